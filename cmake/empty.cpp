@@ -1,0 +1,2 @@
+// Placeholder so that a library without sources yet still builds.
+namespace vantrel_placeholder {} 
