@@ -1,0 +1,49 @@
+#pragma once
+// Where the program keeps its files on this system. Tests point the program at
+// folders of their own with `ScopedFolders`.
+
+#include <filesystem>
+
+namespace qv {
+
+struct AppFolders {
+    // Settings, the error log and the data-upload logs: $XDG_DATA_HOME/QuendalineKQ.
+    std::filesystem::path CommonAppData;
+    // The documents folder ($XDG_DOCUMENTS_DIR, user-dirs.dirs, else ~/Documents);
+    // both the "common" and the user's documents folder map onto it.
+    std::filesystem::path CommonDocuments;
+    std::filesystem::path MyDocuments;
+    // The folder of the running executable.
+    std::filesystem::path ProgramFolder;
+    // The private temporary folder of this process (made with mkdtemp, mode
+    // 0700, on first use) that stands for the instrument-file working folder.
+    std::filesystem::path TempFolder;
+    // Backups of project folders that a download replaces (persistent).
+    std::filesystem::path BackupFolder;
+};
+
+// The folders of this process, from the environment on first use.
+const AppFolders& Folders();
+
+// The folders computed from the current environment (no folder is created).
+AppFolders FoldersFromEnvironment();
+
+// The private temporary folder: created on first call; removed by
+// `RemoveTempFolder` (the main window does so when it closes).
+const std::filesystem::path& TempFolder();
+void RemoveTempFolder();
+
+// Replaces the process's folders for the lifetime of the object.
+class ScopedFolders {
+public:
+    explicit ScopedFolders(AppFolders folders);
+    ~ScopedFolders();
+    ScopedFolders(const ScopedFolders&) = delete;
+    ScopedFolders& operator=(const ScopedFolders&) = delete;
+
+private:
+    AppFolders m_previous;
+    bool m_hadPrevious;
+};
+
+}  // namespace qv
