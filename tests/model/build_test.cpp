@@ -10,7 +10,7 @@
 TEST(TestHarness, RunsInAnIsolatedHome)
 {
     const std::string home = std::getenv("HOME");
-    const std::string root = vantrel::test::isolatedRoot().string();
+    const std::string root = qv::test::isolatedRoot().string();
     ASSERT_FALSE(root.empty());
     EXPECT_EQ(home.rfind(root, 0), 0u);
     EXPECT_EQ(std::string(std::getenv("TMPDIR")).rfind(root, 0), 0u);

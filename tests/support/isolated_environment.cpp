@@ -5,7 +5,7 @@
 #include <string>
 #include <system_error>
 
-namespace vantrel::test {
+namespace qv::test {
 namespace {
 
 std::filesystem::path g_root;
@@ -65,4 +65,4 @@ std::filesystem::path sourceDir()
     return dir ? std::filesystem::path(dir) : std::filesystem::current_path();
 }
 
-}  // namespace vantrel::test
+}  // namespace qv::test

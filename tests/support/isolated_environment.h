@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-namespace vantrel::test {
+namespace qv::test {
 
 // Points HOME, the XDG folders and TMPDIR of this test process at a fresh
 // folder of its own, so no test ever touches the user's real files.
@@ -18,4 +18,4 @@ std::filesystem::path makeTempFolder(const char* prefix = "t");
 // The source tree, for reading checked-in fixture files.
 std::filesystem::path sourceDir();
 
-}  // namespace vantrel::test
+}  // namespace qv::test

@@ -4,7 +4,7 @@
 
 int main(int argc, char** argv)
 {
-    vantrel::test::enterIsolatedEnvironment();
+    qv::test::enterIsolatedEnvironment();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

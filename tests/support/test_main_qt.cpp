@@ -6,7 +6,7 @@
 
 int main(int argc, char** argv)
 {
-    vantrel::test::enterIsolatedEnvironment();
+    qv::test::enterIsolatedEnvironment();
     if (!std::getenv("QT_QPA_PLATFORM"))
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
