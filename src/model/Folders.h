@@ -17,6 +17,7 @@ struct AppFolders {
     std::filesystem::path ProgramFolder;
     // The private temporary folder of this process (made with mkdtemp, mode
     // 0700, on first use) that stands for the instrument-file working folder.
+    // Empty until `TempFolder()` made it; a test may set it to a folder of its own.
     std::filesystem::path TempFolder;
     // Backups of project folders that a download replaces (persistent).
     std::filesystem::path BackupFolder;
@@ -25,11 +26,13 @@ struct AppFolders {
 // The folders of this process, from the environment on first use.
 const AppFolders& Folders();
 
-// The folders computed from the current environment (no folder is created).
+// The folders computed from the current environment (no folder is created,
+// TempFolder is left empty).
 AppFolders FoldersFromEnvironment();
 
-// The private temporary folder: created on first call; removed by
-// `RemoveTempFolder` (the main window does so when it closes).
+// The private temporary folder: created on first call (mkdtemp of
+// "$TMPDIR/OLMA-XXXXXX"); removed with its contents by `RemoveTempFolder` (the
+// main window does so when it closes), after which a call makes a new one.
 const std::filesystem::path& TempFolder();
 void RemoveTempFolder();
 

@@ -1,0 +1,556 @@
+#include "model/NumberFormat.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+namespace qv {
+namespace {
+
+// Room for the exact decimal expansion of any double in scientific or fixed
+// notation (at most 767 significant and 1074 fraction digits).
+constexpr int kExactDigits = 1100;
+
+// The decimal digits of |value| rounded to a number of significant digits,
+// half away from zero, as std::to_chars gives them for everything but exact
+// ties (which it rounds to even). `exponent` is the decimal exponent of the
+// first digit.
+struct Digits {
+    char d[40];
+    int count = 0;  // number of digits in `d`
+    int exponent = 0;
+};
+
+// Adds one unit in the last place of `digits` (a run of '0'..'9'); returns
+// true when the carry ran out of the front, which leaves "1000..." behind.
+bool IncrementDigits(char* digits, int count)
+{
+    for (int i = count - 1; i >= 0; --i) {
+        if (digits[i] != '9') {
+            ++digits[i];
+            return false;
+        }
+        digits[i] = '0';
+    }
+    digits[0] = '1';
+    return true;
+}
+
+// Splits the output of to_chars(scientific) of a non-negative value into the
+// mantissa digits and the exponent.
+void ReadScientific(const char* first, const char* last, Digits& out)
+{
+    out.count = 0;
+    const char* p = first;
+    for (; p != last && *p != 'e'; ++p) {
+        if (*p != '.')
+            out.d[out.count++] = *p;
+    }
+    int exponent = 0;
+    if (p != last) {
+        ++p;
+        const bool negative = *p == '-';
+        ++p;
+        for (; p != last; ++p)
+            exponent = exponent * 10 + (*p - '0');
+        if (negative)
+            exponent = -exponent;
+    }
+    out.exponent = exponent;
+}
+
+// True when the value lies exactly halfway between two numbers of
+// `significant` digits, which to_chars would then round to even.
+bool IsExactTieSignificant(double absValue, int significant, int exponent)
+{
+    // A tie needs value * 2^(significant - exponent) to be whole (the halfway
+    // digit sits at 10^(exponent - significant)); checking that first keeps
+    // the exact expansion off the common path.
+    const double scaled = std::ldexp(absValue, significant - exponent);
+    if (!std::isfinite(scaled) || std::trunc(scaled) != scaled)
+        return false;
+    static thread_local std::array<char, kExactDigits + 16> exact;
+    auto r = std::to_chars(exact.data(), exact.data() + exact.size(), absValue,
+                           std::chars_format::scientific, kExactDigits);
+    // The digit after the kept ones must be 5 and every later one 0.
+    int index = 0;
+    for (const char* p = exact.data(); p != r.ptr && *p != 'e'; ++p) {
+        if (*p == '.')
+            continue;
+        if (index == significant ? *p != '5' : (index > significant && *p != '0'))
+            return false;
+        ++index;
+    }
+    return index > significant;
+}
+
+// |value| (finite, not zero) rounded to `significant` digits (1..17), half away from zero.
+Digits RoundSignificant(double absValue, int significant)
+{
+    Digits out;
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, absValue, std::chars_format::scientific,
+                           significant - 1);
+    ReadScientific(buf, r.ptr, out);
+    // to_chars rounds exact ties to even; a tie rounded down must go up instead.
+    if (IsExactTieSignificant(absValue, significant, out.exponent)) {
+        char more[64];
+        auto r2 = std::to_chars(more, more + sizeof more, absValue, std::chars_format::scientific,
+                                significant);
+        Digits longer;
+        ReadScientific(more, r2.ptr, longer);
+        if (longer.exponent == out.exponent) {
+            std::memcpy(out.d, longer.d, size_t(significant));
+            out.count = significant;
+            if (IncrementDigits(out.d, out.count))
+                ++out.exponent;
+        }
+    }
+    return out;
+}
+
+// Fixed notation of |value| with `decimals` fraction digits, half away from
+// zero; the result has no sign and no decimal point: the integer digits followed
+// by the fraction digits.
+std::string RoundFixedDigits(double absValue, int decimals)
+{
+    std::string text(32 + 330 + size_t(decimals), '\0');
+    auto r = std::to_chars(text.data(), text.data() + text.size(), absValue,
+                           std::chars_format::fixed, decimals);
+    text.resize(size_t(r.ptr - text.data()));
+    text.erase(std::remove(text.begin(), text.end(), '.'), text.end());
+    // Tie: the exact value ends with a 5 right after the last kept digit.
+    const double scaled = std::ldexp(absValue, decimals + 1);
+    if (std::isfinite(scaled) && std::trunc(scaled) == scaled) {
+        std::string exact(32 + 330 + size_t(decimals) + 1, '\0');
+        auto r2 = std::to_chars(exact.data(), exact.data() + exact.size(), absValue,
+                                std::chars_format::fixed, decimals + 1);
+        if (r2.ptr[-1] == '5') {
+            exact.resize(size_t(r2.ptr - exact.data()) - 1);
+            exact.erase(std::remove(exact.begin(), exact.end(), '.'), exact.end());
+            if (IncrementDigits(exact.data(), int(exact.size())))
+                exact.push_back('0');
+            text = exact;
+        }
+    }
+    return text;
+}
+
+bool AllZero(std::string_view digits)
+{
+    return digits.find_first_not_of('0') == std::string_view::npos;
+}
+
+std::string NonFiniteText(double value)
+{
+    if (std::isnan(value))
+        return "NAN";
+    return value < 0 ? "-INF" : "INF";
+}
+
+void AppendInt(std::string& out, long long value)
+{
+    char buf[24];
+    auto r = std::to_chars(buf, buf + sizeof buf, value);
+    out.append(buf, r.ptr);
+}
+
+// Writes `digits` with the decimal point after `integerDigits` of them (which
+// may be <= 0 for leading zeros after "0.", or beyond the digits for trailing
+// zeros), dropping trailing fraction zeros.
+void AppendPlain(std::string& out, const char* digits, int count, int integerDigits)
+{
+    while (count > 0 && count > integerDigits && digits[count - 1] == '0')
+        --count;
+    if (integerDigits <= 0) {
+        out += "0.";
+        out.append(size_t(-integerDigits), '0');
+        out.append(digits, size_t(count));
+        return;
+    }
+    if (count <= integerDigits) {
+        out.append(digits, size_t(count));
+        out.append(size_t(integerDigits - count), '0');
+        return;
+    }
+    out.append(digits, size_t(integerDigits));
+    out += '.';
+    out.append(digits + integerDigits, size_t(count - integerDigits));
+}
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+std::string_view TrimBlanks(std::string_view text)
+{
+    while (!text.empty() && IsBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+}  // namespace
+
+std::string FormatGeneral(double value, int significantDigits)
+{
+    if (!std::isfinite(value))
+        return NonFiniteText(value);
+    if (value == 0)
+        return "0";
+    const int digits = std::clamp(significantDigits, 1, 17);
+    const Digits r = RoundSignificant(std::fabs(value), digits);
+    std::string out;
+    out.reserve(24);
+    if (value < 0)
+        out += '-';
+    if (r.exponent < -5 || r.exponent >= digits) {
+        int count = r.count;
+        while (count > 1 && r.d[count - 1] == '0')
+            --count;
+        out += r.d[0];
+        if (count > 1) {
+            out += '.';
+            out.append(r.d + 1, size_t(count - 1));
+        }
+        out += 'E';
+        AppendInt(out, r.exponent);
+    } else {
+        AppendPlain(out, r.d, r.count, r.exponent + 1);
+    }
+    return out;
+}
+
+namespace {
+
+// A parsed numeric pattern such as "0.###", "#0.00" or "0.00E+00".
+struct Pattern {
+    std::string prefix, suffix;
+    int integerPlaces = 0;     // '0' and '#' before the point
+    int integerRequired = 0;   // '0' before the point
+    int fractionPlaces = 0;    // '0' and '#' after the point
+    int fractionRequired = 0;  // up to the last '0' after the point
+    bool scientific = false;
+    char expLetter = 'E';
+    bool expAlwaysSign = false;
+    int expDigits = 1;
+};
+
+Pattern ParsePattern(std::string_view text)
+{
+    Pattern p;
+    size_t i = 0;
+    while (i < text.size() && text[i] != '0' && text[i] != '#' && text[i] != '.')
+        p.prefix += text[i++];
+    for (; i < text.size() && (text[i] == '0' || text[i] == '#'); ++i) {
+        ++p.integerPlaces;
+        if (text[i] == '0')
+            ++p.integerRequired;
+    }
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        for (; i < text.size() && (text[i] == '0' || text[i] == '#'); ++i) {
+            ++p.fractionPlaces;
+            if (text[i] == '0')
+                p.fractionRequired = p.fractionPlaces;
+        }
+    }
+    if (i + 1 < text.size() && (text[i] == 'E' || text[i] == 'e') &&
+        (text[i + 1] == '+' || text[i + 1] == '-')) {
+        p.scientific = true;
+        p.expLetter = text[i];
+        p.expAlwaysSign = text[i + 1] == '+';
+        i += 2;
+        int n = 0;
+        for (; i < text.size() && text[i] == '0'; ++i)
+            ++n;
+        p.expDigits = std::max(n, 1);
+    }
+    p.suffix = std::string(text.substr(i));
+    // More places than a double holds only pad with zeros.
+    p.fractionPlaces = std::min(p.fractionPlaces, 60);
+    p.fractionRequired = std::min(p.fractionRequired, 60);
+    return p;
+}
+
+void AppendFraction(std::string& out, std::string_view fraction, int required)
+{
+    size_t keep = fraction.size();
+    while (keep > size_t(required) && fraction[keep - 1] == '0')
+        --keep;
+    if (keep > 0) {
+        out += '.';
+        out.append(fraction.substr(0, keep));
+    }
+}
+
+}  // namespace
+
+std::string FormatPattern(double value, std::string_view patternText)
+{
+    if (!std::isfinite(value))
+        return NonFiniteText(value);
+    const Pattern p = ParsePattern(patternText);
+    const double absValue = std::fabs(value);
+    std::string body;
+    bool zero = false;
+    if (p.scientific) {
+        const int intPlaces = std::max(p.integerPlaces, 1);
+        const int significant = std::clamp(intPlaces + p.fractionPlaces, 1, 17);
+        std::string mantissa;
+        int exponent = 0;
+        if (absValue == 0) {
+            mantissa.assign(size_t(significant), '0');
+            zero = true;
+        } else {
+            const Digits r = RoundSignificant(absValue, significant);
+            mantissa.assign(r.d, size_t(r.count));
+            mantissa.resize(size_t(significant), '0');
+            exponent = r.exponent - (intPlaces - 1);
+        }
+        body.append(mantissa, 0, size_t(std::min(intPlaces, significant)));
+        if (significant > intPlaces)
+            AppendFraction(body, std::string_view(mantissa).substr(size_t(intPlaces)),
+                           p.fractionRequired);
+        body += p.expLetter;
+        if (exponent < 0)
+            body += '-';
+        else if (p.expAlwaysSign)
+            body += '+';
+        std::string e;
+        AppendInt(e, std::abs(exponent));
+        if (int(e.size()) < p.expDigits)
+            body.append(size_t(p.expDigits) - e.size(), '0');
+        body += e;
+    } else {
+        const std::string digits = RoundFixedDigits(absValue, p.fractionPlaces);
+        zero = AllZero(digits);
+        const size_t intCount = digits.size() - size_t(p.fractionPlaces);
+        std::string_view intPart(digits.data(), intCount);
+        // Leading zeros of the integer part beyond the required places go.
+        while (!intPart.empty() && intPart.front() == '0' && int(intPart.size()) > p.integerRequired)
+            intPart.remove_prefix(1);
+        if (int(intPart.size()) < p.integerRequired)
+            body.append(size_t(p.integerRequired) - intPart.size(), '0');
+        body += intPart;
+        AppendFraction(body, std::string_view(digits).substr(intCount), p.fractionRequired);
+    }
+    std::string out;
+    if (value < 0 && !zero)
+        out += '-';
+    out += p.prefix;
+    out += body;
+    out += p.suffix;
+    return out;
+}
+
+std::string FormatPrintfG(double value, int precision)
+{
+    char buf[400];
+    auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general,
+                           std::clamp(precision, 0, 60));
+    return std::string(buf, r.ptr);
+}
+
+std::string FormatPrintf(std::string_view format, double value)
+{
+    // Find the one conversion: '%' flags width [.precision] letter.
+    std::string prefix;
+    size_t i = 0;
+    for (;; ++i) {
+        if (i >= format.size())
+            return FormatPrintfG(value);
+        if (format[i] != '%') {
+            prefix += format[i];
+            continue;
+        }
+        if (i + 1 < format.size() && format[i + 1] == '%') {
+            prefix += '%';
+            ++i;
+            continue;
+        }
+        break;
+    }
+    ++i;
+    bool leftAlign = false, plusSign = false, blankSign = false, zeroPad = false;
+    for (; i < format.size(); ++i) {
+        const char c = format[i];
+        if (c == '-')
+            leftAlign = true;
+        else if (c == '+')
+            plusSign = true;
+        else if (c == ' ')
+            blankSign = true;
+        else if (c == '0')
+            zeroPad = true;
+        else
+            break;
+    }
+    int width = 0;
+    for (; i < format.size() && IsDigit(format[i]) && width < 1000; ++i)
+        width = width * 10 + (format[i] - '0');
+    int precision = 6;
+    if (i < format.size() && format[i] == '.') {
+        ++i;
+        precision = 0;
+        for (; i < format.size() && IsDigit(format[i]) && precision < 1000; ++i)
+            precision = precision * 10 + (format[i] - '0');
+    }
+    if (i >= format.size() || width > 200 || precision > 60)
+        return FormatPrintfG(value);
+    const char conv = format[i++];
+    std::string_view rest = format.substr(i);
+    std::string suffix;
+    for (size_t k = 0; k < rest.size(); ++k) {
+        if (rest[k] == '%') {
+            if (k + 1 < rest.size() && rest[k + 1] == '%') {
+                suffix += '%';
+                ++k;
+                continue;
+            }
+            return FormatPrintfG(value);  // a second conversion
+        }
+        suffix += rest[k];
+    }
+    std::chars_format fmt;
+    switch (conv) {
+    case 'f': case 'F': fmt = std::chars_format::fixed; break;
+    case 'e': case 'E': fmt = std::chars_format::scientific; break;
+    case 'g': case 'G': fmt = std::chars_format::general; break;
+    default: return FormatPrintfG(value);
+    }
+    char buf[400];
+    auto r = std::to_chars(buf, buf + sizeof buf, value, fmt, precision);
+    std::string number(buf, r.ptr);
+    if (conv == 'E' || conv == 'G' || conv == 'F')
+        std::transform(number.begin(), number.end(), number.begin(),
+                       [](char c) { return c >= 'a' && c <= 'z' ? char(c - 32) : c; });
+    if (number[0] != '-') {
+        if (plusSign)
+            number.insert(number.begin(), '+');
+        else if (blankSign)
+            number.insert(number.begin(), ' ');
+    }
+    if (int(number.size()) < width) {
+        const size_t pad = size_t(width) - number.size();
+        if (leftAlign)
+            number.append(pad, ' ');
+        else if (zeroPad && std::isfinite(value)) {
+            const size_t at = (number[0] == '-' || number[0] == '+' || number[0] == ' ') ? 1 : 0;
+            number.insert(at, pad, '0');
+        } else
+            number.insert(0, pad, ' ');
+    }
+    return prefix + number + suffix;
+}
+
+std::string FormatFixed(double value, int decimals)
+{
+    if (!std::isfinite(value))
+        return NonFiniteText(value);
+    decimals = std::clamp(decimals, 0, 60);
+    const std::string digits = RoundFixedDigits(std::fabs(value), decimals);
+    std::string out;
+    if (value < 0 && !AllZero(digits))
+        out += '-';
+    const size_t intCount = digits.size() - size_t(decimals);
+    out.append(digits, 0, intCount);
+    if (decimals > 0) {
+        out += '.';
+        out.append(digits, intCount, std::string::npos);
+    }
+    return out;
+}
+
+std::string FormatInt(long long value)
+{
+    std::string out;
+    AppendInt(out, value);
+    return out;
+}
+
+std::optional<double> ParseDouble(std::string_view text)
+{
+    text = TrimBlanks(text);
+    // Check the grammar ourselves: from_chars would also take "inf", "nan"
+    // and other forms that are not numbers in our files.
+    size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        negative = text[i++] == '-';
+    const size_t start = i;
+    size_t mantissaDigits = 0;
+    while (i < text.size() && IsDigit(text[i]))
+        ++i, ++mantissaDigits;
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        while (i < text.size() && IsDigit(text[i]))
+            ++i, ++mantissaDigits;
+    }
+    if (mantissaDigits == 0)
+        return std::nullopt;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+            ++i;
+        size_t expDigits = 0;
+        while (i < text.size() && IsDigit(text[i]))
+            ++i, ++expDigits;
+        if (expDigits == 0)
+            return std::nullopt;
+    }
+    if (i != text.size())
+        return std::nullopt;
+    double value = 0;
+    const char* first = text.data() + start;
+    const char* last = text.data() + text.size();
+    auto r = std::from_chars(first, last, value, std::chars_format::general);
+    if (r.ec == std::errc::result_out_of_range) {
+        // Too small to represent is zero; too large is not a usable number.
+        std::string_view digits(first, size_t(last - first));
+        const size_t e = digits.find_first_of("eE");
+        const std::string_view mantissa = digits.substr(0, e);
+        if (mantissa.find_first_of("123456789") == std::string_view::npos)
+            return negative ? -0.0 : 0.0;
+        if (e != std::string_view::npos && digits.size() > e + 1 && digits[e + 1] == '-')
+            return negative ? -0.0 : 0.0;
+        return std::nullopt;
+    }
+    if (r.ec != std::errc() || r.ptr != last)
+        return std::nullopt;
+    return negative ? -value : value;
+}
+
+std::optional<long long> ParseInt(std::string_view text)
+{
+    text = TrimBlanks(text);
+    if (text.size() > 1 && text.front() == '+' && IsDigit(text[1]))
+        text.remove_prefix(1);
+    long long value = 0;
+    auto r = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (r.ec != std::errc() || r.ptr != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+double ParseDoubleOr(std::string_view text, double fallback)
+{
+    return ParseDouble(text).value_or(fallback);
+}
+
+long long ParseIntOr(std::string_view text, long long fallback)
+{
+    return ParseInt(text).value_or(fallback);
+}
+
+}  // namespace qv
