@@ -1,0 +1,92 @@
+#pragma once
+// The SSH side of the instrument link: where an instrument is reached and with
+// which credentials, the checked host key, and one shell command run on the
+// instrument with its merged output and exit status.
+//
+// Every connection first checks the server's host key against the program's
+// known-hosts file (trust on first use): the password is sent only to a
+// server whose key is the one recorded for that address, or to a server seen
+// for the first time, whose key is then recorded.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qv {
+
+// How the program reaches its instruments. The program uses the defaults
+// below; tests point them at a stand-in instrument (another port, user and
+// passwords, a known-hosts file of their own, short time-outs).
+struct TInstrumentAccess {
+    int Port = 22;
+    std::string User = "root";
+    // The link's fixed password and the one of the update dialog's shell.
+    std::string LinkPassword = "plim";
+    std::string ShellPassword = "QuillorbendMaplevoxar";
+    // Empty: "known_hosts" in the program's data folder.
+    std::filesystem::path KnownHostsFile;
+    // File transfers: connecting, and the longest silence of the server.
+    int SftpConnectTimeoutMs = 15000;
+    int SftpIdleTimeoutMs = 15000;
+    // Remote commands: connecting, and the longest wait for output.
+    int CommandConnectTimeoutMs = 30000;
+    int CommandTimeoutMs = 15000;
+};
+
+// The access values of this process; tests replace them with `ScopedInstrumentAccess`.
+const TInstrumentAccess& InstrumentAccess();
+
+class ScopedInstrumentAccess {
+public:
+    explicit ScopedInstrumentAccess(TInstrumentAccess access);
+    ~ScopedInstrumentAccess();
+    ScopedInstrumentAccess(const ScopedInstrumentAccess&) = delete;
+    ScopedInstrumentAccess& operator=(const ScopedInstrumentAccess&) = delete;
+
+private:
+    TInstrumentAccess m_previous;
+};
+
+// The known-hosts file that `access` names (its own, or the program's default).
+std::filesystem::path KnownHostsFileOf(const TInstrumentAccess& access);
+
+// One SSH server and a login on it.
+struct TSshEndpoint {
+    std::string Host;
+    int Port = 22;
+    std::string User;
+    std::string Password;  // never written to a log, a trace or a file
+    std::filesystem::path KnownHostsFile;
+    int ConnectTimeoutMs = 30000;
+    // The longest the server may stay silent during an operation.
+    int IdleTimeoutMs = 15000;
+};
+
+// What became of one remote command. A command that could not be run has
+// `Started` false (and so no exit status); its output is empty.
+struct TExecResult {
+    bool Connected = false;      // connected, and the host key was accepted
+    bool Authenticated = false;  // the password was accepted
+    bool Started = false;        // the server started the command
+    bool TimedOut = false;       // the server stayed silent too long
+    std::optional<int> ExitStatus;
+    // Standard output and standard error merged in the order they arrived,
+    // as the instrument sent them (line ends unchanged).
+    std::string Output;
+    // Why the command could not be run or did not finish; empty otherwise.
+    std::string ErrorText;
+
+    // The command ran to its end and reported an exit status.
+    bool Ran() const { return Started && !TimedOut && ExitStatus.has_value(); }
+    // The command ran to its end and exited with status 0.
+    bool Succeeded() const { return Ran() && *ExitStatus == 0; }
+};
+
+// Connects, checks the host key, logs in, runs `command` in a session channel
+// and collects its output until the channel closes. Waits at most
+// `ConnectTimeoutMs` to connect and `IdleTimeoutMs` for each piece of output.
+// The connection is always closed afterwards.
+TExecResult RunSshCommand(const TSshEndpoint& endpoint, std::string_view command);
+
+}  // namespace qv
