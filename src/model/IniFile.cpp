@@ -317,18 +317,59 @@ void TIniText::DeleteKey(std::string_view section, std::string_view key)
     }
 }
 
+namespace {
+
+std::vector<std::string> KeyLines(const TIniPairs& pairs)
+{
+    std::vector<std::string> lines;
+    lines.reserve(pairs.size());
+    for (const auto& [key, value] : pairs) {
+        Require(TIniText::KeyProblem(key), "key", key);
+        lines.push_back(key + '=' + StoredValue(value));
+    }
+    return lines;
+}
+
+}  // namespace
+
 void TIniText::ReplaceSection(std::string_view section, const TIniPairs& pairs)
 {
     Require(SectionProblem(section), "section", section);
-    std::vector<std::string> body;
-    body.reserve(pairs.size());
-    for (const auto& [key, value] : pairs) {
-        Require(KeyProblem(key), "key", key);
-        body.push_back(key + '=' + StoredValue(value));
-    }
+    std::vector<std::string> body = KeyLines(pairs);
     EraseSection(section);
+    if (body.empty())
+        return;
     AppendSection(section);
     m_lines.insert(m_lines.end(), std::make_move_iterator(body.begin()), std::make_move_iterator(body.end()));
+}
+
+void TIniText::InsertAtSectionStart(std::string_view section, const TIniPairs& pairs)
+{
+    Require(SectionProblem(section), "section", section);
+    std::vector<std::string> body = KeyLines(pairs);
+    auto span = FindSection(section);
+    if (!span) {
+        AppendSection(section);
+        span = Span{m_lines.size() - 1, m_lines.size()};
+    }
+    m_lines.insert(m_lines.begin() + std::ptrdiff_t(span->header + 1), std::make_move_iterator(body.begin()),
+                   std::make_move_iterator(body.end()));
+}
+
+void TIniText::TransformSectionValues(
+    std::string_view section, const std::function<std::string(std::string_view key, std::string_view value)>& change)
+{
+    const auto span = FindSection(section);
+    if (!span)
+        return;
+    for (std::size_t i = span->header + 1; i < span->end; ++i) {
+        const ParsedLine p = ParseLine(m_lines[i]);
+        if (p.Kind != LineKind::Key)
+            continue;
+        const std::string value = change(p.Name, p.Value);
+        if (value != p.Value)
+            m_lines[i] = std::string(p.Name) + '=' + StoredValue(value);
+    }
 }
 
 void TIniText::AppendSection(std::string_view section)

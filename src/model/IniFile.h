@@ -69,8 +69,15 @@ public:
     void DeleteKey(std::string_view section, std::string_view key);
     // Erases the section and writes it anew at the end of the text with these
     // lines in this order; keys that differ only in letter case each keep a
-    // line of their own.
+    // line of their own. Without pairs the section is only erased.
     void ReplaceSection(std::string_view section, const TIniPairs& pairs);
+    // Inserts these lines directly after the section's header, creating the
+    // section at the end of the text when it is missing.
+    void InsertAtSectionStart(std::string_view section, const TIniPairs& pairs);
+    // Passes every key line of the section with its value to `change`; a line
+    // whose value comes back different is rewritten, the others stay as they are.
+    void TransformSectionValues(std::string_view section,
+                                const std::function<std::string(std::string_view key, std::string_view value)>& change);
 
     // The reasons a name or value cannot be written, empty when it can.
     static std::string KeyProblem(std::string_view key);

@@ -25,15 +25,15 @@ std::string TTableProfile::ToString() const
     return text;
 }
 
-bool TTableProfile::FromString(std::string_view columns)
+std::vector<std::string_view> TTableProfile::SplitItems(std::string_view text)
 {
     std::vector<std::string_view> items;
     std::size_t start = 0;
-    while (start <= columns.size()) {
-        std::size_t comma = columns.find(',', start);
+    while (start <= text.size()) {
+        std::size_t comma = text.find(',', start);
         if (comma == std::string_view::npos)
-            comma = columns.size();
-        std::string_view item = columns.substr(start, comma - start);
+            comma = text.size();
+        std::string_view item = text.substr(start, comma - start);
         while (!item.empty() && (item.front() == ' ' || item.front() == '\t'))
             item.remove_prefix(1);
         while (!item.empty() && (item.back() == ' ' || item.back() == '\t'))
@@ -42,6 +42,12 @@ bool TTableProfile::FromString(std::string_view columns)
             items.push_back(item);
         start = comma + 1;
     }
+    return items;
+}
+
+bool TTableProfile::FromString(std::string_view columns)
+{
+    const std::vector<std::string_view> items = SplitItems(columns);
     if (items.size() != ColumnCount + 1)
         return false;
     m_frozen = items[0] == "1";

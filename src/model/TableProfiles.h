@@ -36,6 +36,10 @@ public:
     // otherwise the profile stays as it was and the result is false.
     bool FromString(std::string_view columns);
 
+    // The items of a profile text: split at commas, blanks around items
+    // removed, empty items dropped.
+    static std::vector<std::string_view> SplitItems(std::string_view text);
+
     // Why a name cannot be stored as a key of the settings file, empty when it
     // can ("=" in it, a leading ";" or "[", a line break, blanks around it).
     static std::string NameProblem(std::string_view name);

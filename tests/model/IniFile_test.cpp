@@ -72,8 +72,9 @@ TEST(IniText, ReadsHandEditedText)
         SCOPED_TRACE(std::string(c.section) + "/" + c.key);
         const auto value = ini.Find(c.section, c.key);
         ASSERT_EQ(value.has_value(), c.expected != nullptr);
-        if (c.expected)
+        if (c.expected) {
             EXPECT_EQ(*value, c.expected);
+        }
         EXPECT_EQ(ini.ReadString(c.section, c.key, "dflt"), c.expected ? c.expected : "dflt");
         EXPECT_EQ(ini.ValueExists(c.section, c.key), c.expected != nullptr);
     }
@@ -201,6 +202,17 @@ TEST(IniText, EraseDeleteAndReplaceSections)
     EXPECT_EQ(ini.ReadSectionPairs("Profiles"),
               (TIniPairs{{"res", "a"}, {"RES", "b"}, {"Pad", " p "}}));
     EXPECT_EQ(ini.ReadSection("Profiles"), (std::vector<std::string>{"res", "Pad"}));
+
+    ini.ReplaceSection("Next", {});  // no pairs: the section is only erased
+    EXPECT_FALSE(ini.SectionExists("Next"));
+
+    ini = TIniText("[P]\n; comment\nb = 2\nc=3\n");
+    ini.InsertAtSectionStart("p", {{"a", "1"}});
+    ini.InsertAtSectionStart("Q", {{"q", "1"}});  // a missing section is created
+    ini.TransformSectionValues("P", [](std::string_view key, std::string_view value) {
+        return key == "c" ? std::string(value) + "0" : std::string(value);
+    });
+    EXPECT_EQ(ini.ToText(), "[P]\r\na=1\r\n; comment\r\nb = 2\r\nc=30\r\n\r\n[Q]\r\nq=1\r\n");
 }
 
 class IniFileTest : public ::testing::Test {
@@ -244,7 +256,7 @@ TEST_F(IniFileTest, TwoObjectsOnOneFileKeepEachOthersKeys)
 
 TEST_F(IniFileTest, TwoProcessesWritingAtOnceLoseNothing)
 {
-    constexpr int kKeys = 40;
+    constexpr int kKeys = 200;
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     const char* who = child == 0 ? "child" : "parent";
