@@ -1,0 +1,84 @@
+#include "protocols/ReadWriteXML.h"
+
+#include "model/NumberFormat.h"
+#include "model/TextFile.h"
+
+namespace qv {
+
+namespace {
+
+void WriteValueElement(XmlLineFile& file, std::string_view tag, std::string_view value)
+{
+    std::string line;
+    line.reserve(2 * tag.size() + value.size() + 7);
+    line += '<';
+    line += tag;
+    line += "> ";
+    line += value;
+    line += " </";
+    line += tag;
+    line += '>';
+    file.WriteLine(line);
+}
+
+}  // namespace
+
+void XmlLineFile::WriteLine(std::string_view line)
+{
+    m_text += line;
+    m_text += "\r\n";
+}
+
+void XmlLineFile::Save(const std::filesystem::path& file) const { WriteFileAtomic(file, m_text); }
+
+std::string EscapeXmlText(std::string_view text)
+{
+    const std::string decoded = IsValidUtf8(text) ? std::string() : DecodeText(text);
+    const std::string_view source = decoded.empty() ? text : std::string_view(decoded);
+    std::string out;
+    out.reserve(source.size());
+    for (const char c : source) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '\t': out += c; break;
+        default:
+            out += (static_cast<unsigned char>(c) < 0x20) ? ' ' : c;
+        }
+    }
+    return out;
+}
+
+void WriteOpenTag(XmlLineFile& file, std::string_view tag)
+{
+    std::string line = "<";
+    line += tag;
+    line += '>';
+    file.WriteLine(line);
+}
+
+void WriteCloseTag(XmlLineFile& file, std::string_view tag)
+{
+    std::string line = "</";
+    line += tag;
+    line += '>';
+    file.WriteLine(line);
+}
+
+void WriteIntElement(XmlLineFile& file, std::string_view tag, long long value)
+{
+    WriteValueElement(file, tag, FormatInt(value));
+}
+
+void WriteFloatElement(XmlLineFile& file, std::string_view tag, double value)
+{
+    WriteValueElement(file, tag, FormatGeneral(value, 15));
+}
+
+void WriteStrElement(XmlLineFile& file, std::string_view tag, std::string_view value)
+{
+    WriteValueElement(file, tag, EscapeXmlText(value));
+}
+
+}  // namespace qv
