@@ -1,0 +1,42 @@
+#pragma once
+// The raw-data files of one project on an instrument, as the link lists them.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "model/OwnedList.h"
+
+namespace qv {
+
+// One raw-data file on the instrument.
+struct TKQFile {
+    std::string PathInKQ;  // remote path of the file
+    std::string Filename;
+    std::int64_t Size = 0;  // bytes; raw-data files pass 2 GiB
+};
+
+// The list owns its files.
+class TKQFiles : public TOwnedList<TKQFile> {
+public:
+    const TEntries& KQFileList() const { return m_list; }
+
+    // The index of the first file with the same `Filename`; -1 when none.
+    int IndexOf(const TKQFile& pcKQFile) const
+    {
+        return FindFirst([&](const TKQFile& file) { return file.Filename == pcKQFile.Filename; });
+    }
+
+    using TOwnedList::Add;
+    // Appends a new file of that name, makes it current and returns it.
+    TKQFile& Add(std::string psFilename);
+
+    // Sum of the files' sizes, as of the last `ReCalcSizes`.
+    std::int64_t Sizes() const { return m_sizes; }
+    void ReCalcSizes();
+
+private:
+    std::int64_t m_sizes = 0;
+};
+
+}  // namespace qv
