@@ -1,0 +1,248 @@
+#include "plotting/CadDiagramRecords.h"
+
+#include <cmath>
+#include <span>
+#include <variant>
+
+#include "model/IniFile.h"
+
+namespace qv {
+
+namespace {
+
+// What a value read from a file must satisfy to replace the current one.
+enum class TRange {
+    rAny,          // any finite number
+    rNonNegative,  // finite and not below 0 (sizes)
+    rPositive,     // finite and above 0 (scales, tick distances, exaggeration)
+};
+
+bool inRange(double v, TRange range)
+{
+    if (!std::isfinite(v))
+        return false;
+    switch (range) {
+    case TRange::rNonNegative: return v >= 0;
+    case TRange::rPositive: return v > 0;
+    default: return true;
+    }
+}
+
+// One saved setting: its INI key (the property's name), where it lives in the
+// values, and what a read value must satisfy. Justifications are written as
+// their own codes 0 left, 1 centre, 2 right.
+template <class Values>
+struct TField {
+    const char* Key;
+    std::variant<bool Values::*, int Values::*, double Values::*, std::string Values::*, TCadTextJustify Values::*>
+        Member;
+    TRange Range = TRange::rAny;
+};
+
+// An INI value is one line: line breaks that a caller put into a title or
+// caption become blanks instead of failing the whole save.
+std::string oneLine(std::string text)
+{
+    for (char& c : text)
+        if (c == '\r' || c == '\n')
+            c = ' ';
+    return text;
+}
+
+template <class Values>
+void saveFields(TIniText& ini, std::string_view section, const Values& v, std::span<const TField<Values>> fields)
+{
+    for (const TField<Values>& f : fields) {
+        std::visit(
+            [&](auto member) {
+                using T = std::remove_cvref_t<decltype(v.*member)>;
+                const T& value = v.*member;
+                if constexpr (std::is_same_v<T, bool>)
+                    ini.WriteBool(section, f.Key, value);
+                else if constexpr (std::is_same_v<T, int>)
+                    ini.WriteInteger(section, f.Key, value);
+                else if constexpr (std::is_same_v<T, double>)
+                    ini.WriteFloat(section, f.Key, value);
+                else if constexpr (std::is_same_v<T, std::string>)
+                    ini.WriteString(section, f.Key, oneLine(value));
+                else {
+                    // Top and bottom have no code: no key at all.
+                    switch (value) {
+                    case TCadTextJustify::tjLeft: ini.WriteInteger(section, f.Key, 0); break;
+                    case TCadTextJustify::tjCenter: ini.WriteInteger(section, f.Key, 1); break;
+                    case TCadTextJustify::tjRight: ini.WriteInteger(section, f.Key, 2); break;
+                    default: break;
+                    }
+                }
+            },
+            f.Member);
+    }
+}
+
+template <class Values>
+void readFields(const TIniText& ini, std::string_view section, Values& v, std::span<const TField<Values>> fields)
+{
+    for (const TField<Values>& f : fields) {
+        std::visit(
+            [&](auto member) {
+                using T = std::remove_cvref_t<decltype(v.*member)>;
+                T& value = v.*member;
+                if constexpr (std::is_same_v<T, bool>)
+                    value = ini.ReadBool(section, f.Key, value);
+                else if constexpr (std::is_same_v<T, int>)
+                    value = ini.ReadInteger(section, f.Key, value);
+                else if constexpr (std::is_same_v<T, double>) {
+                    const double read = ini.ReadFloat(section, f.Key, value);
+                    if (inRange(read, f.Range))
+                        value = read;
+                } else if constexpr (std::is_same_v<T, std::string>)
+                    value = ini.ReadString(section, f.Key, value);
+                else {
+                    // A missing key means left, as it always has; unknown codes
+                    // leave the value alone.
+                    switch (ini.ReadInteger(section, f.Key, 0)) {
+                    case 0: value = TCadTextJustify::tjLeft; break;
+                    case 1: value = TCadTextJustify::tjCenter; break;
+                    case 2: value = TCadTextJustify::tjRight; break;
+                    default: break;
+                    }
+                }
+            },
+            f.Member);
+    }
+}
+
+using A = TCadAxesValues;
+constexpr TRange Pos = TRange::rPositive;
+constexpr TRange Size = TRange::rNonNegative;
+
+const TField<A> AxesFields[] = {
+    {"AutoX", &A::AutoX},
+    {"AutoY", &A::AutoY},
+    {"MinX", &A::MinX},
+    {"MaxX", &A::MaxX},
+    {"MinY", &A::MinY},
+    {"MaxY", &A::MaxY},
+    {"TickDistanceX", &A::TickDistanceX, Pos},
+    {"TickDistanceY", &A::TickDistanceY, Pos},
+    {"TickSize", &A::TickSize, Size},
+    {"TickLabelDistance", &A::TickLabelDistance},
+    {"TickLabelSize", &A::TickLabelSize, Size},
+    {"TickLabelFormat", &A::TickLabelFormat},
+    {"TicksTop", &A::TicksTop},
+    {"TicksBottom", &A::TicksBottom},
+    {"TicksLeft", &A::TicksLeft},
+    {"TicksRight", &A::TicksRight},
+    {"LabelX", &A::LabelX},
+    {"LabelY", &A::LabelY},
+    {"LabelUnitX", &A::LabelUnitX},
+    {"LabelUnitY", &A::LabelUnitY},
+    {"LabelSize", &A::LabelSize, Size},
+    {"LabelUnitSize", &A::LabelUnitSize, Size},
+    {"LabelDistance", &A::LabelDistance},
+    {"LabelDistanceX", &A::LabelDistanceX},
+    {"LabelDistanceY", &A::LabelDistanceY},
+    {"LabelUnitSpacing", &A::LabelUnitSpacing},
+    {"LabelXVisible", &A::LabelXVisible},
+    {"LabelYVisible", &A::LabelYVisible},
+    {"LabelXJustify", &A::LabelXJustify},
+    {"LabelYJustify", &A::LabelYJustify},
+    {"LabelXPosition", &A::LabelXPosition},
+    {"LabelYPosition", &A::LabelYPosition},
+    {"LabelUnitXVisible", &A::LabelUnitXVisible},
+    {"LabelUnitYVisible", &A::LabelUnitYVisible},
+};
+
+using D = TCadDiagramValues;
+const TField<D> DiagramFields[] = {
+    {"ShowTriangles", &D::ShowTriangles},
+    {"TitleSize", &D::TitleSize, Size},
+    {"SubTitleSize", &D::SubTitleSize, Size},
+    {"TitleSpacing", &D::TitleSpacing},
+    {"TitleDistance", &D::TitleDistance},
+    {"SubTitle", &D::SubTitle},
+    {"Title", &D::Title},
+    {"ShowLegend", &D::ShowLegend},
+    {"LegendDistance", &D::LegendDistance},
+    {"LegendHeight", &D::LegendHeight, Size},
+    {"LegendTextHeight", &D::LegendTextHeight, Size},
+    {"LegendTextDistance", &D::LegendTextDistance},
+    {"LegendFormat", &D::LegendFormat},
+    {"ScaleX", &D::ScaleX, Pos},
+    {"VerticalExaggeration", &D::VerticalExaggeration, Pos},
+    {"AutoScale", &D::AutoScale},
+    {"LegendSize", &D::LegendSize, Size},
+    {"LegendLabel", &D::LegendLabel},
+    {"LegendLabelDistance", &D::LegendLabelDistance},
+    {"LegendLabelPos", &D::LegendLabelPos},
+    {"LegendLabelSize", &D::LegendLabelSize, Size},
+};
+
+constexpr std::string_view AxesSection = "Axes";
+constexpr std::string_view DiagramSection = "Diagram";
+
+}  // namespace
+
+// ---------------------------------------------------------------- axes
+
+void TCadAxesRecord::SaveToIni(TIniText& ini) const
+{
+    saveFields<A>(ini, AxesSection, m_v, AxesFields);
+}
+
+void TCadAxesRecord::SaveToIni(TIniFile& ini) const
+{
+    ini.Update([&](TIniText& text) { SaveToIni(text); });
+}
+
+void TCadAxesRecord::ReadFromIni(const TIniText& ini)
+{
+    readFields<A>(ini, AxesSection, m_v, AxesFields);
+}
+
+void TCadAxesRecord::ReadFromIni(const TIniFile& ini)
+{
+    ReadFromIni(ini.Load());
+}
+
+// ---------------------------------------------------------------- diagram
+
+void TCadDiagramRecord::SetOnChangeValue(TNotifyEvent handler)
+{
+    m_onChangeValue = std::move(handler);
+    fire(m_onChangeValue);
+}
+
+void TCadDiagramRecord::SetScaleX(double v)
+{
+    if (inRange(v, TRange::rPositive))
+        set(m_v.ScaleX, v);
+}
+
+void TCadDiagramRecord::SetVerticalExaggeration(double v)
+{
+    if (inRange(v, TRange::rPositive))
+        set(m_v.VerticalExaggeration, v);
+}
+
+void TCadDiagramRecord::SaveToIni(TIniText& ini) const
+{
+    saveFields<D>(ini, DiagramSection, m_v, DiagramFields);
+}
+
+void TCadDiagramRecord::SaveToIni(TIniFile& ini) const
+{
+    ini.Update([&](TIniText& text) { SaveToIni(text); });
+}
+
+void TCadDiagramRecord::ReadFromIni(const TIniText& ini)
+{
+    readFields<D>(ini, DiagramSection, m_v, DiagramFields);
+}
+
+void TCadDiagramRecord::ReadFromIni(const TIniFile& ini)
+{
+    ReadFromIni(ini.Load());
+}
+
+}  // namespace qv

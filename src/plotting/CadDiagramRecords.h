@@ -1,0 +1,279 @@
+#pragma once
+// The settings of a section diagram in three records: axes, diagram and mesh.
+// Every setter stores its value and tells the owning diagram through an event
+// (never comparing old and new value), unless notifications are locked.
+// `SaveToIni` and `ReadFromIni` keep each record in an INI section of its own
+// ("Axes", "Diagram", "Mesh"); reading takes the current values as defaults,
+// keeps the current value for anything unreadable or out of range, and fires
+// no event. Lengths and sizes are paper millimetres.
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "plotting/CadCanvas.h"
+
+namespace qv {
+
+class TIniFile;
+class TIniText;
+
+enum class TCadMeshClipSurfaceType { scClip, scRemove, scRemoveCrossing, scRemoveReverse, scRemoveCrossingReverse };
+enum class TCadMeshDuplicateProcessing { tdIgnore, tdReplace, tdMean };
+
+using TNotifyEvent = std::function<void()>;
+
+// What the three records share: the notification switch.
+class TCadRecordBase {
+public:
+    // Locks and unlocks the events; the two do not nest.
+    void LockNotify() { m_notify = false; }
+    void UnlockNotify() { m_notify = true; }
+    bool Notifying() const { return m_notify; }
+
+protected:
+    void fire(const TNotifyEvent& event) const
+    {
+        if (m_notify && event)
+            event();
+    }
+
+private:
+    bool m_notify = true;
+};
+
+struct TCadAxesValues {
+    bool AutoX = true;
+    bool AutoY = true;
+    double MaxX = 1;
+    double MinX = 0;
+    double MaxY = 1;  // unexaggerated
+    double MinY = 0;  // unexaggerated
+    double TickDistanceX = 0.1;
+    double TickDistanceY = 0.1;  // unexaggerated
+    double TickSize = 0.01;
+    double TickLabelDistance = 0.02;
+    double TickLabelSize = 0.02;
+    std::string TickLabelFormat = "%g";
+    bool TicksTop = true;
+    bool TicksBottom = false;
+    bool TicksLeft = true;
+    bool TicksRight = true;
+    std::string LabelX = "x";
+    std::string LabelY = "y";
+    std::string LabelUnitX = "(m)";
+    std::string LabelUnitY = "(m)";
+    double LabelSize = 10;
+    double LabelUnitSize = 10;
+    double LabelDistance = 2;  // kept, not used in drawing
+    double LabelDistanceX = 2;
+    double LabelDistanceY = 2;
+    double LabelUnitSpacing = 2;
+    bool LabelXVisible = true;
+    bool LabelYVisible = true;
+    TCadTextJustify LabelYJustify = TCadTextJustify::tjLeft;
+    TCadTextJustify LabelXJustify = TCadTextJustify::tjLeft;
+    int LabelXPosition = 0;
+    int LabelYPosition = 0;
+    bool LabelUnitXVisible = false;
+    bool LabelUnitYVisible = false;
+
+    friend bool operator==(const TCadAxesValues&, const TCadAxesValues&) = default;
+};
+
+class TCadAxesRecord : public TCadRecordBase {
+public:
+    const TCadAxesValues& Values() const { return m_v; }
+    // Copies every value; fires nothing.
+    void Assign(const TCadAxesRecord& source) { m_v = source.m_v; }
+
+    // Assigning a handler fires nothing.
+    TNotifyEvent OnChangeValue;
+    TNotifyEvent OnChangeAutoX;
+    TNotifyEvent OnChangeAutoY;
+
+    bool AutoX() const { return m_v.AutoX; }
+    bool AutoY() const { return m_v.AutoY; }
+    double MaxX() const { return m_v.MaxX; }
+    double MinX() const { return m_v.MinX; }
+    double MaxY() const { return m_v.MaxY; }
+    double MinY() const { return m_v.MinY; }
+    double TickDistanceX() const { return m_v.TickDistanceX; }
+    double TickDistanceY() const { return m_v.TickDistanceY; }
+    double TickSize() const { return m_v.TickSize; }
+    double TickLabelDistance() const { return m_v.TickLabelDistance; }
+    double TickLabelSize() const { return m_v.TickLabelSize; }
+    const std::string& TickLabelFormat() const { return m_v.TickLabelFormat; }
+    bool TicksTop() const { return m_v.TicksTop; }
+    bool TicksBottom() const { return m_v.TicksBottom; }
+    bool TicksLeft() const { return m_v.TicksLeft; }
+    bool TicksRight() const { return m_v.TicksRight; }
+    const std::string& LabelX() const { return m_v.LabelX; }
+    const std::string& LabelY() const { return m_v.LabelY; }
+    const std::string& LabelUnitX() const { return m_v.LabelUnitX; }
+    const std::string& LabelUnitY() const { return m_v.LabelUnitY; }
+    double LabelSize() const { return m_v.LabelSize; }
+    double LabelUnitSize() const { return m_v.LabelUnitSize; }
+    double LabelDistance() const { return m_v.LabelDistance; }
+    double LabelDistanceX() const { return m_v.LabelDistanceX; }
+    double LabelDistanceY() const { return m_v.LabelDistanceY; }
+    double LabelUnitSpacing() const { return m_v.LabelUnitSpacing; }
+    bool LabelXVisible() const { return m_v.LabelXVisible; }
+    bool LabelYVisible() const { return m_v.LabelYVisible; }
+    TCadTextJustify LabelYJustify() const { return m_v.LabelYJustify; }
+    TCadTextJustify LabelXJustify() const { return m_v.LabelXJustify; }
+    int LabelXPosition() const { return m_v.LabelXPosition; }
+    int LabelYPosition() const { return m_v.LabelYPosition; }
+    bool LabelUnitXVisible() const { return m_v.LabelUnitXVisible; }
+    bool LabelUnitYVisible() const { return m_v.LabelUnitYVisible; }
+
+    void SetAutoX(bool v) { m_v.AutoX = v; fire(OnChangeAutoX); }
+    void SetAutoY(bool v) { m_v.AutoY = v; fire(OnChangeAutoY); }
+    void SetMaxX(double v) { set(m_v.MaxX, v); }
+    void SetMinX(double v) { set(m_v.MinX, v); }
+    void SetMaxY(double v) { set(m_v.MaxY, v); }
+    void SetMinY(double v) { set(m_v.MinY, v); }
+    void SetTickDistanceX(double v) { set(m_v.TickDistanceX, v); }
+    void SetTickDistanceY(double v) { set(m_v.TickDistanceY, v); }
+    void SetTickSize(double v) { set(m_v.TickSize, v); }
+    void SetTickLabelDistance(double v) { set(m_v.TickLabelDistance, v); }
+    void SetTickLabelSize(double v) { set(m_v.TickLabelSize, v); }
+    void SetTickLabelFormat(std::string_view v) { set(m_v.TickLabelFormat, std::string(v)); }
+    void SetTicksTop(bool v) { set(m_v.TicksTop, v); }
+    void SetTicksBottom(bool v) { set(m_v.TicksBottom, v); }
+    void SetTicksLeft(bool v) { set(m_v.TicksLeft, v); }
+    void SetTicksRight(bool v) { set(m_v.TicksRight, v); }
+    void SetLabelX(std::string_view v) { set(m_v.LabelX, std::string(v)); }
+    void SetLabelY(std::string_view v) { set(m_v.LabelY, std::string(v)); }
+    void SetLabelUnitX(std::string_view v) { set(m_v.LabelUnitX, std::string(v)); }
+    void SetLabelUnitY(std::string_view v) { set(m_v.LabelUnitY, std::string(v)); }
+    void SetLabelSize(double v) { set(m_v.LabelSize, v); }
+    void SetLabelUnitSize(double v) { set(m_v.LabelUnitSize, v); }
+    void SetLabelDistance(double v) { set(m_v.LabelDistance, v); }
+    void SetLabelDistanceX(double v) { set(m_v.LabelDistanceX, v); }
+    void SetLabelDistanceY(double v) { set(m_v.LabelDistanceY, v); }
+    void SetLabelUnitSpacing(double v) { set(m_v.LabelUnitSpacing, v); }
+    void SetLabelXVisible(bool v) { set(m_v.LabelXVisible, v); }
+    void SetLabelYVisible(bool v) { set(m_v.LabelYVisible, v); }
+    void SetLabelYJustify(TCadTextJustify v) { set(m_v.LabelYJustify, v); }
+    void SetLabelXJustify(TCadTextJustify v) { set(m_v.LabelXJustify, v); }
+    void SetLabelXPosition(int v) { set(m_v.LabelXPosition, v); }
+    void SetLabelYPosition(int v) { set(m_v.LabelYPosition, v); }
+    void SetLabelUnitXVisible(bool v) { set(m_v.LabelUnitXVisible, v); }
+    void SetLabelUnitYVisible(bool v) { set(m_v.LabelUnitYVisible, v); }
+
+    void SaveToIni(TIniText& ini) const;
+    void SaveToIni(TIniFile& ini) const;
+    void ReadFromIni(const TIniText& ini);
+    void ReadFromIni(const TIniFile& ini);
+
+private:
+    template <class T>
+    void set(T& field, T value)
+    {
+        field = std::move(value);
+        fire(OnChangeValue);
+    }
+    TCadAxesValues m_v;
+};
+
+struct TCadDiagramValues {
+    bool ShowTriangles = false;
+    std::string Title = "Title";
+    double TitleSize = 5;
+    std::string SubTitle = "Subtitle";
+    double SubTitleSize = 3.5;
+    double TitleSpacing = 2;
+    double TitleDistance = 20;
+    bool ShowLegend = true;
+    double LegendDistance = 20;
+    double LegendHeight = 5;
+    double LegendTextHeight = 2.5;
+    double LegendTextDistance = 2;
+    std::string LegendFormat = "%g";
+    double ScaleX = 500;  // scale denominator
+    double VerticalExaggeration = 1;
+    bool AutoScale = true;
+    double LegendSize = 1;  // fraction of the frame width
+    std::string LegendLabel = "LegendLabel";
+    double LegendLabelDistance = 2;
+    int LegendLabelPos = 1;  // 0 left, 1 right
+    double LegendLabelSize = 2.5;
+
+    friend bool operator==(const TCadDiagramValues&, const TCadDiagramValues&) = default;
+};
+
+class TCadDiagramRecord : public TCadRecordBase {
+public:
+    const TCadDiagramValues& Values() const { return m_v; }
+    void Assign(const TCadDiagramRecord& source) { m_v = source.m_v; }
+
+    // Assigning a handler fires nothing.
+    TNotifyEvent OnChangeShowTriangles;
+    // Assigning a handler fires it once (when notifications are on).
+    void SetOnChangeValue(TNotifyEvent handler);
+    const TNotifyEvent& OnChangeValue() const { return m_onChangeValue; }
+
+    bool ShowTriangles() const { return m_v.ShowTriangles; }
+    const std::string& Title() const { return m_v.Title; }
+    double TitleSize() const { return m_v.TitleSize; }
+    const std::string& SubTitle() const { return m_v.SubTitle; }
+    double SubTitleSize() const { return m_v.SubTitleSize; }
+    double TitleSpacing() const { return m_v.TitleSpacing; }
+    double TitleDistance() const { return m_v.TitleDistance; }
+    bool ShowLegend() const { return m_v.ShowLegend; }
+    double LegendDistance() const { return m_v.LegendDistance; }
+    double LegendHeight() const { return m_v.LegendHeight; }
+    double LegendTextHeight() const { return m_v.LegendTextHeight; }
+    double LegendTextDistance() const { return m_v.LegendTextDistance; }
+    const std::string& LegendFormat() const { return m_v.LegendFormat; }
+    double ScaleX() const { return m_v.ScaleX; }
+    double VerticalExaggeration() const { return m_v.VerticalExaggeration; }
+    bool AutoScale() const { return m_v.AutoScale; }
+    double LegendSize() const { return m_v.LegendSize; }
+    const std::string& LegendLabel() const { return m_v.LegendLabel; }
+    double LegendLabelDistance() const { return m_v.LegendLabelDistance; }
+    int LegendLabelPos() const { return m_v.LegendLabelPos; }
+    double LegendLabelSize() const { return m_v.LegendLabelSize; }
+
+    void SetShowTriangles(bool v) { m_v.ShowTriangles = v; fire(OnChangeShowTriangles); }
+    void SetTitle(std::string_view v) { set(m_v.Title, std::string(v)); }
+    void SetTitleSize(double v) { set(m_v.TitleSize, v); }
+    void SetSubTitle(std::string_view v) { set(m_v.SubTitle, std::string(v)); }
+    void SetSubTitleSize(double v) { set(m_v.SubTitleSize, v); }
+    void SetTitleSpacing(double v) { set(m_v.TitleSpacing, v); }
+    void SetTitleDistance(double v) { set(m_v.TitleDistance, v); }
+    void SetShowLegend(bool v) { set(m_v.ShowLegend, v); }
+    void SetLegendDistance(double v) { set(m_v.LegendDistance, v); }
+    void SetLegendHeight(double v) { set(m_v.LegendHeight, v); }
+    void SetLegendTextHeight(double v) { set(m_v.LegendTextHeight, v); }
+    void SetLegendTextDistance(double v) { set(m_v.LegendTextDistance, v); }
+    void SetLegendFormat(std::string_view v) { set(m_v.LegendFormat, std::string(v)); }
+    // The scale and the exaggeration must be positive numbers; anything else
+    // is refused (nothing stored, nothing fired).
+    void SetScaleX(double v);
+    void SetVerticalExaggeration(double v);
+    void SetAutoScale(bool v) { set(m_v.AutoScale, v); }
+    void SetLegendSize(double v) { set(m_v.LegendSize, v); }
+    void SetLegendLabel(std::string_view v) { set(m_v.LegendLabel, std::string(v)); }
+    void SetLegendLabelDistance(double v) { set(m_v.LegendLabelDistance, v); }
+    void SetLegendLabelPos(int v) { set(m_v.LegendLabelPos, v); }
+    void SetLegendLabelSize(double v) { set(m_v.LegendLabelSize, v); }
+
+    void SaveToIni(TIniText& ini) const;
+    void SaveToIni(TIniFile& ini) const;
+    void ReadFromIni(const TIniText& ini);
+    void ReadFromIni(const TIniFile& ini);
+
+private:
+    template <class T>
+    void set(T& field, T value)
+    {
+        field = std::move(value);
+        fire(m_onChangeValue);
+    }
+    TCadDiagramValues m_v;
+    TNotifyEvent m_onChangeValue;
+};
+
+}  // namespace qv
