@@ -16,11 +16,6 @@ std::string_view Trim(std::string_view text)
     return text.substr(first, text.find_last_not_of(Blanks) - first + 1);
 }
 
-bool StartsWith(std::string_view text, std::string_view prefix)
-{
-    return text.substr(0, prefix.size()) == prefix;
-}
-
 bool IsAsciiAlnum(char c)
 {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
@@ -74,7 +69,7 @@ std::string SucceededOutput(const TExecResult& result)
 std::optional<std::string> ProjectTimeCommand(std::string_view dbFile, bool fromTasks)
 {
     // An absolute path cannot be mistaken for an option of sqlite3.
-    if (!StartsWith(dbFile, "/") || dbFile.find('\0') != std::string_view::npos)
+    if (!dbFile.starts_with("/") || dbFile.find('\0') != std::string_view::npos)
         return std::nullopt;
     return "sqlite3 " + ShellQuote(dbFile) + " \"Select Time from " + (fromTasks ? "Tasks" : "Sessions") +
            " Order By ROWID Limit 1\"";
@@ -129,14 +124,14 @@ std::optional<std::string> DeleteProjectFolderCommand(std::string_view path, std
     constexpr std::string_view notInside = " is not inside/under the projects path";
     constexpr std::string_view equal = " is either not inside/under, or, equal to the projects path";
 
-    if (!StartsWith(projectsPath, "/"))
+    if (!projectsPath.starts_with("/"))
         return refuse(notInside);
     std::string base(projectsPath);
     if (base.back() != '/')
         base += '/';
     if (path == projectsPath)
         return refuse(equal);
-    if (!StartsWith(path, base))
+    if (!path.starts_with(base))
         return refuse(notInside);
     std::string_view folder = path.substr(base.size());
     if (!folder.empty() && folder.back() == '/')
@@ -222,7 +217,7 @@ std::optional<std::string> UpdateTimeNTPCommand(std::string_view server)
 
 bool UpdateTimeNTPSucceeded(const TExecResult& result)
 {
-    return result.Succeeded() && !StartsWith(result.Output, "Error");
+    return result.Succeeded() && !result.Output.starts_with("Error");
 }
 
 std::optional<std::string> UpdateTimeDateTimeCommand(const DateTime& utcTime)
@@ -234,7 +229,7 @@ std::optional<std::string> UpdateTimeDateTimeCommand(const DateTime& utcTime)
 
 bool UpdateTimeDateTimeSucceeded(const TExecResult& result)
 {
-    return result.Succeeded() && !result.Output.empty() && !StartsWith(result.Output, "date:");
+    return result.Succeeded() && !result.Output.empty() && !result.Output.starts_with("date:");
 }
 
 // ---- Time-zone packages --------------------------------------------------
