@@ -4,17 +4,13 @@
 #include <libxml/xmlerror.h>
 
 #include <climits>
+#include <cstring>
 
 #include "model/NumberFormat.h"
 
 namespace qv {
 
 namespace {
-
-std::string_view Name(const xmlNode* node)
-{
-    return node->name ? std::string_view(reinterpret_cast<const char*>(node->name)) : std::string_view();
-}
 
 std::string_view TrimXmlSpace(std::string_view text)
 {
@@ -53,8 +49,9 @@ std::unique_ptr<XmlDocument> XmlDocument::Parse(std::string_view bytes, std::str
             *error = "out of memory";
         return nullptr;
     }
-    // Errors are collected in the context, never printed.
-    constexpr int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+    // Errors are collected in the context, never printed. The tree is only
+    // read, so short texts may be stored inside their nodes.
+    constexpr int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_COMPACT;
     xmlDoc* doc = xmlCtxtReadMemory(context, bytes.data(), static_cast<int>(bytes.size()), nullptr,
                                     nullptr, options);
     if (doc && !xmlDocGetRootElement(doc)) {
@@ -75,8 +72,10 @@ const xmlNode* XmlDocument::Root() const { return xmlDocGetRootElement(m_doc); }
 
 bool IsElement(const xmlNode* node, std::string_view tag)
 {
-    return node && node->type == XML_ELEMENT_NODE && Name(node) == tag &&
-           !(node->ns && node->ns->prefix);
+    if (!node || node->type != XML_ELEMENT_NODE || !node->name || (node->ns && node->ns->prefix))
+        return false;
+    const char* name = reinterpret_cast<const char*>(node->name);
+    return std::strncmp(name, tag.data(), tag.size()) == 0 && name[tag.size()] == '\0';
 }
 
 std::string OwnText(const xmlNode* element)
