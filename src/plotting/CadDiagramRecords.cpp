@@ -178,32 +178,39 @@ const TField<D> DiagramFields[] = {
     {"LegendLabelSize", &D::LegendLabelSize, Size},
 };
 
-constexpr std::string_view AxesSection = "Axes";
-constexpr std::string_view DiagramSection = "Diagram";
+std::span<const TField<A>> fieldsOf(const A*) { return AxesFields; }
+std::span<const TField<D>> fieldsOf(const D*) { return DiagramFields; }
+std::string_view sectionOf(const A*) { return "Axes"; }
+std::string_view sectionOf(const D*) { return "Diagram"; }
 
 }  // namespace
 
-// ---------------------------------------------------------------- axes
-
-void TCadAxesRecord::SaveToIni(TIniText& ini) const
+template <class V>
+void TCadSettingsRecord<V>::SaveToIni(TIniText& ini) const
 {
-    saveFields<A>(ini, AxesSection, m_v, AxesFields);
+    saveFields<V>(ini, sectionOf(&m_v), m_v, fieldsOf(&m_v));
 }
 
-void TCadAxesRecord::SaveToIni(TIniFile& ini) const
+template <class V>
+void TCadSettingsRecord<V>::SaveToIni(TIniFile& ini) const
 {
     ini.Update([&](TIniText& text) { SaveToIni(text); });
 }
 
-void TCadAxesRecord::ReadFromIni(const TIniText& ini)
+template <class V>
+void TCadSettingsRecord<V>::ReadFromIni(const TIniText& ini)
 {
-    readFields<A>(ini, AxesSection, m_v, AxesFields);
+    readFields<V>(ini, sectionOf(&m_v), m_v, fieldsOf(&m_v));
 }
 
-void TCadAxesRecord::ReadFromIni(const TIniFile& ini)
+template <class V>
+void TCadSettingsRecord<V>::ReadFromIni(const TIniFile& ini)
 {
     ReadFromIni(ini.Load());
 }
+
+template class TCadSettingsRecord<TCadAxesValues>;
+template class TCadSettingsRecord<TCadDiagramValues>;
 
 // ---------------------------------------------------------------- diagram
 
@@ -223,26 +230,6 @@ void TCadDiagramRecord::SetVerticalExaggeration(double v)
 {
     if (inRange(v, TRange::rPositive))
         set(m_v.VerticalExaggeration, v);
-}
-
-void TCadDiagramRecord::SaveToIni(TIniText& ini) const
-{
-    saveFields<D>(ini, DiagramSection, m_v, DiagramFields);
-}
-
-void TCadDiagramRecord::SaveToIni(TIniFile& ini) const
-{
-    ini.Update([&](TIniText& text) { SaveToIni(text); });
-}
-
-void TCadDiagramRecord::ReadFromIni(const TIniText& ini)
-{
-    readFields<D>(ini, DiagramSection, m_v, DiagramFields);
-}
-
-void TCadDiagramRecord::ReadFromIni(const TIniFile& ini)
-{
-    ReadFromIni(ini.Load());
 }
 
 }  // namespace qv

@@ -23,13 +23,23 @@ enum class TCadMeshDuplicateProcessing { tdIgnore, tdReplace, tdMean };
 
 using TNotifyEvent = std::function<void()>;
 
-// What the three records share: the notification switch.
-class TCadRecordBase {
+// What the three records share: their values, the notification switch, and
+// their INI section.
+template <class V>
+class TCadSettingsRecord {
 public:
+    const V& Values() const { return m_v; }
+
     // Locks and unlocks the events; the two do not nest.
     void LockNotify() { m_notify = false; }
     void UnlockNotify() { m_notify = true; }
     bool Notifying() const { return m_notify; }
+
+    void SaveToIni(TIniText& ini) const;
+    // All keys in one write of the file.
+    void SaveToIni(TIniFile& ini) const;
+    void ReadFromIni(const TIniText& ini);
+    void ReadFromIni(const TIniFile& ini);
 
 protected:
     void fire(const TNotifyEvent& event) const
@@ -37,6 +47,14 @@ protected:
         if (m_notify && event)
             event();
     }
+    template <class T>
+    void store(T& field, T value, const TNotifyEvent& event)
+    {
+        field = std::move(value);
+        fire(event);
+    }
+
+    V m_v;
 
 private:
     bool m_notify = true;
@@ -81,9 +99,8 @@ struct TCadAxesValues {
     friend bool operator==(const TCadAxesValues&, const TCadAxesValues&) = default;
 };
 
-class TCadAxesRecord : public TCadRecordBase {
+class TCadAxesRecord : public TCadSettingsRecord<TCadAxesValues> {
 public:
-    const TCadAxesValues& Values() const { return m_v; }
     // Copies every value; fires nothing.
     void Assign(const TCadAxesRecord& source) { m_v = source.m_v; }
 
@@ -162,19 +179,9 @@ public:
     void SetLabelUnitXVisible(bool v) { set(m_v.LabelUnitXVisible, v); }
     void SetLabelUnitYVisible(bool v) { set(m_v.LabelUnitYVisible, v); }
 
-    void SaveToIni(TIniText& ini) const;
-    void SaveToIni(TIniFile& ini) const;
-    void ReadFromIni(const TIniText& ini);
-    void ReadFromIni(const TIniFile& ini);
-
 private:
     template <class T>
-    void set(T& field, T value)
-    {
-        field = std::move(value);
-        fire(OnChangeValue);
-    }
-    TCadAxesValues m_v;
+    void set(T& field, T value) { store(field, std::move(value), OnChangeValue); }
 };
 
 struct TCadDiagramValues {
@@ -203,9 +210,8 @@ struct TCadDiagramValues {
     friend bool operator==(const TCadDiagramValues&, const TCadDiagramValues&) = default;
 };
 
-class TCadDiagramRecord : public TCadRecordBase {
+class TCadDiagramRecord : public TCadSettingsRecord<TCadDiagramValues> {
 public:
-    const TCadDiagramValues& Values() const { return m_v; }
     void Assign(const TCadDiagramRecord& source) { m_v = source.m_v; }
 
     // Assigning a handler fires nothing.
@@ -260,20 +266,13 @@ public:
     void SetLegendLabelPos(int v) { set(m_v.LegendLabelPos, v); }
     void SetLegendLabelSize(double v) { set(m_v.LegendLabelSize, v); }
 
-    void SaveToIni(TIniText& ini) const;
-    void SaveToIni(TIniFile& ini) const;
-    void ReadFromIni(const TIniText& ini);
-    void ReadFromIni(const TIniFile& ini);
-
 private:
     template <class T>
-    void set(T& field, T value)
-    {
-        field = std::move(value);
-        fire(m_onChangeValue);
-    }
-    TCadDiagramValues m_v;
+    void set(T& field, T value) { store(field, std::move(value), m_onChangeValue); }
     TNotifyEvent m_onChangeValue;
 };
+
+extern template class TCadSettingsRecord<TCadAxesValues>;
+extern template class TCadSettingsRecord<TCadDiagramValues>;
 
 }  // namespace qv
