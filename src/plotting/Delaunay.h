@@ -1,0 +1,118 @@
+#pragma once
+// The built-in Delaunay triangulator.
+//
+// Points are sorted by x (a Hoare quicksort with middle pivot, so points of
+// equal x come out in a fixed, reproducible order) and inserted one after the
+// other, Bowyer-Watson style: every triangle whose closed circumcircle holds
+// the new point is removed and the hole is fanned from the point. A point on a
+// circumcircle counts as inside, so among cocircular points the one inserted
+// last decides the diagonals.
+//
+// Each point is located by a walk from a triangle near the previous point of
+// its height band, and its hole is grown over neighbouring triangles only, so a
+// run takes O(n log n) for section data instead of visiting every triangle per
+// point. Orientation and in-circle decisions are exact (plotting/Predicates.h):
+// lattice-shaped sections, full of cocircular points, triangulate cleanly.
+//
+// The outside of the hull is closed with triangles on a vertex at infinity
+// rather than a finite enclosing triangle, so the result covers the whole
+// convex hull of the points: no thin hull triangle goes missing because its
+// circle reaches a corner of an enclosing triangle.
+
+#include <cstddef>
+#include <vector>
+
+namespace qv {
+
+// A point with the value it carries.
+struct dVertex {
+    double x = 0;
+    double y = 0;
+    double v = 0;
+};
+
+// A triangle by 1-based indices into the sorted vertices; clockwise with Y
+// upwards.
+struct dTriangle {
+    int vv0 = 0;
+    int vv1 = 0;
+    int vv2 = 0;
+};
+
+struct TDelaunayVertex {
+    double X = 0;
+    double Y = 0;
+    double Value = 0;
+};
+
+class TDelaunayTriangle {
+public:
+    // k = 0, 1, 2; any other k gives 0.
+    int VertexIndex(int k) const { return k >= 0 && k < 3 ? m_index[k] : 0; }
+    void SetVertexIndex(int k, int index)
+    {
+        if (k >= 0 && k < 3) m_index[k] = index;
+    }
+
+private:
+    int m_index[3] = {0, 0, 0};
+};
+
+// Coordinates at or beyond this magnitude (and NaN or infinite ones) are
+// refused: they are sentinels, not places, and would swamp the real points.
+inline constexpr double MaxTriangulationCoordinate = 1e15;
+
+class TDelaunay {
+public:
+    TDelaunay();
+
+    // Forgets every point and triangle; the extents start again at +-1e300.
+    void Clear();
+
+    // Appends a point and widens the extents. A point whose x or y is not a
+    // finite number below MaxTriangulationCoordinate in magnitude is refused
+    // and only counted (`RefusedCount`).
+    void AddPoint(double x, double y, double value);
+
+    // Sorts the points by x and, when there are at least three, triangulates
+    // them. Exact duplicates of an earlier point are left out of the
+    // triangulation (they stay in the vertex list but no triangle uses them).
+    void Execute();
+
+    // Vertex i (1-based) in sorted order after `Execute`. Out of range, the
+    // vertex returned last is returned again.
+    TDelaunayVertex Vertices(int i);
+    // Triangle i (1-based). Out of range, the triangle returned last is
+    // returned again.
+    TDelaunayTriangle Triangles(int i);
+
+    int TriangleCount() const { return HowMany; }
+    // The number of points plus one.
+    int VertexCount() const { return static_cast<int>(m_vertices.size()) + 1; }
+    double MaxX() const { return FMaxX; }
+    double MinX() const { return FMinX; }
+    double MaxY() const { return FMaxY; }
+    double MinY() const { return FMinY; }
+    int RefusedCount() const { return m_refused; }
+
+    // The vertices (0-based; vertex k here is vertex k + 1 of `Vertices`) and
+    // the triangles, for callers that read them all.
+    const std::vector<dVertex>& VertexList() const { return m_vertices; }
+    const std::vector<dTriangle>& TriangleList() const { return m_triangles; }
+
+private:
+    std::vector<dVertex> m_vertices;
+    std::vector<dTriangle> m_triangles;
+    TDelaunayVertex FVertex;
+    TDelaunayTriangle FTriangle;
+    double FMaxX, FMaxY, FMinX, FMinY;
+    int HowMany = 0;
+    int m_refused = 0;
+};
+
+// Sorts by x with the triangulator's quicksort (Hoare partition, pivot at the
+// middle position). Points of equal x end up in the order this partitioning
+// gives, which the triangulator's numbering relies on.
+void SortVertices(std::vector<dVertex>& vertices);
+
+}  // namespace qv

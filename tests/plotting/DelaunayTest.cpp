@@ -1,0 +1,318 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+
+#include "plotting/Delaunay.h"
+#include "plotting/PointSets.h"
+#include "plotting/Predicates.h"
+#include "plotting/QhullDelaunay.h"
+#include "plotting/SweepReference.h"
+#include "plotting/TriangulationChecks.h"
+
+namespace qv {
+namespace {
+
+using test::CheckDelaunay;
+using test::TriangleSet;
+
+struct Triangulated {
+    std::vector<dVertex> vertices;
+    std::vector<dTriangle> triangles;
+};
+
+Triangulated Triangulate(const std::vector<dVertex>& points)
+{
+    TDelaunay d;
+    for (const dVertex& p : points) d.AddPoint(p.x, p.y, p.v);
+    d.Execute();
+    return {d.VertexList(), d.TriangleList()};
+}
+
+// Predicates against rational arithmetic on inputs where a plain double
+// evaluation gets the sign wrong or cannot tell zero.
+TEST(Predicates, AgreeWithRationalArithmeticOnNearDegenerateInput)
+{
+    std::mt19937_64 random(7);
+    std::uniform_int_distribution<int> ulps(-3, 3);
+    std::uniform_real_distribution<double> unit(0, 1);
+    auto nudge = [&](double v) {
+        for (int k = ulps(random); k != 0; k += (k > 0 ? -1 : 1))
+            v = std::nextafter(v, k > 0 ? INFINITY : -INFINITY);
+        return v;
+    };
+    int zeros = 0;
+    for (int i = 0; i < 20000; ++i) {
+        dVertex p[4];
+        if (i % 2 == 0) {
+            // Points on one circle, each coordinate moved by a few ulps.
+            const double cx = 1000 * unit(random), cy = -50 * unit(random), r = 0.1 + unit(random);
+            for (dVertex& q : p) {
+                const double a = 2 * M_PI * unit(random);
+                q = {nudge(cx + r * std::cos(a)), nudge(cy + r * std::sin(a)), 0};
+            }
+        } else {
+            // A lattice of 0.1 steps far from the origin: many exact zeros and
+            // differences that are not exact in binary.
+            std::uniform_int_distribution<int> step(0, 3);
+            for (dVertex& q : p) q = {1e4 + 0.1 * step(random), -7.3 + 0.1 * step(random), 0};
+        }
+        ASSERT_EQ(Orient2dSign(p[0].x, p[0].y, p[1].x, p[1].y, p[2].x, p[2].y),
+                  test::ExactOrient(p[0], p[1], p[2]));
+        const int exact = test::ExactInCircle(p[0], p[1], p[2], p[3]);
+        ASSERT_EQ(InCircleSign(p[0].x, p[0].y, p[1].x, p[1].y, p[2].x, p[2].y, p[3].x, p[3].y),
+                  exact);
+        zeros += exact == 0;
+    }
+    EXPECT_GT(zeros, 100);  // the exact stage was really exercised
+}
+
+TEST(Delaunay, SmallAndDegenerateInputs)
+{
+    struct Case {
+        const char* name;
+        std::vector<dVertex> points;
+        int triangles;
+    };
+    const Case cases[] = {
+        {"no point", {}, 0},
+        {"one point", {{1, 1, 0}}, 0},
+        {"two points", {{1, 1, 0}, {2, 3, 0}}, 0},
+        {"collinear", {{0, 0, 0}, {1, 1, 0}, {3, 3, 0}, {2, 2, 0}}, 0},
+        {"vertical line", {{5, 0, 0}, {5, -1, 0}, {5, -3, 0}}, 0},
+        {"square", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, 2},
+        {"duplicates", {{0, 0, 0}, {1, 0, 0}, {0, 0, 0}, {0, 1, 0}, {1, 0, 0}}, 1},
+        {"signed zeros", {{0, 0, 0}, {-0.0, -0.0, 0}, {1, 0, 0}, {0, 1, 0}}, 1},
+        {"collinear then off the line",
+         {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {1.5, 1, 0}}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Triangulated t = Triangulate(c.points);
+        EXPECT_EQ(static_cast<int>(t.triangles.size()), c.triangles);
+        EXPECT_EQ(CheckDelaunay(t.vertices, t.triangles), "");
+    }
+}
+
+TEST(Delaunay, ThreePointsGiveOneClockwiseTriangleInXOrder)
+{
+    TDelaunay d;
+    d.AddPoint(5, 0, 50);
+    d.AddPoint(1, 0, 10);
+    d.AddPoint(3, 2, 30);
+    d.Execute();
+    ASSERT_EQ(d.TriangleCount(), 1);
+    EXPECT_EQ(d.VertexCount(), 4);
+    for (int i = 1; i <= 3; ++i) EXPECT_EQ(d.Vertices(i).Value, 10.0 * (2 * i - 1));
+    const TDelaunayTriangle t = d.Triangles(1);
+    const dVertex a = d.VertexList()[t.VertexIndex(0) - 1];
+    const dVertex b = d.VertexList()[t.VertexIndex(1) - 1];
+    const dVertex c = d.VertexList()[t.VertexIndex(2) - 1];
+    EXPECT_LT(test::ExactOrient(a, b, c), 0);
+}
+
+TEST(Delaunay, AccessorsAndExtents)
+{
+    TDelaunay d;
+    EXPECT_EQ(d.MinX(), 1e300);
+    EXPECT_EQ(d.MaxY(), -1e300);
+    EXPECT_EQ(d.VertexCount(), 1);
+    d.AddPoint(2, -1, 7);
+    d.AddPoint(-3, 4, 8);
+    EXPECT_EQ(d.MinX(), -3);
+    EXPECT_EQ(d.MaxX(), 2);
+    EXPECT_EQ(d.MinY(), -1);
+    EXPECT_EQ(d.MaxY(), 4);
+    d.Execute();
+    EXPECT_EQ(d.TriangleCount(), 0);
+    EXPECT_EQ(d.Vertices(1).X, -3);
+    // Out of range: the vertex read last comes back unchanged.
+    EXPECT_EQ(d.Vertices(0).X, -3);
+    EXPECT_EQ(d.Vertices(3).Value, 8);
+    d.Clear();
+    EXPECT_EQ(d.VertexCount(), 1);
+    EXPECT_EQ(d.MaxX(), -1e300);
+}
+
+TEST(Delaunay, RefusesPointsThatAreNotPlaces)
+{
+    TDelaunay d;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    d.AddPoint(nan, 0, 0);
+    d.AddPoint(0, INFINITY, 0);
+    d.AddPoint(1e15, 0, 0);
+    d.AddPoint(0, -1e30, 0);
+    d.AddPoint(0, 0, 1);
+    d.AddPoint(1, 0, 1);
+    d.AddPoint(0, 1, 1);
+    EXPECT_EQ(d.RefusedCount(), 4);
+    EXPECT_EQ(d.VertexCount(), 4);
+    EXPECT_EQ(d.MaxY(), 1);
+    d.Execute();
+    EXPECT_EQ(d.TriangleCount(), 1);
+}
+
+TEST(Delaunay, SortsLikeTheSweepAndKeepsVerticesInThatOrder)
+{
+    std::vector<dVertex> points = test::Shuffled(test::WennerLattice(40, 5, 8), 3);
+    std::vector<dVertex> sorted = points;
+    SortVertices(sorted);
+    const Triangulated t = Triangulate(points);
+    ASSERT_EQ(t.vertices.size(), sorted.size());
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
+        EXPECT_EQ(t.vertices[i].x, sorted[i].x);
+        EXPECT_EQ(t.vertices[i].y, sorted[i].y);
+        if (i > 0) {
+            EXPECT_LE(sorted[i - 1].x, sorted[i].x);
+        }
+    }
+}
+
+// The checker itself must see a flipped edge and a missing triangle.
+TEST(Delaunay, CheckerRejectsBrokenTriangulations)
+{
+    const Triangulated good = Triangulate(test::UniformPoints(50, 41));
+    ASSERT_EQ(CheckDelaunay(good.vertices, good.triangles), "");
+
+    std::vector<dTriangle> missing = good.triangles;
+    missing.pop_back();
+    EXPECT_NE(CheckDelaunay(good.vertices, missing), "");
+
+    // Flip the diagonal shared by the first two triangles that share one.
+    for (std::size_t i = 0; i < good.triangles.size(); ++i)
+        for (std::size_t j = i + 1; j < good.triangles.size(); ++j) {
+            const auto ti = good.triangles[i], tj = good.triangles[j];
+            const int a[3] = {ti.vv0, ti.vv1, ti.vv2}, b[3] = {tj.vv0, tj.vv1, tj.vv2};
+            for (int k = 0; k < 3; ++k)
+                for (int m = 0; m < 3; ++m) {
+                    if (a[k] != b[(m + 1) % 3] || a[(k + 1) % 3] != b[m]) continue;
+                    // Edge a[k]->a[k+1] is shared; apexes a[k+2] and b[m+2].
+                    std::vector<dTriangle> flipped = good.triangles;
+                    flipped[i] = {a[(k + 2) % 3], a[k], b[(m + 2) % 3]};
+                    flipped[j] = {b[(m + 2) % 3], b[m], a[(k + 2) % 3]};
+                    EXPECT_NE(CheckDelaunay(good.vertices, flipped), "");
+                    return;
+                }
+        }
+    FAIL() << "no shared edge found";
+}
+
+// The fixtures section plots are made of, and the shapes that break
+// triangulators: every one must give a Delaunay triangulation of its hull.
+TEST(Delaunay, PropertiesOnSectionShapedAndDegenerateInputs)
+{
+    struct Case {
+        const char* name;
+        std::vector<dVertex> points;
+    };
+    std::vector<dVertex> rows;  // near-horizontal rows, |dy| < 1e-6 within a row
+    for (int r = 0; r < 6; ++r)
+        for (int k = 0; k < 50; ++k) rows.push_back({k * 2.0, -r * 3.0 + k * 1e-8, double(k)});
+    std::vector<dVertex> strip;  // a borehole-like strip 0.7 wide, 40 high
+    for (const dVertex& p : test::UniformPoints(300, 11, 0.7, 40)) strip.push_back({p.x + 0.2, p.y, p.v});
+    std::vector<dVertex> box;  // all within [0.2, 0.9] on both axes
+    for (const dVertex& p : test::UniformPoints(202, 12, 0.7, 0.7)) box.push_back({p.x + 0.2, p.y + 0.9, p.v});
+    std::vector<dVertex> huge, tiny;
+    for (const dVertex& p : test::UniformPoints(300, 13)) {
+        huge.push_back({p.x * 1e9, p.y * 1e9, p.v});
+        tiny.push_back({1 + p.x * 1e-9, p.y * 1e-9, p.v});
+    }
+    std::vector<dVertex> circle;  // cocircular, with the centre
+    for (int k = 0; k < 24; ++k)
+        circle.push_back({std::cos(k * M_PI / 12) * 8, std::sin(k * M_PI / 12) * 8, 0});
+    circle.push_back({0, 0, 0});
+    std::vector<dVertex> withDuplicates = test::WennerLattice(30, 2, 6);
+    const std::size_t half = withDuplicates.size() / 2;
+    for (std::size_t i = 0; i < half; ++i) withDuplicates.push_back(withDuplicates[i]);
+
+    const Case cases[] = {
+        {"uniform", test::UniformPoints(2000, 1)},
+        {"Wenner lattice", test::WennerLattice(96, 5, 30)},
+        {"dipole-dipole lattice", test::DipoleDipoleLattice(64, 2.5, 12)},
+        {"integer grid", test::IntegerGrid(40, 25)},
+        {"lattice tilted 0.1 degree", test::Tilted(test::WennerLattice(64, 5, 20), 0.1)},
+        {"lattice tilted 1 degree", test::Tilted(test::IntegerGrid(30, 20), 1)},
+        {"lattice tilted 5 degrees", test::Tilted(test::WennerLattice(64, 5, 20), 5)},
+        {"jittered lattice", test::Jittered(test::IntegerGrid(30, 20), 1e-9, 5)},
+        {"shuffled lattice", test::Shuffled(test::WennerLattice(64, 1, 15), 9)},
+        {"near-horizontal rows", rows},
+        {"thin strip", strip},
+        {"small box", box},
+        {"huge extent", huge},
+        {"tiny extent", tiny},
+        {"cocircular with centre", circle},
+        {"exact duplicates", withDuplicates},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Triangulated t = Triangulate(c.points);
+        EXPECT_FALSE(t.triangles.empty());
+        EXPECT_EQ(CheckDelaunay(t.vertices, t.triangles), "");
+    }
+}
+
+// Among cocircular points the one inserted last decides: the last corner of
+// this square (in x order) is fanned to the whole square.
+TEST(Delaunay, CocircularTiesGoToTheLastInsertedPoint)
+{
+    const Triangulated t = Triangulate({{2, 0, 0}, {1, 1, 0}, {0, 0, 0}, {1, -1, 0}});
+    const std::set<test::TriangleKey> expected{{0, 1, 3}, {0, 2, 3}};
+    EXPECT_EQ(TriangleSet(t.triangles), expected);
+}
+
+// On points in general position the sweep and the fast triangulator agree on
+// every triangle the sweep finds; the only others are thin hull triangles the
+// sweep loses because their circles reach a corner of its enclosing triangle.
+TEST(Delaunay, AgreesWithTheSweepOnGeneralPosition)
+{
+    for (int n : {200, 1000, 3000}) {
+        SCOPED_TRACE(n);
+        const Triangulated t = Triangulate(test::UniformPoints(n, 100 + n));
+        const test::SweepResult sweep = test::SweepTriangulate(t.vertices);
+        EXPECT_EQ(sweep.CoincidentCircles, 0);
+        const auto ours = TriangleSet(t.triangles);
+        const auto theirs = TriangleSet(sweep.Triangles);
+        EXPECT_GE(ours.size(), theirs.size());
+        for (const auto& key : theirs) EXPECT_TRUE(ours.count(key)) << key[0] << " " << key[1];
+        for (const auto& key : ours) {
+            if (theirs.count(key)) continue;
+            const dVertex& a = t.vertices[key[0]];
+            dVertex b = t.vertices[key[1]];
+            dVertex c = t.vertices[key[2]];
+            if (test::ExactOrient(a, b, c) < 0) std::swap(b, c);
+            bool reachesCorner = false;
+            for (const dVertex& corner : sweep.Enclosing)
+                reachesCorner |= test::ExactInCircle(a, b, c, corner) >= 0;
+            EXPECT_TRUE(reachesCorner) << key[0] << " " << key[1] << " " << key[2];
+        }
+    }
+}
+
+TEST(Delaunay, SameTrianglesAsQhullOnGeneralPosition)
+{
+    const std::vector<dVertex> sets[] = {
+        test::UniformPoints(5000, 21),
+        test::Jittered(test::WennerLattice(80, 5, 20), 0.01, 22),
+        test::UniformPoints(2000, 23, 0.7, 40),  // borehole-like strip: hull slivers
+    };
+    for (const auto& points : sets) {
+        const Triangulated t = Triangulate(points);
+        const auto qhull = test::QhullTriangles(t.vertices);
+        ASSERT_FALSE(qhull.empty());
+        const auto ours = TriangleSet(t.triangles);
+        EXPECT_EQ(ours, std::set<test::TriangleKey>(qhull.begin(), qhull.end()));
+    }
+}
+
+// Far beyond the old fixed capacity of half a million points.
+TEST(Delaunay, GrowsPastHalfAMillionPoints)
+{
+    const Triangulated t = Triangulate(test::UniformPoints(600000, 31, 3000, 300));
+    // A triangulation of n points with h on the hull has 2n - 2 - h triangles.
+    EXPECT_GT(t.triangles.size(), 2 * 600000u - 200);
+    EXPECT_LT(t.triangles.size(), 2 * 600000u);
+}
+
+}  // namespace
+}  // namespace qv
