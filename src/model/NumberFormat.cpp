@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 namespace qv {
 namespace {
@@ -39,24 +40,29 @@ bool IncrementDigits(char* digits, int count)
     return true;
 }
 
-// Splits the output of to_chars(scientific) of a non-negative value into the
-// mantissa digits and the exponent.
+// Splits the output of to_chars(scientific) of a non-negative value,
+// "d[.ddd]e(+|-)xx", into the mantissa digits and the exponent.
 void ReadScientific(const char* first, const char* last, Digits& out)
 {
-    out.count = 0;
-    const char* p = first;
-    for (; p != last && *p != 'e'; ++p) {
-        if (*p != '.')
-            out.d[out.count++] = *p;
+    // The exponent has two or three digits: "e+05", "e-308".
+    const char* e = last;
+    if (last - first >= 4 && last[-4] == 'e')
+        e = last - 4;
+    else if (last - first >= 5 && last[-5] == 'e')
+        e = last - 5;
+    out.d[0] = first[0];
+    int count = 1;
+    if (e - first > 2) {
+        const int fraction = int(e - first - 2);
+        std::memcpy(out.d + 1, first + 2, size_t(fraction));
+        count += fraction;
     }
+    out.count = count;
     int exponent = 0;
-    if (p != last) {
-        ++p;
-        const bool negative = *p == '-';
-        ++p;
-        for (; p != last; ++p)
+    if (e != last) {
+        for (const char* p = e + 2; p != last; ++p)
             exponent = exponent * 10 + (*p - '0');
-        if (negative)
+        if (e[1] == '-')
             exponent = -exponent;
     }
     out.exponent = exponent;
@@ -158,29 +164,6 @@ void AppendInt(std::string& out, long long value)
     out.append(buf, r.ptr);
 }
 
-// Writes `digits` with the decimal point after `integerDigits` of them (which
-// may be <= 0 for leading zeros after "0.", or beyond the digits for trailing
-// zeros), dropping trailing fraction zeros.
-void AppendPlain(std::string& out, const char* digits, int count, int integerDigits)
-{
-    while (count > 0 && count > integerDigits && digits[count - 1] == '0')
-        --count;
-    if (integerDigits <= 0) {
-        out += "0.";
-        out.append(size_t(-integerDigits), '0');
-        out.append(digits, size_t(count));
-        return;
-    }
-    if (count <= integerDigits) {
-        out.append(digits, size_t(count));
-        out.append(size_t(integerDigits - count), '0');
-        return;
-    }
-    out.append(digits, size_t(integerDigits));
-    out += '.';
-    out.append(digits + integerDigits, size_t(count - integerDigits));
-}
-
 bool IsBlank(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
@@ -202,6 +185,64 @@ bool IsDigit(char c)
 
 }  // namespace
 
+namespace {
+
+// |value| rounded to `significant` digits. Up to 15 digits the shortest
+// representation that reads back as the same double decides the rounding
+// whenever its dropped digits are not exactly a half: it lies within half a
+// unit of its own last digit from the value, which is far inside half a unit
+// of the 15th digit. That saves the slower exact conversion in nearly every case.
+void RoundSignificantFast(double absValue, int significant, Digits& s)
+{
+    // Subnormal numbers carry fewer digits than that; they take the exact path.
+    if (significant <= 15 && absValue >= std::numeric_limits<double>::min()) {
+        char buf[32];
+        const auto r = std::to_chars(buf, buf + sizeof buf, absValue, std::chars_format::scientific);
+        ReadScientific(buf, r.ptr, s);
+        if (s.count <= significant)
+            return;
+        std::uint64_t bits;
+        std::memcpy(&bits, &absValue, sizeof bits);
+        // A power of two has a lopsided reading interval; leave it to the exact path.
+        if ((bits & 0xFFFFFFFFFFFFFull) != 0) {
+            const char first = s.d[significant];
+            bool exactHalf = first == '5';
+            for (int i = significant + 1; exactHalf && i < s.count; ++i)
+                exactHalf = s.d[i] == '0';
+            if (!exactHalf) {
+                s.count = significant;
+                if (first >= '5' && IncrementDigits(s.d, s.count))
+                    ++s.exponent;
+                return;
+            }
+        }
+    }
+    s = RoundSignificant(absValue, significant);
+}
+
+// Writes the digits in fixed notation with the point after `integerDigits` of
+// them (<= 0: leading zeros after "0."), trailing fraction zeros dropped.
+char* WritePlain(char* out, const char* digits, int count, int integerDigits)
+{
+    while (count > 0 && count > integerDigits && digits[count - 1] == '0')
+        --count;
+    if (integerDigits <= 0) {
+        *out++ = '0';
+        *out++ = '.';
+        out = std::fill_n(out, -integerDigits, '0');
+        return std::copy_n(digits, count, out);
+    }
+    if (count <= integerDigits) {
+        out = std::copy_n(digits, count, out);
+        return std::fill_n(out, integerDigits - count, '0');
+    }
+    out = std::copy_n(digits, integerDigits, out);
+    *out++ = '.';
+    return std::copy_n(digits + integerDigits, count - integerDigits, out);
+}
+
+}  // namespace
+
 std::string FormatGeneral(double value, int significantDigits)
 {
     if (!std::isfinite(value))
@@ -209,26 +250,28 @@ std::string FormatGeneral(double value, int significantDigits)
     if (value == 0)
         return "0";
     const int digits = std::clamp(significantDigits, 1, 17);
-    const Digits r = RoundSignificant(std::fabs(value), digits);
-    std::string out;
-    out.reserve(24);
+    Digits r;
+    RoundSignificantFast(std::fabs(value), digits, r);
+    // Build in place and make the string once: one allocation at most.
+    char buf[48];
+    char* out = buf;
     if (value < 0)
-        out += '-';
+        *out++ = '-';
     if (r.exponent < -5 || r.exponent >= digits) {
         int count = r.count;
         while (count > 1 && r.d[count - 1] == '0')
             --count;
-        out += r.d[0];
+        *out++ = r.d[0];
         if (count > 1) {
-            out += '.';
-            out.append(r.d + 1, size_t(count - 1));
+            *out++ = '.';
+            out = std::copy_n(r.d + 1, count - 1, out);
         }
-        out += 'E';
-        AppendInt(out, r.exponent);
+        *out++ = 'E';
+        out = std::to_chars(out, buf + sizeof buf, r.exponent).ptr;
     } else {
-        AppendPlain(out, r.d, r.count, r.exponent + 1);
+        out = WritePlain(out, r.d, r.count, r.exponent + 1);
     }
-    return out;
+    return std::string(buf, size_t(out - buf));
 }
 
 namespace {

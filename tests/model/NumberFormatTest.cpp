@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -77,6 +78,56 @@ TEST(NumberFormat, GeneralFormatReadsBackToTheSameDouble)
         const auto back = ParseDouble(FormatGeneral(v, 17));
         ASSERT_TRUE(back.has_value()) << FormatGeneral(v, 17);
         ASSERT_EQ(*back, v) << FormatGeneral(v, 17);
+    }
+}
+
+// The general format takes a shortcut through the shortest representation;
+// its digits must still be those of the exactly rounded value.
+TEST(NumberFormat, GeneralFormatRoundsLikeTheExactConversion)
+{
+    std::mt19937_64 rng(777);
+    std::uniform_int_distribution<std::uint64_t> bits;
+    std::uniform_int_distribution<int> digitsDist(1, 15);
+    std::uniform_int_distribution<int> kindDist(0, 2);
+    for (int i = 0; i < 200000; ++i) {
+        double v;
+        const int kind = kindDist(rng);
+        if (kind == 0) {
+            const std::uint64_t b = bits(rng);
+            std::memcpy(&v, &b, sizeof v);
+            if (!std::isfinite(v) || v == 0)
+                continue;
+        } else if (kind == 1) {
+            // Short decimals and values just beside them.
+            v = double(bits(rng) % 100000) / 1000.0;
+            if (bits(rng) % 2)
+                v = std::nextafter(v, 1e300);
+        } else {
+            v = std::ldexp(double(bits(rng) % 4096), int(bits(rng) % 80) - 40);  // exact binary values
+        }
+        const int digits = digitsDist(rng);
+        char ref[64];
+        auto r = std::to_chars(ref, ref + sizeof ref, v, std::chars_format::scientific, digits - 1);
+        const auto ours = ParseDouble(FormatGeneral(v, digits));
+        const auto exact = ParseDouble(std::string_view(ref, size_t(r.ptr - ref)));
+        ASSERT_TRUE(ours && exact);
+        if (*ours == *exact)
+            continue;
+        // Only an exact half may differ (to_chars rounds it to even, we away from zero).
+        std::string full(1200, '\0');
+        auto rf = std::to_chars(full.data(), full.data() + full.size(), std::fabs(v),
+                                std::chars_format::scientific, 1100);
+        full.resize(size_t(rf.ptr - full.data()));
+        const std::string mantissa = full.substr(0, full.find('e'));
+        std::string digitsOnly;
+        for (char c : mantissa)
+            if (c != '.')
+                digitsOnly += c;
+        const bool half = digitsOnly[size_t(digits)] == '5' &&
+                          digitsOnly.find_first_not_of('0', size_t(digits) + 1) == std::string::npos;
+        ASSERT_TRUE(half) << FormatGeneral(v, 17) << " with " << digits << " digits: "
+                          << FormatGeneral(v, digits) << " / " << ref;
+        ASSERT_GT(std::fabs(*ours), std::fabs(*exact));
     }
 }
 
