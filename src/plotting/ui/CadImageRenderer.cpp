@@ -7,7 +7,9 @@
 #include <QPen>
 #include <QPolygonF>
 #include <algorithm>
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "plotting/ui/QtTextMeasurer.h"
 
@@ -22,6 +24,139 @@ constexpr int LargestTextPixels = 4096;
 struct Pixel {
     int x = 0;
     int y = 0;
+};
+
+// Pixel centres: a one-pixel pen through them covers whole pixels.
+QPointF centre(Pixel p)
+{
+    return QPointF(p.x + 0.5, p.y + 0.5);
+}
+
+// A run of solids of one colour, kept as pixel polygons. Filled one by one,
+// anti-aliased triangles would let the background through along every edge
+// they share; filled as one path, they show no seams, and rasterising only
+// the outline of their union (the edges that two pieces share cancel out) is
+// many times faster than rasterising every piece's edges.
+class TSolidBatch {
+public:
+    void add(const Pixel* corners, int count)
+    {
+        // One orientation for every piece, so the edge a piece shares with
+        // its neighbour runs the other way there and cancels.
+        long long twiceArea = 0;
+        for (int i = 0; i < count; ++i) {
+            const Pixel& a = corners[i];
+            const Pixel& b = corners[(i + 1) % count];
+            twiceArea += static_cast<long long>(a.x) * b.y - static_cast<long long>(b.x) * a.y;
+        }
+        if (twiceArea == 0)
+            return;  // covers nothing
+        const std::size_t first = m_corners.size();
+        for (int i = 0; i < count; ++i)
+            m_corners.push_back(corners[twiceArea > 0 ? i : count - 1 - i]);
+        m_pieces.push_back({first, static_cast<std::size_t>(count)});
+    }
+
+    void clear()
+    {
+        m_corners.clear();
+        m_pieces.clear();
+        m_path.clear();
+    }
+
+    // Every piece as a closed subpath.
+    const QPainterPath& pieces()
+    {
+        m_path.clear();
+        for (const Piece& p : m_pieces) {
+            m_path.moveTo(centre(m_corners[p.first]));
+            for (std::size_t i = 1; i < p.count; ++i)
+                m_path.lineTo(centre(m_corners[p.first + i]));
+            m_path.closeSubpath();
+        }
+        return m_path;
+    }
+
+    // The outline of the union of the pieces, as closed loops whose winding
+    // numbers are those of the pieces themselves.
+    const QPainterPath& outlines()
+    {
+        // Every directed edge as its undirected key and a direction sign;
+        // opposite edges sum to nothing.
+        m_edges.clear();
+        for (const Piece& p : m_pieces)
+            for (std::size_t i = 0; i < p.count; ++i) {
+                const std::uint64_t a = key(m_corners[p.first + i]);
+                const std::uint64_t b = key(m_corners[p.first + (i + 1) % p.count]);
+                if (a != b)
+                    m_edges.push_back(a < b ? Edge{a, b, 1} : Edge{b, a, -1});
+            }
+        std::sort(m_edges.begin(), m_edges.end(),
+                  [](const Edge& l, const Edge& r) { return l.from != r.from ? l.from < r.from : l.to < r.to; });
+        m_open.clear();
+        for (std::size_t i = 0; i < m_edges.size();) {
+            std::size_t j = i;
+            int net = 0;
+            for (; j < m_edges.size() && m_edges[j].from == m_edges[i].from && m_edges[j].to == m_edges[i].to; ++j)
+                net += m_edges[j].sign;
+            for (; net > 0; --net)
+                m_open.push_back({m_edges[i].from, m_edges[i].to, 0});
+            for (; net < 0; ++net)
+                m_open.push_back({m_edges[i].to, m_edges[i].from, 0});
+            i = j;
+        }
+        // Chain the remaining edges into closed loops: every vertex has as
+        // many edges leaving as arriving, so a walk ends where it began.
+        std::sort(m_open.begin(), m_open.end(), [](const Edge& l, const Edge& r) { return l.from < r.from; });
+        m_path.clear();
+        m_path.setFillRule(Qt::WindingFill);
+        for (std::size_t start = 0; start < m_open.size(); ++start) {
+            if (m_open[start].sign)
+                continue;
+            m_path.moveTo(centre(unkey(m_open[start].from)));
+            std::size_t e = start;
+            for (;;) {
+                m_open[e].sign = 1;  // used
+                const std::uint64_t at = m_open[e].to;
+                m_path.lineTo(centre(unkey(at)));
+                auto it = std::lower_bound(m_open.begin(), m_open.end(), at,
+                                           [](const Edge& l, std::uint64_t v) { return l.from < v; });
+                while (it != m_open.end() && it->from == at && it->sign)
+                    ++it;
+                if (it == m_open.end() || it->from != at)
+                    break;
+                e = static_cast<std::size_t>(it - m_open.begin());
+            }
+            m_path.closeSubpath();
+        }
+        return m_path;
+    }
+
+private:
+    struct Piece {
+        std::size_t first;
+        std::size_t count;
+    };
+    struct Edge {
+        std::uint64_t from;
+        std::uint64_t to;
+        int sign;
+    };
+
+    static std::uint64_t key(Pixel p)
+    {
+        return static_cast<std::uint64_t>(static_cast<std::uint32_t>(p.x)) << 32 | static_cast<std::uint32_t>(p.y);
+    }
+    static Pixel unkey(std::uint64_t k)
+    {
+        return {static_cast<int>(static_cast<std::uint32_t>(k >> 32)), static_cast<int>(static_cast<std::uint32_t>(k))};
+    }
+
+    std::vector<Pixel> m_corners;
+    std::vector<Piece> m_pieces;
+    std::vector<Edge> m_edges;
+    std::vector<Edge> m_open;
+    QPainterPath m_path;
 };
 
 class Painter {
@@ -62,9 +197,6 @@ private:
         m_device.W2S(p, px.x, px.y);
         return px;
     }
-
-    // Pixel centres: a one-pixel pen through them covers whole pixels.
-    static QPointF centre(Pixel p) { return QPointF(p.x + 0.5, p.y + 0.5); }
 
     bool missesImage(int x0, int y0, int x1, int y1) const
     {
@@ -149,25 +281,8 @@ private:
         }
         if (missesImage(x0, y0, x1, y1))
             return;
-        // One orientation for every piece, so pieces that overlap add up under
-        // the winding rule instead of cancelling each other.
-        long long twiceArea = 0;
-        for (int i = 0; i < corners; ++i) {
-            const Pixel& a = px[i];
-            const Pixel& b = px[(i + 1) % corners];
-            twiceArea += static_cast<long long>(a.x) * b.y - static_cast<long long>(b.x) * a.y;
-        }
         m_batchColor = color;
-        if (twiceArea >= 0) {
-            m_batch.moveTo(centre(px[0]));
-            for (int i = 1; i < corners; ++i)
-                m_batch.lineTo(centre(px[i]));
-        } else {
-            m_batch.moveTo(centre(px[corners - 1]));
-            for (int i = corners - 2; i >= 0; --i)
-                m_batch.lineTo(centre(px[i]));
-        }
-        m_batch.closeSubpath();
+        m_batch.add(px, corners);
     }
 
     void flushSolids()
@@ -176,19 +291,19 @@ private:
             return;
         const QColor color = QColor::fromRgba(*m_batchColor);
         m_batchColor.reset();
-        m_batch.setFillRule(Qt::WindingFill);
         QPen outline(color);
         outline.setWidth(1);
         outline.setJoinStyle(Qt::MiterJoin);
         m_painter.setRenderHint(QPainter::Antialiasing, m_device.Antialias());
         if (m_device.SolidOutlines()) {
-            m_painter.strokePath(m_batch, outline);
+            m_painter.strokePath(m_batch.pieces(), outline);
         } else {
-            m_painter.fillPath(m_batch, color);
+            const QPainterPath& outlines = m_batch.outlines();
+            m_painter.fillPath(outlines, color);
             // The outline closes the hairline where two bands meet, which
             // anti-aliased edges alone would leave half covered.
             if (m_device.Antialias())
-                m_painter.strokePath(m_batch, outline);
+                m_painter.strokePath(outlines, outline);
         }
         m_batch.clear();
     }
@@ -197,7 +312,7 @@ private:
     QPainter m_painter;
     int m_width;
     int m_height;
-    QPainterPath m_batch;
+    TSolidBatch m_batch;
     std::optional<TColor32> m_batchColor;
     QFont m_font;
     int m_fontPixels = 0;
