@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <ctime>
 
@@ -123,13 +124,13 @@ DateTime DateTime::FromCivil(int year, int month, int day, int hour, int minute,
 
 DateTime DateTime::Now()
 {
-    timespec ts{};
-    ::clock_gettime(CLOCK_REALTIME, &ts);
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
     std::tm t{};
-    const std::time_t secs = ts.tv_sec;
+    const std::time_t secs = std::time_t(ms >= 0 ? ms / 1000 : (ms - 999) / 1000);
     if (!::localtime_r(&secs, &t))
         return {};
-    return FromTm(t, int(ts.tv_nsec / 1000000));
+    return FromTm(t, int(ms - std::int64_t(secs) * 1000));
 }
 
 DateTime DateTime::FromUnixTime(std::int64_t secondsUtc)
