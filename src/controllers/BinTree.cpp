@@ -15,6 +15,91 @@ void freeAll(Node* p)
     delete p;
 }
 
+using Link = Node* Node::*;
+
+// Rotations are written once for both sides: `Near` is the side that changed
+// height, `Far` the other one, and `S` the balance sign of the near side
+// (-1 for left, +1 for right).
+
+// The `Near` subtree of `p` got higher.
+template <Link Near, Link Far, int S>
+void nearGrew(Node*& p, bool& grew)
+{
+    if (p->bal == -S) {
+        p->bal = 0;
+        grew = false;
+        return;
+    }
+    if (p->bal == 0) {
+        p->bal = S;
+        return;
+    }
+    Node* p1 = p->*Near;
+    if (p1->bal == S) {
+        p->*Near = p1->*Far;
+        p1->*Far = p;
+        p->bal = 0;
+        p = p1;
+    } else {
+        Node* p2 = p1->*Far;
+        p1->*Far = p2->*Near;
+        p2->*Near = p1;
+        p->*Near = p2->*Far;
+        p2->*Far = p;
+        p->bal = p2->bal == S ? -S : 0;
+        p1->bal = p2->bal == -S ? S : 0;
+        p = p2;
+    }
+    p->bal = 0;
+    grew = false;
+}
+
+// The `Near` subtree of `p` got lower.
+template <Link Near, Link Far, int S>
+void nearShrank(Node*& p, bool& shrank)
+{
+    if (p->bal == S) {
+        p->bal = 0;
+        return;
+    }
+    if (p->bal == 0) {
+        p->bal = -S;
+        shrank = false;
+        return;
+    }
+    Node* p1 = p->*Far;
+    const int b1 = p1->bal;
+    if (b1 != S) {
+        p->*Far = p1->*Near;
+        p1->*Near = p;
+        if (b1 == 0) {
+            p->bal = -S;
+            p1->bal = S;
+            shrank = false;
+        } else {
+            p->bal = 0;
+            p1->bal = 0;
+        }
+        p = p1;
+    } else {
+        Node* p2 = p1->*Near;
+        const int b2 = p2->bal;
+        p1->*Near = p2->*Far;
+        p2->*Far = p1;
+        p->*Far = p2->*Near;
+        p2->*Near = p;
+        p->bal = b2 == -S ? S : 0;
+        p1->bal = b2 == S ? -S : 0;
+        p = p2;
+        p2->bal = 0;
+    }
+}
+
+constexpr auto leftGrew = nearGrew<&Node::left, &Node::right, -1>;
+constexpr auto rightGrew = nearGrew<&Node::right, &Node::left, 1>;
+constexpr auto leftShrank = nearShrank<&Node::left, &Node::right, -1>;
+constexpr auto rightShrank = nearShrank<&Node::right, &Node::left, 1>;
+
 // Insertion: `grew` tells the caller that the subtree got higher.
 // Returns true when an equal node was found (its count raised instead).
 bool insert(Node*& p, std::unique_ptr<Node>& item, bool& grew)
@@ -33,142 +118,10 @@ bool insert(Node*& p, std::unique_ptr<Node>& item, bool& grew)
         grew = false;
         return true;
     }
-    if (c < 0) {
-        const bool found = insert(p->left, item, grew);
-        if (!grew)
-            return found;
-        if (p->bal == 1) {
-            p->bal = 0;
-            grew = false;
-        } else if (p->bal == 0) {
-            p->bal = -1;
-        } else {
-            Node* p1 = p->left;
-            if (p1->bal == -1) {
-                p->left = p1->right;
-                p1->right = p;
-                p->bal = 0;
-                p = p1;
-            } else {
-                Node* p2 = p1->right;
-                p1->right = p2->left;
-                p2->left = p1;
-                p->left = p2->right;
-                p2->right = p;
-                p->bal = p2->bal == -1 ? 1 : 0;
-                p1->bal = p2->bal == 1 ? -1 : 0;
-                p = p2;
-            }
-            p->bal = 0;
-            grew = false;
-        }
-        return found;
-    }
-    const bool found = insert(p->right, item, grew);
-    if (!grew)
-        return found;
-    if (p->bal == -1) {
-        p->bal = 0;
-        grew = false;
-    } else if (p->bal == 0) {
-        p->bal = 1;
-    } else {
-        Node* p1 = p->right;
-        if (p1->bal == 1) {
-            p->right = p1->left;
-            p1->left = p;
-            p->bal = 0;
-            p = p1;
-        } else {
-            Node* p2 = p1->left;
-            p1->left = p2->right;
-            p2->right = p1;
-            p->right = p2->left;
-            p2->left = p;
-            p->bal = p2->bal == 1 ? -1 : 0;
-            p1->bal = p2->bal == -1 ? 1 : 0;
-            p = p2;
-        }
-        p->bal = 0;
-        grew = false;
-    }
+    const bool found = insert(c < 0 ? p->left : p->right, item, grew);
+    if (grew)
+        (c < 0 ? leftGrew : rightGrew)(p, grew);
     return found;
-}
-
-// The left subtree of `p` got lower.
-void leftShrank(Node*& p, bool& shrank)
-{
-    if (p->bal == -1) {
-        p->bal = 0;
-    } else if (p->bal == 0) {
-        p->bal = 1;
-        shrank = false;
-    } else {
-        Node* p1 = p->right;
-        const int b1 = p1->bal;
-        if (b1 >= 0) {
-            p->right = p1->left;
-            p1->left = p;
-            if (b1 == 0) {
-                p->bal = 1;
-                p1->bal = -1;
-                shrank = false;
-            } else {
-                p->bal = 0;
-                p1->bal = 0;
-            }
-            p = p1;
-        } else {
-            Node* p2 = p1->left;
-            const int b2 = p2->bal;
-            p1->left = p2->right;
-            p2->right = p1;
-            p->right = p2->left;
-            p2->left = p;
-            p->bal = b2 == 1 ? -1 : 0;
-            p1->bal = b2 == -1 ? 1 : 0;
-            p = p2;
-            p2->bal = 0;
-        }
-    }
-}
-
-// The right subtree of `p` got lower.
-void rightShrank(Node*& p, bool& shrank)
-{
-    if (p->bal == 1) {
-        p->bal = 0;
-    } else if (p->bal == 0) {
-        p->bal = -1;
-        shrank = false;
-    } else {
-        Node* p1 = p->left;
-        const int b1 = p1->bal;
-        if (b1 <= 0) {
-            p->left = p1->right;
-            p1->right = p;
-            if (b1 == 0) {
-                p->bal = -1;
-                p1->bal = 1;
-                shrank = false;
-            } else {
-                p->bal = 0;
-                p1->bal = 0;
-            }
-            p = p1;
-        } else {
-            Node* p2 = p1->right;
-            const int b2 = p2->bal;
-            p1->right = p2->left;
-            p2->left = p1;
-            p->left = p2->right;
-            p2->right = p;
-            p->bal = b2 == -1 ? 1 : 0;
-            p1->bal = b2 == 1 ? -1 : 0;
-            p = p2;
-            p2->bal = 0;
-        }
-    }
 }
 
 // Moves the greatest node of the subtree `r` into `target` (key data and
