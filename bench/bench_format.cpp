@@ -78,10 +78,31 @@ void GeneralFormat(benchmark::State& state)
     SetCounters(state);
 }
 
+// Into a caller's buffer, as the dataset cells and the exporters use it.
+template <int Digits>
+void GeneralFormatTo(benchmark::State& state)
+{
+    const auto& values = Values();
+    char buffer[qv::kGeneralFormatMaxChars];
+    for (auto _ : state) {
+        size_t total = 0;
+        for (const double v : values) {
+            const char* end = qv::FormatGeneralTo(buffer, v, Digits);
+            total += size_t(end - buffer);
+            benchmark::DoNotOptimize(buffer);
+        }
+        benchmark::DoNotOptimize(total);
+    }
+    SetCounters(state);
+}
+
 }  // namespace
 
 BENCHMARK(PlainToChars)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(GeneralFormat<15>)->Name("FormatGeneral15")->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(GeneralFormat<6>)->Name("FormatGeneral6")->Unit(benchmark::kMillisecond)->Iterations(3);
+
+BENCHMARK(GeneralFormatTo<15>)->Name("FormatGeneralTo15")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(GeneralFormatTo<6>)->Name("FormatGeneralTo6")->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK_MAIN();

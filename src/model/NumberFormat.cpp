@@ -243,18 +243,19 @@ char* WritePlain(char* out, const char* digits, int count, int integerDigits)
 
 }  // namespace
 
-std::string FormatGeneral(double value, int significantDigits)
+char* FormatGeneralTo(char* out, double value, int significantDigits)
 {
-    if (!std::isfinite(value))
-        return NonFiniteText(value);
-    if (value == 0)
-        return "0";
+    if (!std::isfinite(value)) {
+        const std::string text = NonFiniteText(value);
+        return std::copy(text.begin(), text.end(), out);
+    }
+    if (value == 0) {
+        *out++ = '0';
+        return out;
+    }
     const int digits = std::clamp(significantDigits, 1, 17);
     Digits r;
     RoundSignificantFast(std::fabs(value), digits, r);
-    // Build in place and make the string once: one allocation at most.
-    char buf[48];
-    char* out = buf;
     if (value < 0)
         *out++ = '-';
     if (r.exponent < -5 || r.exponent >= digits) {
@@ -267,11 +268,15 @@ std::string FormatGeneral(double value, int significantDigits)
             out = std::copy_n(r.d + 1, count - 1, out);
         }
         *out++ = 'E';
-        out = std::to_chars(out, buf + sizeof buf, r.exponent).ptr;
-    } else {
-        out = WritePlain(out, r.d, r.count, r.exponent + 1);
+        return std::to_chars(out, out + 8, r.exponent).ptr;
     }
-    return std::string(buf, size_t(out - buf));
+    return WritePlain(out, r.d, r.count, r.exponent + 1);
+}
+
+std::string FormatGeneral(double value, int significantDigits)
+{
+    char buf[kGeneralFormatMaxChars];
+    return std::string(buf, FormatGeneralTo(buf, value, significantDigits));
 }
 
 namespace {

@@ -17,6 +17,12 @@ namespace qv {
 // digits -> "2E6". NaN gives "NAN", infinities "INF" / "-INF".
 std::string FormatGeneral(double value, int significantDigits = 15);
 
+// The same text written to `out`, which must hold kGeneralFormatMaxChars;
+// returns the end of the text. For hot loops (cells, exports) that append to
+// a buffer of their own and should not pay for a string per number.
+inline constexpr int kGeneralFormatMaxChars = 48;
+char* FormatGeneralTo(char* out, double value, int significantDigits = 15);
+
 // Dataset cells use six significant digits.
 inline std::string FormatGeneral6(double value) { return FormatGeneral(value, 6); }
 
