@@ -6,7 +6,7 @@
 
 #include "model/NumberFormat.h"
 #include "model/TextFile.h"
-#include "protocols/XmlDom.h"
+#include "model/XmlDom.h"
 
 namespace qv {
 

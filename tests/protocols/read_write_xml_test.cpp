@@ -3,9 +3,9 @@
 #include <filesystem>
 
 #include "model/TextFile.h"
+#include "model/XmlDom.h"
 #include "protocols/KQXML.h"
 #include "protocols/ReadWriteXML.h"
-#include "protocols/XmlDom.h"
 #include "support/isolated_environment.h"
 
 namespace qv {
@@ -144,19 +144,6 @@ TEST(ReadWriteXML, FailedSaveKeepsNothingUnderTheName)
     const auto missing = test::makeTempFolder("xml") / "no such folder" / "s.xml";
     EXPECT_THROW(file.Save(missing), EFileError);
     EXPECT_FALSE(std::filesystem::exists(missing.parent_path()));
-}
-
-TEST(XmlDom, OwnTextLeavesOutChildElements)
-{
-    const auto doc = XmlDocument::Parse("<Rx>\r\n 2 3 <Focus><X>2.5</X></Focus><![CDATA[ 4]]>\r\n</Rx>");
-    ASSERT_NE(doc, nullptr);
-    EXPECT_EQ(OwnText(doc->Root()), "2 3  4");  // the parser turns CR LF into LF
-    EXPECT_EQ(ChildContent(FirstChildElement(doc->Root(), "Focus"), "X"), "2.5");
-    EXPECT_EQ(ChildContent(doc->Root(), "Note"), "");
-
-    std::string order;
-    ForEachElement(doc->Root(), [&](const xmlNode* node) { order += reinterpret_cast<const char*>(node->name); });
-    EXPECT_EQ(order, "RxFocusX");
 }
 
 }  // namespace

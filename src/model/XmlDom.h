@@ -1,7 +1,7 @@
 #pragma once
 // A small, safe layer over the libxml2 DOM for the XML files the program reads
-// (spread and protocol files, and any other file of ours that is read as a
-// tree). Files come from instruments and from other people's PCs, so parsing
+// (spread and protocol files, legacy settings, and any other file of ours that
+// is read as a tree). Files come from instruments and from other people's PCs, so parsing
 // is strict and closed: no network, no DTD loading, no entity substitution
 // (entity references are left unexpanded and read as no text), and libxml2's
 // default size limits stay in force.
@@ -9,6 +9,7 @@
 #include <libxml/tree.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -29,6 +30,9 @@ public:
     // The document element; never null for a parsed document.
     const xmlNode* Root() const;
 
+    // True when the text declares a document type (internal or external).
+    bool HasDocumentType() const;
+
 private:
     explicit XmlDocument(xmlDoc* doc) : m_doc(doc) {}
     xmlDoc* m_doc;
@@ -41,6 +45,9 @@ bool IsElement(const xmlNode* node, std::string_view tag);
 // the text of child elements, surrounding blanks, tabs and line ends removed.
 // An "Rx" holding "2 3" and a "Focus" child reads as "2 3".
 std::string OwnText(const xmlNode* element);
+
+// The value of the attribute `name` (no namespace); nothing when it is absent.
+std::optional<std::string> Attribute(const xmlNode* element, std::string_view name);
 
 // The first direct child element named `tag`, or null.
 const xmlNode* FirstChildElement(const xmlNode* element, std::string_view tag);

@@ -1,4 +1,4 @@
-#include "protocols/XmlDom.h"
+#include "model/XmlDom.h"
 
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>
@@ -70,6 +70,8 @@ XmlDocument::~XmlDocument() { xmlFreeDoc(m_doc); }
 
 const xmlNode* XmlDocument::Root() const { return xmlDocGetRootElement(m_doc); }
 
+bool XmlDocument::HasDocumentType() const { return m_doc->intSubset || m_doc->extSubset; }
+
 bool IsElement(const xmlNode* node, std::string_view tag)
 {
     if (!node || node->type != XML_ELEMENT_NODE || !node->name || (node->ns && node->ns->prefix))
@@ -88,6 +90,19 @@ std::string OwnText(const xmlNode* element)
             text += reinterpret_cast<const char*>(child->content);
     }
     return std::string(TrimXmlSpace(text));
+}
+
+std::optional<std::string> Attribute(const xmlNode* element, std::string_view name)
+{
+    if (!element || element->type != XML_ELEMENT_NODE)
+        return std::nullopt;
+    const std::string key(name);
+    xmlChar* value = xmlGetNoNsProp(element, reinterpret_cast<const xmlChar*>(key.c_str()));
+    if (!value)
+        return std::nullopt;
+    std::string text(reinterpret_cast<const char*>(value));
+    xmlFree(value);
+    return text;
 }
 
 const xmlNode* FirstChildElement(const xmlNode* element, std::string_view tag)
