@@ -13,8 +13,8 @@
 
 #include "model/Folders.h"
 #include "model/NumberFormat.h"
+#include "plotting/ConvexPieces.h"
 #include "plotting/Delaunay.h"
-#include "plotting/Predicates.h"
 
 namespace qv {
 
@@ -102,33 +102,14 @@ bool ParseLong(std::string_view field, long long& out)
     return r.ec == std::errc() && r.ptr == field.data() + field.size();
 }
 
-// Cuts polygon `in` (n vertices) to the side of an axis-parallel line where
-// `inside` holds; `cross` gives the crossing of an edge with the line.
-template <class Inside, class Cross>
-int ClipPolygon(const TTrianglePoint* in, int n, TTrianglePoint* out, Inside inside, Cross cross)
-{
-    int m = 0;
-    for (int i = 0; i < n; ++i) {
-        const TTrianglePoint& p = in[i];
-        const TTrianglePoint& q = in[(i + 1) % n];
-        const bool pIn = inside(p), qIn = inside(q);
-        if (pIn != qIn) out[m++] = cross(p, q);
-        if (qIn) out[m++] = q;
-    }
-    return m;
-}
-
-// The point where edge p-q meets the line at `at` along coordinate `axis`
-// (&TTrianglePoint::X or ::Y). Computed from the lower end, so the two
-// triangles sharing an edge get the same point.
+// The crossing of edge p-q with the line where coordinate `axis`
+// (&TTrianglePoint::X or ::Y) equals `at`.
 TTrianglePoint Crossing(const TTrianglePoint& p, const TTrianglePoint& q, double TTrianglePoint::*axis,
                         double at)
 {
-    const bool pFirst = p.X < q.X || (p.X == q.X && p.Y < q.Y);
-    const TTrianglePoint& a = pFirst ? p : q;
-    const TTrianglePoint& b = pFirst ? q : p;
-    const double t = (at - a.*axis) / (b.*axis - a.*axis);
-    TTrianglePoint r{a.X + t * (b.X - a.X), a.Y + t * (b.Y - a.Y), a.Value + t * (b.Value - a.Value)};
+    TTrianglePoint r = EdgePoint(p, q, [&](const TTrianglePoint& a, const TTrianglePoint& b) {
+        return (at - a.*axis) / (b.*axis - a.*axis);
+    });
     r.*axis = at;
     return r;
 }
@@ -487,17 +468,9 @@ void TTriangle::Clip()
         n = ClipPolygon(b, n, a, [&](const TTrianglePoint& p) { return p.Y <= top; },
                         [&](const auto& p, const auto& q) { return Crossing(p, q, &TTrianglePoint::Y, top); });
 
-        // Drop repeated corners, then fan the convex piece from its first one.
-        int m = 0;
-        for (int i = 0; i < n; ++i) {
-            if (m > 0 && a[i].X == a[m - 1].X && a[i].Y == a[m - 1].Y) continue;
-            a[m++] = a[i];
-        }
-        while (m > 1 && a[m - 1].X == a[0].X && a[m - 1].Y == a[0].Y) --m;
-        for (int i = 1; i + 1 < m; ++i) {
-            if (Orient2dSign(a[0].X, a[0].Y, a[i].X, a[i].Y, a[i + 1].X, a[i + 1].Y) == 0) continue;
-            m_visible.push_back({{a[0], a[i], a[i + 1]}});
-        }
+        FanConvexPolygon(a, n, [&](const TTrianglePoint& p0, const TTrianglePoint& p1, const TTrianglePoint& p2) {
+            m_visible.push_back({{p0, p1, p2}});
+        });
     }
 }
 
