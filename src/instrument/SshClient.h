@@ -9,9 +9,12 @@
 // for the first time, whose key is then recorded.
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+
+struct ssh_session_struct;
 
 namespace qv {
 
@@ -82,6 +85,47 @@ struct TExecResult {
     // The command ran to its end and exited with status 0.
     bool Succeeded() const { return Ran() && *ExitStatus == 0; }
 };
+
+// One SSH connection to an endpoint: connect within the connect time-out,
+// check the host key, log in with the password.
+class TSshConnection {
+public:
+    TSshConnection();
+    ~TSshConnection();
+    TSshConnection(const TSshConnection&) = delete;
+    TSshConnection& operator=(const TSshConnection&) = delete;
+
+    // Connects and checks the host key; false with `LastErrorText` when the
+    // server cannot be reached or its key differs from the recorded one (then
+    // nothing has been sent to it).
+    bool Connect(const TSshEndpoint& endpoint);
+    // Logs in with the endpoint's user and password.
+    bool Authenticate();
+    bool IsConnected() const;
+    void Disconnect();
+    const std::string& LastErrorText() const { return m_error; }
+    void SetError(std::string text) { m_error = std::move(text); }
+    const TSshEndpoint& Endpoint() const { return m_endpoint; }
+
+    // The libssh session, for the SFTP and command channels.
+    ssh_session_struct* Session() const { return m_session; }
+
+private:
+    bool CheckHostKey();
+    std::string SessionError() const;
+
+    ssh_session_struct* m_session = nullptr;
+    TSshEndpoint m_endpoint;
+    std::string m_error;
+};
+
+// "host" on port 22, else "host:port": how the program names an endpoint in messages.
+std::string EndpointText(std::string_view host, int port);
+
+// Removes what `knownHostsFile` records for host and port, so the next
+// connection there records the key it finds. False when the file could not
+// be rewritten.
+bool ForgetHostKey(const std::filesystem::path& knownHostsFile, std::string_view host, int port);
 
 // Connects, checks the host key, logs in, runs `command` in a session channel
 // and collects its output until the channel closes. Waits at most

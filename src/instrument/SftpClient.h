@@ -1,0 +1,159 @@
+#pragma once
+// File access on an instrument over SFTP (protocol version 3) on a checked,
+// logged-in SSH connection.
+//
+// Every wait for the server is bounded by the idle time-out; a server that
+// stays silent longer ends the connection, so no call can hang. Sizes and
+// times are 64-bit. Downloads and uploads keep many requests in flight, so a
+// transfer is limited by the network rather than by round trips.
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "instrument/SshClient.h"
+
+namespace qv {
+
+enum class TSftpAccess { saReadOnly, saWriteOnly };
+enum class TSftpDisposition { sdOpenExisting, sdCreateTruncate, sdCreateNew };
+
+// One entry of a folder listing, or what a stat says of a path. Types come
+// from the entry itself: a symbolic link is a link, not what it points to.
+struct TRemoteEntry {
+    std::string Name;      // the bytes the server sent
+    std::string TypeText;  // "regular", "directory", "symlink", "special" or "unknown"
+    bool IsDirectory = false;
+    bool IsRegular = false;
+    std::uint64_t Size = 0;
+    std::int64_t ModifiedUnix = 0;  // seconds since 1970-01-01 UTC; 0 when unknown
+};
+
+// Progress of a transfer and a way to stop it. The cancel flag is read
+// between chunks.
+struct TTransferControl {
+    std::function<void(std::uint64_t done, std::uint64_t total)> OnProgress;
+    const std::atomic<bool>* Cancel = nullptr;
+};
+
+class TSftpClient;
+
+// An open remote file. Closed by `Close`, or when destroyed.
+class TSftpFile {
+public:
+    ~TSftpFile();
+    TSftpFile(const TSftpFile&) = delete;
+    TSftpFile& operator=(const TSftpFile&) = delete;
+
+    const std::string& Path() const { return m_path; }
+    // The next piece of at most `maxBytes` bytes, empty at the end of the file;
+    // nothing on failure.
+    std::optional<std::string> Read(std::size_t maxBytes);
+    bool Eof() const { return m_eof; }
+    // Everything from the current position up to `maxBytes` bytes.
+    std::optional<std::string> ReadAll(std::size_t maxBytes);
+    // Size, type and time of the open file.
+    std::optional<TRemoteEntry> Attributes();
+    // Writes `bytes` at the current position.
+    bool Write(std::string_view bytes);
+    // Writes a whole local file from the current position.
+    bool WriteFrom(const std::filesystem::path& local, const TTransferControl* control = nullptr);
+    // True when the server confirmed the close (late write errors show here).
+    bool Close();
+
+private:
+    friend class TSftpClient;
+    TSftpFile(TSftpClient& client, std::string handle, std::string path);
+
+    TSftpClient* m_client;
+    std::string m_handle;
+    std::string m_path;
+    std::uint64_t m_offset = 0;
+    bool m_open = true;
+    bool m_eof = false;
+};
+
+class TSftpClient {
+public:
+    TSftpClient();
+    ~TSftpClient();
+    TSftpClient(const TSftpClient&) = delete;
+    TSftpClient& operator=(const TSftpClient&) = delete;
+
+    // Connects within the endpoint's connect time-out and checks the host key.
+    bool Connect(const TSshEndpoint& endpoint);
+    bool AuthenticatePw();
+    // Starts the SFTP subsystem; on failure `InitializeFailCode` and
+    // `InitializeFailReason` tell why.
+    bool InitializeSftp();
+    int InitializeFailCode() const { return m_initFailCode; }
+    const std::string& InitializeFailReason() const { return m_initFailReason; }
+
+    bool IsConnected() const;
+    void Disconnect();
+    const std::string& LastErrorText() const { return m_error; }
+
+    // Every entry of a folder as the server lists it ("." and ".." included
+    // when the server sends them); the folder handle is always closed.
+    std::optional<std::vector<TRemoteEntry>> ReadDir(const std::string& path);
+    // Whether the folder can be opened (the handle is closed again).
+    bool TestOpenDir(const std::string& path);
+    // What the path is (links followed).
+    std::optional<TRemoteEntry> Stat(const std::string& path);
+    std::unique_ptr<TSftpFile> OpenFile(const std::string& path, TSftpAccess access, TSftpDisposition disposition);
+    // The whole file, or nothing when it cannot be read or is longer than `maxBytes`.
+    std::optional<std::string> ReadFile(const std::string& path, std::size_t maxBytes);
+
+    // Downloads into a temporary file beside `local`, checks that it holds as
+    // many bytes as the remote file, then renames it to `local`. A failed or
+    // cancelled download leaves nothing under `local` (an existing file there
+    // stays as it was).
+    bool DownloadFile(const std::string& remote, const std::filesystem::path& local,
+                      const TTransferControl* control = nullptr);
+    // Opens `remote` for writing as `disposition` says and writes `local` into
+    // it; true only when every write and the close succeeded.
+    bool UploadFile(const std::filesystem::path& local, const std::string& remote, TSftpDisposition disposition,
+                    const TTransferControl* control = nullptr);
+    bool RemoveFile(const std::string& path);
+
+    // Number of SFTP requests sent on this connection.
+    std::uint64_t RequestCount() const { return m_requests; }
+
+    // Chunk size and requests in flight of downloads and uploads.
+    static constexpr std::uint32_t kChunkBytes = 64 * 1024;
+    static constexpr int kRequestsInFlight = 32;
+
+private:
+    friend class TSftpFile;
+    struct TPacket;
+    struct TPending;
+
+    std::uint32_t Send(std::uint8_t type, std::string_view payload);
+    bool ReadExact(char* into, std::size_t count);
+    std::optional<TPacket> Receive();
+    std::optional<TPacket> Call(std::uint8_t type, std::string_view payload);
+    bool StatusOk(const std::optional<TPacket>& reply, std::string_view what);
+    std::optional<std::string> OpenHandle(std::uint8_t type, std::string_view payload, std::string_view what);
+    bool CloseHandle(const std::string& handle, std::string_view what);
+    bool Drain(std::vector<TPending>& pending);
+    bool Fail(std::string text);
+    bool Lost(std::string text);
+    bool WriteStream(const std::string& handle, std::uint64_t offset, int fd, std::uint64_t total,
+                     const TTransferControl* control, std::string_view what, std::uint64_t* written);
+
+    TSshConnection m_connection;
+    void* m_channel = nullptr;
+    std::uint32_t m_nextId = 1;
+    std::uint64_t m_requests = 0;
+    std::string m_error;
+    int m_initFailCode = 0;
+    std::string m_initFailReason;
+};
+
+}  // namespace qv

@@ -1,0 +1,384 @@
+#include "instrument/SshClient.h"
+
+#include <libssh/callbacks.h>
+#include <libssh/libssh.h>
+
+#include <chrono>
+#include <sstream>
+
+#include "model/Folders.h"
+#include "model/TextFile.h"
+
+namespace qv {
+namespace {
+
+// The modern algorithms first; older instruments get ssh-rsa host keys and the
+// group14-sha1 key exchange, which a server offering anything better never picks.
+const char* const kKeyExchange =
+    "curve25519-sha256,curve25519-sha256@libssh.org,ecdh-sha2-nistp256,ecdh-sha2-nistp384,"
+    "ecdh-sha2-nistp521,diffie-hellman-group18-sha512,diffie-hellman-group16-sha512,"
+    "diffie-hellman-group-exchange-sha256,diffie-hellman-group14-sha256,diffie-hellman-group14-sha1";
+const char* const kHostKeys =
+    "ssh-ed25519,ecdsa-sha2-nistp521,ecdsa-sha2-nistp384,ecdsa-sha2-nistp256,rsa-sha2-512,rsa-sha2-256,ssh-rsa";
+
+TInstrumentAccess& CurrentAccess()
+{
+    static TInstrumentAccess access;
+    return access;
+}
+
+using Clock = std::chrono::steady_clock;
+
+long long MsSince(Clock::time_point t)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
+}
+
+void SetTimeout(ssh_session session, int ms)
+{
+    long seconds = ms / 1000, micro = long(ms % 1000) * 1000;
+    ssh_options_set(session, SSH_OPTIONS_TIMEOUT, &seconds);
+    ssh_options_set(session, SSH_OPTIONS_TIMEOUT_USEC, &micro);
+}
+
+// "SHA256:..." of a key, as OpenSSH shows it.
+std::string Fingerprint(ssh_key key)
+{
+    unsigned char* hash = nullptr;
+    size_t length = 0;
+    if (!key || ssh_get_publickey_hash(key, SSH_PUBLICKEY_HASH_SHA256, &hash, &length) != 0)
+        return "(unknown)";
+    char* text = ssh_get_fingerprint_hash(SSH_PUBLICKEY_HASH_SHA256, hash, length);
+    std::string result = text ? text : "(unknown)";
+    ssh_string_free_char(text);
+    ssh_clean_pubkey_hash(&hash);
+    return result;
+}
+
+// How the known-hosts file names an endpoint.
+std::string HostPattern(std::string_view host, int port)
+{
+    return port == 22 ? std::string(host) : "[" + std::string(host) + "]:" + std::to_string(port);
+}
+
+// The fingerprint of the first key the known-hosts file records for the endpoint.
+std::string RecordedFingerprint(const std::filesystem::path& file, std::string_view host, int port)
+{
+    const std::string pattern = HostPattern(host, port);
+    std::string found = "(unknown)";
+    try {
+        std::istringstream in(ReadFileBytes(file));
+        for (std::string line; std::getline(in, line) && found == "(unknown)";) {
+            ssh_knownhosts_entry* entry = nullptr;
+            if (ssh_known_hosts_parse_line(pattern.c_str(), line.c_str(), &entry) == SSH_OK && entry &&
+                entry->hostname && entry->publickey)
+                found = Fingerprint(entry->publickey);
+            ssh_knownhosts_entry_free(entry);
+        }
+    } catch (const EFileError&) {
+    }
+    return found;
+}
+
+}  // namespace
+
+const TInstrumentAccess& InstrumentAccess()
+{
+    return CurrentAccess();
+}
+
+ScopedInstrumentAccess::ScopedInstrumentAccess(TInstrumentAccess access) : m_previous(CurrentAccess())
+{
+    CurrentAccess() = std::move(access);
+}
+
+ScopedInstrumentAccess::~ScopedInstrumentAccess()
+{
+    CurrentAccess() = std::move(m_previous);
+}
+
+std::filesystem::path KnownHostsFileOf(const TInstrumentAccess& access)
+{
+    return access.KnownHostsFile.empty() ? Folders().CommonAppData / "known_hosts" : access.KnownHostsFile;
+}
+
+std::string EndpointText(std::string_view host, int port)
+{
+    return port == 22 ? std::string(host) : std::string(host) + ":" + std::to_string(port);
+}
+
+TSshConnection::TSshConnection() = default;
+
+TSshConnection::~TSshConnection()
+{
+    Disconnect();
+}
+
+std::string TSshConnection::SessionError() const
+{
+    const char* text = m_session ? ssh_get_error(m_session) : nullptr;
+    return text && *text ? text : "unknown SSH failure";
+}
+
+bool TSshConnection::Connect(const TSshEndpoint& endpoint)
+{
+    Disconnect();
+    m_endpoint = endpoint;
+    m_error.clear();
+    m_session = ssh_new();
+    if (!m_session) {
+        m_error = "Cannot create an SSH session";
+        return false;
+    }
+    if (m_endpoint.KnownHostsFile.empty())
+        m_endpoint.KnownHostsFile = KnownHostsFileOf({});
+    const std::string knownHosts = m_endpoint.KnownHostsFile.string();
+    std::error_code ec;
+    std::filesystem::create_directories(m_endpoint.KnownHostsFile.parent_path(), ec);
+    int port = endpoint.Port;
+    bool no = false;
+    int yes = 1;
+    // The user's own SSH configuration must not change how instruments are reached.
+    if (ssh_options_set(m_session, SSH_OPTIONS_PROCESS_CONFIG, &no) != 0 ||
+        ssh_options_set(m_session, SSH_OPTIONS_HOST, endpoint.Host.c_str()) != 0 ||
+        ssh_options_set(m_session, SSH_OPTIONS_PORT, &port) != 0 ||
+        ssh_options_set(m_session, SSH_OPTIONS_USER, endpoint.User.c_str()) != 0 ||
+        ssh_options_set(m_session, SSH_OPTIONS_KNOWNHOSTS, knownHosts.c_str()) != 0 ||
+        ssh_options_set(m_session, SSH_OPTIONS_GLOBAL_KNOWNHOSTS, knownHosts.c_str()) != 0 ||
+        ssh_options_set(m_session, SSH_OPTIONS_KEY_EXCHANGE, kKeyExchange) != 0 ||
+        ssh_options_set(m_session, SSH_OPTIONS_HOSTKEYS, kHostKeys) != 0 ||
+        ssh_options_set(m_session, SSH_OPTIONS_NODELAY, &yes) != 0) {
+        m_error = "Invalid SSH settings for " + EndpointText(endpoint.Host, endpoint.Port) + ": " + SessionError();
+        Disconnect();
+        return false;
+    }
+    SetTimeout(m_session, endpoint.ConnectTimeoutMs);
+    if (ssh_connect(m_session) != SSH_OK) {
+        m_error = SessionError();
+        Disconnect();
+        return false;
+    }
+    if (!CheckHostKey()) {
+        Disconnect();
+        return false;
+    }
+    SetTimeout(m_session, endpoint.IdleTimeoutMs);
+    return true;
+}
+
+bool TSshConnection::CheckHostKey()
+{
+    ssh_key offered = nullptr;
+    if (ssh_get_server_publickey(m_session, &offered) != SSH_OK) {
+        m_error = "The server sent no host key: " + SessionError();
+        return false;
+    }
+    const std::string offeredPrint = Fingerprint(offered);
+    ssh_key_free(offered);
+    const std::string where = EndpointText(m_endpoint.Host, m_endpoint.Port);
+    switch (ssh_session_is_known_server(m_session)) {
+    case SSH_KNOWN_HOSTS_OK:
+        return true;
+    case SSH_KNOWN_HOSTS_UNKNOWN:
+    case SSH_KNOWN_HOSTS_NOT_FOUND:
+        // First contact: the key is recorded and trusted from now on.
+        if (ssh_session_update_known_hosts(m_session) != SSH_OK) {
+            m_error = "Cannot record the host key of " + where + " in " + m_endpoint.KnownHostsFile.string() + ": " +
+                      SessionError();
+            return false;
+        }
+        return true;
+    case SSH_KNOWN_HOSTS_CHANGED:
+    case SSH_KNOWN_HOSTS_OTHER: {
+        const std::string recorded = RecordedFingerprint(m_endpoint.KnownHostsFile, m_endpoint.Host, m_endpoint.Port);
+        m_error = "The instrument at " + where +
+                  " presented another host key than the one recorded for this address.\r\n"
+                  "Recorded key: " + recorded + "\r\nPresented key: " + offeredPrint +
+                  "\r\nNothing was sent to it. If the instrument was reset or replaced, remove it from the "
+                  "instruments and connect it again to accept the new key.";
+        return false;
+    }
+    case SSH_KNOWN_HOSTS_ERROR:
+    default:
+        m_error = "Cannot check the host key of " + where + ": " + SessionError();
+        return false;
+    }
+}
+
+bool TSshConnection::Authenticate()
+{
+    if (!m_session) {
+        m_error = "Not connected";
+        return false;
+    }
+    int rc = ssh_userauth_password(m_session, nullptr, m_endpoint.Password.c_str());
+    if (rc == SSH_AUTH_SUCCESS)
+        return true;
+    m_error = rc == SSH_AUTH_DENIED ? "The instrument refused the login of user \"" + m_endpoint.User + "\""
+                                    : "Login failed: " + SessionError();
+    return false;
+}
+
+bool TSshConnection::IsConnected() const
+{
+    return m_session && ssh_is_connected(m_session);
+}
+
+void TSshConnection::Disconnect()
+{
+    if (!m_session)
+        return;
+    if (ssh_is_connected(m_session))
+        ssh_disconnect(m_session);
+    ssh_free(m_session);
+    m_session = nullptr;
+}
+
+bool ForgetHostKey(const std::filesystem::path& knownHostsFile, std::string_view host, int port)
+{
+    std::error_code ec;
+    if (!std::filesystem::exists(knownHostsFile, ec))
+        return true;
+    const std::string pattern = HostPattern(host, port);
+    std::string kept;
+    bool changed = false;
+    try {
+        std::istringstream in(ReadFileBytes(knownHostsFile));
+        for (std::string line; std::getline(in, line);) {
+            // "host[,host...] keytype key": drop the pattern, and the line when no host is left.
+            std::string hosts = line.substr(0, line.find(' '));
+            std::string rest = line.substr(hosts.size());
+            std::string left;
+            bool dropped = false;
+            std::istringstream names(hosts);
+            for (std::string name; std::getline(names, name, ',');) {
+                if (name == pattern)
+                    dropped = true;
+                else
+                    left += (left.empty() ? "" : ",") + name;
+            }
+            if (!dropped || line.empty() || line[0] == '#') {
+                kept += line + "\n";
+                continue;
+            }
+            changed = true;
+            if (!left.empty())
+                kept += left + rest + "\n";
+        }
+        if (changed)
+            WriteFileAtomic(knownHostsFile, kept);
+    } catch (const EFileError&) {
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+// Output of a command as it arrives on either stream, and its end.
+struct TExecState {
+    std::string Output;
+    std::optional<int> ExitStatus;
+    bool Closed = false;
+    Clock::time_point LastActivity = Clock::now();
+};
+
+int OnData(ssh_session, ssh_channel, void* data, uint32_t len, int, void* user)
+{
+    auto* state = static_cast<TExecState*>(user);
+    state->Output.append(static_cast<const char*>(data), len);
+    state->LastActivity = Clock::now();
+    return int(len);
+}
+
+void OnExitStatus(ssh_session, ssh_channel, int status, void* user)
+{
+    auto* state = static_cast<TExecState*>(user);
+    state->ExitStatus = status;
+    state->LastActivity = Clock::now();
+}
+
+void OnEnd(ssh_session, ssh_channel, void* user)
+{
+    auto* state = static_cast<TExecState*>(user);
+    state->Closed = true;
+    state->LastActivity = Clock::now();
+}
+
+void OnEof(ssh_session, ssh_channel, void* user)
+{
+    static_cast<TExecState*>(user)->LastActivity = Clock::now();
+}
+
+}  // namespace
+
+TExecResult RunSshCommand(const TSshEndpoint& endpoint, std::string_view command)
+{
+    TExecResult result;
+    TSshConnection connection;
+    if (!connection.Connect(endpoint)) {
+        result.ErrorText = connection.LastErrorText();
+        return result;
+    }
+    result.Connected = true;
+    if (!connection.Authenticate()) {
+        result.ErrorText = connection.LastErrorText();
+        return result;
+    }
+    result.Authenticated = true;
+
+    ssh_session session = connection.Session();
+    TExecState state;
+    ssh_channel_callbacks_struct callbacks{};
+    callbacks.userdata = &state;
+    callbacks.channel_data_function = OnData;
+    callbacks.channel_exit_status_function = OnExitStatus;
+    callbacks.channel_close_function = OnEnd;
+    callbacks.channel_eof_function = OnEof;
+    ssh_callbacks_init(&callbacks);
+
+    ssh_channel channel = ssh_channel_new(session);
+    if (!channel) {
+        result.ErrorText = "Cannot create a command channel";
+        return result;
+    }
+    ssh_set_channel_callbacks(channel, &callbacks);
+    const std::string text(command);
+    if (ssh_channel_open_session(channel) != SSH_OK || ssh_channel_request_exec(channel, text.c_str()) != SSH_OK) {
+        result.ErrorText = ssh_get_error(session);
+        ssh_channel_free(channel);
+        return result;
+    }
+    result.Started = true;
+    // The command gets no input.
+    ssh_channel_send_eof(channel);
+
+    ssh_event event = ssh_event_new();
+    ssh_event_add_session(event, session);
+    state.LastActivity = Clock::now();
+    // Output is taken as it comes; only a silence longer than the idle time-out ends the wait.
+    while (!state.Closed) {
+        long long left = endpoint.IdleTimeoutMs - MsSince(state.LastActivity);
+        if (left <= 0) {
+            result.TimedOut = true;
+            result.ErrorText = "The instrument sent nothing for " + std::to_string(endpoint.IdleTimeoutMs) + " ms";
+            break;
+        }
+        if (ssh_event_dopoll(event, int(left)) == SSH_ERROR || !ssh_is_connected(session)) {
+            if (!state.Closed)
+                result.ErrorText = "The connection was lost while the command ran: " + std::string(ssh_get_error(session));
+            break;
+        }
+    }
+    ssh_event_remove_session(event, session);
+    ssh_event_free(event);
+
+    result.Output = std::move(state.Output);
+    result.ExitStatus = state.ExitStatus;
+    if (!state.Closed && !result.TimedOut && result.ErrorText.empty())
+        result.ErrorText = "The command did not finish";
+    ssh_channel_free(channel);
+    return result;
+}
+
+}  // namespace qv

@@ -1,0 +1,38 @@
+#pragma once
+// Access values that point the program at a stand-in instrument.
+
+#include "instrument/SshClient.h"
+#include "support/fixtures/StandInInstrument.h"
+#include "support/isolated_environment.h"
+
+namespace qv::test {
+
+inline TInstrumentAccess AccessTo(const StandInInstrument& standIn, int timeoutMs = 5000)
+{
+    TInstrumentAccess access;
+    access.Port = standIn.Port();
+    access.User = StandInInstrument::User();
+    access.LinkPassword = StandInInstrument::Password();
+    access.ShellPassword = StandInInstrument::Password();
+    access.KnownHostsFile = isolatedRoot() / "known_hosts";
+    access.SftpConnectTimeoutMs = timeoutMs;
+    access.SftpIdleTimeoutMs = timeoutMs;
+    access.CommandConnectTimeoutMs = timeoutMs;
+    access.CommandTimeoutMs = timeoutMs;
+    return access;
+}
+
+inline TSshEndpoint EndpointOf(const StandInInstrument& standIn, int timeoutMs = 5000)
+{
+    TSshEndpoint endpoint;
+    endpoint.Host = standIn.Host();
+    endpoint.Port = standIn.Port();
+    endpoint.User = StandInInstrument::User();
+    endpoint.Password = StandInInstrument::Password();
+    endpoint.KnownHostsFile = isolatedRoot() / "known_hosts";
+    endpoint.ConnectTimeoutMs = timeoutMs;
+    endpoint.IdleTimeoutMs = timeoutMs;
+    return endpoint;
+}
+
+}  // namespace qv::test
