@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
 #include <fstream>
 #include <limits>
@@ -322,7 +323,10 @@ TEST_F(OutsideGenerator, ReadsTheTrianglesItWrites)
 {
     t.QualityMesh = true;
     t.MinAngle = 28.5;
+    // Numbers in the exchange files never follow the process's locale.
+    std::setlocale(LC_ALL, "de_DE.UTF-8");
     t.Execute();
+    std::setlocale(LC_ALL, "C");
     EXPECT_TRUE(diagnostics.Reports.empty());
     ASSERT_EQ(t.ElementCount(), 4);
     const TTriangleElement last = *t.Elements(3);
