@@ -527,50 +527,85 @@ std::string FormatInt(long long value)
     return out;
 }
 
+std::size_t ScanDecimal(std::string_view text, bool& complete)
+{
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    complete = false;
+    if (i < n && (text[i] == '+' || text[i] == '-'))
+        ++i;
+    std::size_t digits = 0;
+    while (i < n && IsDigit(text[i]))
+        ++i, ++digits;
+    if (i < n && text[i] == '.') {
+        ++i;
+        while (i < n && IsDigit(text[i]))
+            ++i, ++digits;
+    }
+    if (digits == 0)
+        return i;
+    if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < n && (text[i] == '+' || text[i] == '-'))
+            ++i;
+        std::size_t expDigits = 0;
+        while (i < n && IsDigit(text[i]))
+            ++i, ++expDigits;
+        if (expDigits == 0)
+            return i;
+    }
+    complete = true;
+    return i;
+}
+
+namespace {
+
+// The decimal exponent of the first significant digit of a text that fits
+// the grammar of `ScanDecimal` (without its sign), saturated far beyond the
+// range of a double; nothing when every digit is zero.
+std::optional<long long> LeadingDigitExponent(std::string_view number)
+{
+    const std::size_t e = number.find_first_of("eE");
+    const std::string_view mantissa = number.substr(0, e);
+    const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
+    const std::size_t first = mantissa.find_first_of("123456789");
+    if (first == std::string_view::npos)
+        return std::nullopt;
+    long long exponent = first < point ? static_cast<long long>(point - first) - 1
+                                       : -static_cast<long long>(first - point);
+    if (e != std::string_view::npos) {
+        std::string_view digits = number.substr(e + 1);
+        const bool negative = !digits.empty() && digits.front() == '-';
+        if (!digits.empty() && (digits.front() == '-' || digits.front() == '+'))
+            digits.remove_prefix(1);
+        long long value = 0;
+        for (const char c : digits)
+            value = std::min(value * 10 + (c - '0'), 1'000'000'000'000LL);
+        exponent += negative ? -value : value;
+    }
+    return exponent;
+}
+
+}  // namespace
+
 std::optional<double> ParseDouble(std::string_view text)
 {
     text = TrimBlanks(text);
     // Check the grammar ourselves: from_chars would also take "inf", "nan"
     // and other forms that are not numbers in our files.
-    size_t i = 0;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-        negative = text[i++] == '-';
-    const size_t start = i;
-    size_t mantissaDigits = 0;
-    while (i < text.size() && IsDigit(text[i]))
-        ++i, ++mantissaDigits;
-    if (i < text.size() && text[i] == '.') {
-        ++i;
-        while (i < text.size() && IsDigit(text[i]))
-            ++i, ++mantissaDigits;
-    }
-    if (mantissaDigits == 0)
+    bool complete = false;
+    if (ScanDecimal(text, complete) != text.size() || !complete)
         return std::nullopt;
-    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-        ++i;
-        if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-            ++i;
-        size_t expDigits = 0;
-        while (i < text.size() && IsDigit(text[i]))
-            ++i, ++expDigits;
-        if (expDigits == 0)
-            return std::nullopt;
-    }
-    if (i != text.size())
-        return std::nullopt;
+    const bool negative = text.front() == '-';
+    if (text.front() == '+' || text.front() == '-')
+        text.remove_prefix(1);
     double value = 0;
-    const char* first = text.data() + start;
     const char* last = text.data() + text.size();
-    auto r = std::from_chars(first, last, value, std::chars_format::general);
+    auto r = std::from_chars(text.data(), last, value, std::chars_format::general);
     if (r.ec == std::errc::result_out_of_range) {
         // Too small to represent is zero; too large is not a usable number.
-        std::string_view digits(first, size_t(last - first));
-        const size_t e = digits.find_first_of("eE");
-        const std::string_view mantissa = digits.substr(0, e);
-        if (mantissa.find_first_of("123456789") == std::string_view::npos)
-            return negative ? -0.0 : 0.0;
-        if (e != std::string_view::npos && digits.size() > e + 1 && digits[e + 1] == '-')
+        const auto exponent = LeadingDigitExponent(text);
+        if (!exponent || *exponent < 0)
             return negative ? -0.0 : 0.0;
         return std::nullopt;
     }

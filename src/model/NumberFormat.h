@@ -3,6 +3,7 @@
 // reads back from one or shows in a view goes through here; neither the C nor
 // the Qt locale ever decides the decimal separator, which is always ".".
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,6 +48,11 @@ std::string FormatFixed(double value, int decimals);
 
 // Decimal integer text.
 std::string FormatInt(long long value);
+
+// Scans [sign]digits[.digits][(E|e)[sign]digits] from the start of `text`
+// (".5" and "5." included) and returns how many characters fit; `complete`
+// tells whether they make a whole number ("1e", "-" and "." do not).
+std::size_t ScanDecimal(std::string_view text, bool& complete);
 
 // Strict parse of a decimal number: optional blanks, optional sign, digits with
 // an optional "." and fraction (".5" and "5." are accepted), an optional

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <string>
 
 #include "model/NumberFormat.h"
 #include "support/CommaLocale.h"
@@ -230,6 +231,14 @@ TEST(NumberFormat, ParseDoubleAcceptsOnlyPlainDecimals)
                             "-inf", "nan", "NAN", "0x10", "1 2", "--1", "+-1", "1e400", "1.5x",
                             "1d"})
         EXPECT_FALSE(ParseDouble(bad).has_value()) << '"' << bad << '"';
+    // Out of range: the size of the number decides, not whether it has an exponent.
+    const std::string zeros(400, '0');
+    EXPECT_EQ(ParseDouble("0." + zeros + "1"), 0.0);
+    EXPECT_EQ(ParseDouble("-" + zeros + ".0" + zeros + "7e10"), 0.0);
+    EXPECT_TRUE(std::signbit(*ParseDouble("-1e-400")));
+    EXPECT_EQ(ParseDouble("1" + zeros + "e-50"), std::nullopt);
+    EXPECT_EQ(ParseDouble("0.0001e99999999999999999999"), std::nullopt);
+    EXPECT_EQ(ParseDouble("1" + zeros + "e-300"), 1e100);
     EXPECT_EQ(ParseDoubleOr("abc", -1), -1);
     EXPECT_EQ(ParseDoubleOr("2.5", -1), 2.5);
 }
