@@ -47,14 +47,6 @@ void LogException(TErrorTypes type, TErrorSeverity severity, const std::string& 
     AppErrors().Add(type, severity, text, kUnit, proc, e);
 }
 
-bool SameText(std::string_view a, std::string_view b)
-{
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
-        return lower(x) == lower(y);
-    });
-}
-
 bool FileExists(const fs::path& file)
 {
     std::error_code ec;
@@ -517,7 +509,7 @@ void TAppIni::AddRecent(RecentList which, const std::string& folder)
 {
     const bool trees = which == RecentList::TreeDirs;
     std::vector<std::string>& list = trees ? m_treeDirs : m_startDests;
-    const auto same = std::find_if(list.begin(), list.end(), [&](const std::string& s) { return SameText(s, folder); });
+    const auto same = std::find_if(list.begin(), list.end(), [&](const std::string& s) { return SameTextIgnoringCase(s, folder); });
     if (same != list.end())
         list.erase(same);
     list.push_back(folder);

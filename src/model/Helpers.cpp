@@ -17,43 +17,17 @@ namespace fs = std::filesystem;
 
 constexpr size_t kLenientInputLimit = 256;
 
-bool IsDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
-// Scans [blanks][sign]digits[.digits][(E|e)[sign]digits]. Returns npos when
-// the whole text is a number, else the index of the character that stops it
+// Where the reading of a number stops: npos when the whole text (after
+// leading blanks) is a number, else the index of the character that stops it
 // (text.size() when the text ends too early).
 size_t LenientStop(std::string_view text)
 {
-    const size_t n = text.size();
     size_t i = 0;
-    while (i < n && (text[i] == ' ' || text[i] == '\t'))
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
         ++i;
-    if (i < n && (text[i] == '+' || text[i] == '-'))
-        ++i;
-    size_t digits = 0;
-    while (i < n && IsDigit(text[i]))
-        ++i, ++digits;
-    if (i < n && text[i] == '.') {
-        ++i;
-        while (i < n && IsDigit(text[i]))
-            ++i, ++digits;
-    }
-    if (digits == 0)
-        return i;
-    if (i < n && (text[i] == 'e' || text[i] == 'E')) {
-        ++i;
-        if (i < n && (text[i] == '+' || text[i] == '-'))
-            ++i;
-        size_t expDigits = 0;
-        while (i < n && IsDigit(text[i]))
-            ++i, ++expDigits;
-        if (expDigits == 0)
-            return i;
-    }
-    return i < n ? i : std::string_view::npos;
+    bool complete = false;
+    i += ScanDecimal(text.substr(i), complete);
+    return complete && i == text.size() ? std::string_view::npos : i;
 }
 
 // Splits at any of `separators` (and CR, LF) outside quotes; ' and " group
@@ -93,18 +67,6 @@ std::vector<std::string> SplitQuoted(std::string_view text, std::string_view sep
     }
     finish();
     return items;
-}
-
-char LowerAscii(char c)
-{
-    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-}
-
-bool EqualIgnoringCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(),
-                      [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
 }
 
 // The extension of a file name from its last ".", dot included; empty without one.
@@ -183,7 +145,7 @@ void FindFiles(const fs::path& folder, std::string_view extension, bool recursiv
                 FindFiles(fs::path(prefix + e.name), extension, recursive, list);
             continue;
         }
-        if (extension.empty() || EqualIgnoringCase(NameExtension(e.name), extension))
+        if (extension.empty() || SameTextIgnoringCase(NameExtension(e.name), extension))
             list.push_back(prefix + e.name);
     }
 }

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "model/MMCommon.h"
 #include "model/NumberFormat.h"
 #include "model/TextFile.h"
 
@@ -25,18 +26,6 @@ std::string_view Trim(std::string_view s)
     while (!s.empty() && IsBlank(s.back()))
         s.remove_suffix(1);
     return s;
-}
-
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
-
-bool SameName(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (AsciiLower(a[i]) != AsciiLower(b[i]))
-            return false;
-    return true;
 }
 
 bool IsQuote(char c) { return c == '"' || c == '\''; }
@@ -137,7 +126,7 @@ std::optional<TIniText::Span> TIniText::FindSection(std::string_view section) co
 {
     for (std::size_t i = 0; i < m_lines.size(); ++i) {
         const ParsedLine p = ParseLine(m_lines[i]);
-        if (p.Kind != LineKind::Section || !SameName(p.Name, section))
+        if (p.Kind != LineKind::Section || !SameTextIgnoringCase(p.Name, section))
             continue;
         std::size_t end = i + 1;
         while (end < m_lines.size() && ParseLine(m_lines[end]).Kind != LineKind::Section)
@@ -151,7 +140,7 @@ std::optional<std::size_t> TIniText::FindKeyLine(const Span& span, std::string_v
 {
     for (std::size_t i = span.header + 1; i < span.end; ++i) {
         const ParsedLine p = ParseLine(m_lines[i]);
-        if (p.Kind == LineKind::Key && SameName(p.Name, key))
+        if (p.Kind == LineKind::Key && SameTextIgnoringCase(p.Name, key))
             return i;
     }
     return std::nullopt;
@@ -202,7 +191,7 @@ std::vector<std::string> TIniText::ReadSection(std::string_view section) const
     for (const auto& [key, value] : ReadSectionPairs(section)) {
         bool seen = false;
         for (const auto& k : keys)
-            seen = seen || SameName(k, key);
+            seen = seen || SameTextIgnoringCase(k, key);
         if (!seen)
             keys.push_back(key);
     }

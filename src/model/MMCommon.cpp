@@ -14,11 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-char LowerAscii(char c)
-{
-    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-}
-
 bool IsBlankOrControl(char c)
 {
     return static_cast<unsigned char>(c) <= ' ';
@@ -244,6 +239,12 @@ std::vector<std::string> ListFiles(const std::filesystem::path& mask, unsigned a
     }
     SortNamesIgnoringCase(names);
     return names;
+}
+
+bool SameTextIgnoringCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
 }
 
 bool NameLessIgnoringCase(std::string_view a, std::string_view b)

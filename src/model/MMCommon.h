@@ -81,6 +81,14 @@ std::vector<std::string> ListFiles(const std::filesystem::path& mask, unsigned a
 // standard deviation of the logarithms. An empty list gives 1 and 1.
 void GeometricMeanAndSpread(std::span<const double> values, double& mean, double& spread);
 
+// Letter case folding of ASCII letters only, whatever the process locale.
+inline char LowerAscii(char c)
+{
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+// Equal without regard to the case of ASCII letters.
+bool SameTextIgnoringCase(std::string_view a, std::string_view b);
+
 // Orders names by their ASCII letters without regard to case; names that
 // differ only in case keep a fixed (byte) order.
 bool NameLessIgnoringCase(std::string_view a, std::string_view b);
