@@ -69,10 +69,12 @@ double RoundToDecimals(int n, double x)
     double whole = product;
     if (product < 4503599627370496.0) {  // 2^52: below it the product may have a fraction
         // Decide on the exact product of the stored value, not on the rounded
-        // one: 2.675 is stored below 2.675, so 267.5 must not round up.
+        // one: 2.675 is stored below 2.675, so 267.5 must not round up. The
+        // fraction minus one half is exact, so adding the tiny error keeps
+        // its sign; adding the error to the fraction first could round it away.
         const double error = std::fma(a, scale, -product);
         whole = std::floor(product);
-        if ((product - whole) + error >= 0.5)
+        if ((product - whole - 0.5) + error >= 0)
             whole += 1;
     }
     const double r = whole / scale;

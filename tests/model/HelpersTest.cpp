@@ -45,6 +45,9 @@ TEST(Helpers, RoundingTables)
     const Case decimals[] = {
         {2, 1.005, 1.0},  // the stored value lies just below 1.005
         {2, 2.675, 2.67},
+        {3, 0.0195, 0.019},  // the product rounds to 19.5, the exact one lies below it
+        {9, 1.5e-9, 1e-9},
+        {1, 0.25, 0.3},      // an exact half goes up
         {0, -0.6, -1.0},  // negative values round symmetrically
         {0, -1.6, -2.0},
         {0, -1.5, -2.0},
