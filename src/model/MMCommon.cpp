@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fnmatch.h>
 
 #include "model/DateTime.h"
 #include "model/NumberFormat.h"
@@ -46,19 +45,47 @@ std::string ExponentFormat(double value, int precision, int digits)
     return FormatPattern(value, pattern);
 }
 
-// Escapes the characters that fnmatch would read as a pattern but that a
-// file mask takes literally.
-std::string MaskToPattern(std::string_view mask)
+// The index after the character (UTF-8 sequence) that starts at `i`.
+size_t NextCharacter(std::string_view text, size_t i)
+{
+    ++i;
+    while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80)
+        ++i;
+    return i;
+}
+
+// A file mask as the user knows it: "*" any run of characters, "?" one
+// character, every other character (brackets and backslashes too) itself
+// without regard to the case of ASCII letters; "*.*" matches every name. The
+// process locale plays no part, so a Turkish "I" still matches "i".
+bool MatchesMask(std::string_view mask, std::string_view name)
 {
     if (mask == "*.*")
-        return "*";
-    std::string out;
-    for (const char c : mask) {
-        if (c == '[' || c == '\\')
-            out += '\\';
-        out += c;
+        return true;
+    size_t m = 0, n = 0;
+    size_t starMask = std::string_view::npos, starName = 0;
+    while (n < name.size()) {
+        if (m < mask.size() && mask[m] == '*') {
+            starMask = m++;
+            starName = n;
+        } else if (m < mask.size() && mask[m] == '?') {
+            ++m;
+            n = NextCharacter(name, n);
+        } else if (m < mask.size() && LowerAscii(mask[m]) == LowerAscii(name[n])) {
+            ++m;
+            ++n;
+        } else if (starMask != std::string_view::npos) {
+            // Let the last "*" take one more character and try again from there.
+            m = starMask + 1;
+            starName = NextCharacter(name, starName);
+            n = starName;
+        } else {
+            return false;
+        }
     }
-    return out;
+    while (m < mask.size() && mask[m] == '*')
+        ++m;
+    return m == mask.size();
 }
 
 }  // namespace
@@ -221,14 +248,14 @@ std::vector<std::string> ListFiles(const std::filesystem::path& mask, unsigned a
 {
     std::vector<std::string> names;
     const fs::path folder = mask.has_parent_path() ? mask.parent_path() : fs::path(".");
-    const std::string pattern = MaskToPattern(mask.filename().string());
+    const std::string pattern = mask.filename().string();
     std::error_code ec;
     fs::directory_iterator it(folder, ec);
     if (ec)
         return names;
     for (const fs::directory_entry& entry : it) {
         const std::string name = entry.path().filename().string();
-        if (::fnmatch(pattern.c_str(), name.c_str(), FNM_CASEFOLD) != 0)
+        if (!MatchesMask(pattern, name))
             continue;
         if (name[0] == '.' && !(attributes & faHidden))
             continue;

@@ -71,9 +71,9 @@ enum TFileAttributes : unsigned {
 };
 
 // The names (without folder) of the entries that match `mask` (a folder and a
-// wildcard such as "/data/IPK/*.ipk"; "*" and "?" match without regard to
-// case, "*.*" matches every name) and the attribute set, sorted by name
-// without regard to case.
+// wildcard such as "/data/IPK/*.ipk": "*" any run of characters, "?" one
+// character, other characters without regard to ASCII letter case, "*.*"
+// every name) and the attribute set, sorted by name without regard to case.
 std::vector<std::string> ListFiles(const std::filesystem::path& mask, unsigned attributes = 0);
 
 // Geometric mean and spread of values, each value below 1 (or not finite)

@@ -368,6 +368,10 @@ TEST(Helpers, ListFilesIsSortedAndMatchesWithoutCase)
 
     Touch(folder / "[1].ipk");
     EXPECT_EQ(ListFiles(folder / "[1].ipk"), Strings{"[1].ipk"});
+    // "?" stands for one character, also one written with several bytes.
+    Touch(folder / "\xC3\xA4.ipk");
+    EXPECT_EQ(ListFiles(folder / "?.IPK"), Strings{"\xC3\xA4.ipk"});
+    EXPECT_EQ(ListFiles(folder / "*e-?.*k"), (Strings{"Zone-A.IPK", "zone-b.ipk"}));
 }
 
 TEST(Helpers, DeleteFolderTree)
