@@ -259,6 +259,8 @@ int TTaskDataset::getDataPointMeasurementType(double a, double b, double m, doub
 
 int TTaskDataset::getDataPointMeasurementType(int dataPointIndex) const
 {
+    if (!ValidRow(dataPointIndex))
+        throw std::out_of_range("Data point " + std::to_string(dataPointIndex) + " is outside the dataset");
     const size_t r = size_t(dataPointIndex);
     return getDataPointMeasurementType(ElectrodeArrayA[r].X, ElectrodeArrayB[r].X, ElectrodeArrayM[r].X,
                                        ElectrodeArrayN[r].X, DpKey[r]);

@@ -109,7 +109,8 @@ public:
     int getNumberOfUnfilteredDataPoints() const;
 
     // The array type of a row: 6 pole-dipole, 2 pole-pole, 3 dipole-dipole,
-    // 16 nested, 17 reciprocal nested, 18 gamma.
+    // 16 nested, 17 reciprocal nested, 18 gamma. A row outside the dataset
+    // throws std::out_of_range.
     int getDataPointMeasurementType(int dataPointIndex) const;
     // From the X coordinates of A, B, M, N and the electrode key.
     static int getDataPointMeasurementType(double a, double b, double m, double n, std::string_view dpkey);

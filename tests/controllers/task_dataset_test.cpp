@@ -64,6 +64,7 @@ TEST(TaskDataset, NumericCells)
         {0.00001, "0.00001"},        // the smallest value in fixed notation
         {0.000012345678, "0.0000123457"},
         {0.0000099999, "9.9999E-6"},
+        {0.0000099999996, "0.00001"},  // notation follows the rounded value, as for 999999.7
         {-2.5e-7, "-2.5E-7"},
         {-1234.5678, "-1234.57"},
         {0.0, "0"},
@@ -239,6 +240,9 @@ TEST(TaskDataset, EachArraySwitchExcludesItsOwnType)
         }
         EXPECT_EQ(ds->getNumberOfUnfilteredDataPoints(), 9 - int(c.excludedRows.size()));
     }
+    EXPECT_EQ(ds->getDataPointMeasurementType(3), 6);
+    for (int row : {-1, 9})
+        EXPECT_THROW(ds->getDataPointMeasurementType(row), std::out_of_range) << row;
 }
 
 TEST(TaskDataset, OnlyPositiveAndDisabledRows)
