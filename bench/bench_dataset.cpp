@@ -4,19 +4,26 @@
 // no more than twice the cost of a plain std::to_chars loop over the same
 // values (the `ratio` counter, both measured in the same run); the dataset
 // under 80 MB (`dataset_MB`, and `peak_MB` while it is filled).
+//
+// Also the A/D conversion of the full-waveform files: 25 million raw words
+// (100 MB) converted in under 150 ms.
 
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <charconv>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "controllers/TaskDataset.h"
+#include "model/CalibrationADConverters.h"
 #include "support/fixtures/DatasetFixtures.h"
 
 // Counts the heap in use while `g_counting` is set, so the dataset's memory
@@ -223,6 +230,33 @@ void BM_UniqueElectrodeList(benchmark::State& state)
     state.counters["positions"] = double(size);
 }
 BENCHMARK(BM_UniqueElectrodeList)->Unit(benchmark::kMillisecond);
+
+// Samples of the 14 channels interleaved as the raw files hold them, each
+// channel in the range the measure used.
+void BM_ConvertADCount(benchmark::State& state)
+{
+    constexpr size_t kWords = 25'000'000;
+    std::vector<std::int32_t> raw(kWords);
+    std::uint32_t x = 12345;
+    for (std::int32_t& w : raw) {
+        x = x * 1664525u + 1013904223u;
+        w = std::int32_t(x >> 8) - (1 << 23);
+    }
+    qv::ScopedADCalibration scoped;
+    qv::TADCalibration& tables = scoped.Tables();
+    for (int c = 0; c < qv::ADChannelCount; ++c)
+        tables.SetADChannelRange(c, c % qv::ADRangeCount);
+    for (auto _ : state) {
+        std::array<double, qv::ADChannelCount> sums{};
+        for (size_t i = 0; i < kWords; ++i) {
+            const int channel = int(i % qv::ADChannelCount);
+            sums[size_t(channel)] += tables.ConvertADCount(raw[i], channel, tables.ADChannelRange(channel));
+        }
+        benchmark::DoNotOptimize(sums.data());
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(kWords * sizeof(std::int32_t)));
+}
+BENCHMARK(BM_ConvertADCount)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
