@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <system_error>
 
 #include "model/Errors.h"
@@ -257,8 +256,8 @@ bool DeleteFolderTree(const std::filesystem::path& folder)
         RefuseDeletion(folder, "it is the root folder");
         return false;
     }
-    const char* home = std::getenv("HOME");
-    if (home && *home && IsSameOrBelow(Normalised(home), target)) {
+    const fs::path home = HomeFolder();
+    if (home != home.root_path() && IsSameOrBelow(Normalised(home), target)) {
         RefuseDeletion(folder, "it holds the home folder");
         return false;
     }
