@@ -185,7 +185,7 @@ std::string FitTextWithEllipsis(std::string_view text, int maxWidth, const TextW
     // A text narrower than its number of characters would make the average 0.
     const int average = std::max(w / len, 1);
     const int e = width("...");
-    // Halves round to even, as the original measure did.
+    // Halves round to even (banker's rounding).
     const int n = int(std::nearbyint(double(w + e - maxWidth) / average)) + 1;
     const int leftLen = len / 2;
     const int cut = std::max(n / 2 + 1, 0);
