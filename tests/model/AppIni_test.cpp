@@ -515,6 +515,29 @@ TEST_F(AppIniTest, AnUnreadableLegacyFileIsPassedOverAndStillRenamed)
     }
 }
 
+TEST_F(AppIniTest, AnUnreadableLegacyIniFileIsPassedOverAndStillRenamed)
+{
+    WriteIni(DefaultText());
+    fs::create_directories(userSettings);  // something under that name that no one can read as a file
+    WriteBytes(appSettings, AppSettingsXml("2"));
+
+    std::unique_ptr<TAppIni> ini;
+    ASSERT_NO_THROW(ini = std::make_unique<TAppIni>(file));
+    EXPECT_EQ(ini->ProjTreeDir(), "/legacy/storage");  // the readable file still counts
+    bool logged = false;
+    for (int i = 0; i < errors.Count(); ++i) {
+        const TError& e = *errors.Item(i);
+        if (e.Text.rfind("Unable to handle old application inifile: " + userSettings.string(), 0) == 0) {
+            logged = true;
+            EXPECT_EQ(e.Severity, eErrSevWarning);
+            EXPECT_EQ(e.Proc, "ReadOldSettings");
+        }
+    }
+    EXPECT_TRUE(logged);
+    EXPECT_TRUE(fs::exists(folders.ProgramFolder / "Old_usersettings.ini"));
+    EXPECT_TRUE(TIniFile(file).ReadBool("Header", "LegacyImported", false));
+}
+
 TEST_F(AppIniTest, AFailedRenameNeverImportsStaleSettingsAgain)
 {
     WriteIni(DefaultText());
