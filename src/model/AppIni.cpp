@@ -373,11 +373,16 @@ void TAppIni::UpgradeToVersion3()
 {
     m_ini.Update([](TIniText& ini) {
         // The default profiles go first in the section; a profile the user
-        // already has under one of their names is kept as it is.
+        // already has under one of their names is kept as it is. Profile names
+        // differ by letter case ("res" is not "RES"), so keys are compared exactly.
+        const TIniPairs present = ini.ReadSectionPairs(kProfileSection);
         TIniPairs missing;
-        for (const auto& profile : kDefaultProfiles)
-            if (!ini.ValueExists(kProfileSection, profile.first))
+        for (const auto& profile : kDefaultProfiles) {
+            const bool has = std::any_of(present.begin(), present.end(),
+                                         [&](const auto& pair) { return pair.first == profile.first; });
+            if (!has)
                 missing.push_back(profile);
+        }
         ini.InsertAtSectionStart(kProfileSection, missing);
         ini.WriteInteger(kHeader, "Version", 3);
     });

@@ -35,16 +35,6 @@ std::string Environment(const char* name)
     return value ? std::string(value) : std::string();
 }
 
-fs::path HomeFolder()
-{
-    std::string home = Environment("HOME");
-    if (home.empty()) {
-        if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir)
-            home = pw->pw_dir;
-    }
-    return home.empty() ? fs::path("/") : fs::path(home);
-}
-
 // An XDG variable counts only when it holds an absolute path.
 std::optional<fs::path> XdgVariable(const char* name)
 {
@@ -116,6 +106,16 @@ AppFolders& CurrentLocked(FolderState& s)
 }
 
 }  // namespace
+
+fs::path HomeFolder()
+{
+    std::string home = Environment("HOME");
+    if (home.empty()) {
+        if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir)
+            home = pw->pw_dir;
+    }
+    return home.empty() ? fs::path("/") : fs::path(home);
+}
 
 AppFolders FoldersFromEnvironment()
 {

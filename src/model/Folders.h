@@ -23,6 +23,9 @@ struct AppFolders {
     std::filesystem::path BackupFolder;
 };
 
+// The user's home folder: $HOME, else the password database's entry, else "/".
+std::filesystem::path HomeFolder();
+
 // The folders of this process, from the environment on first use.
 const AppFolders& Folders();
 

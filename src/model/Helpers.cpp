@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <system_error>
 
 #include "model/Errors.h"
@@ -130,11 +129,13 @@ void FindFiles(const fs::path& folder, std::string_view extension, bool recursiv
         bool isRealFolder;
     };
     std::vector<Entry> entries;
-    for (const fs::directory_entry& e : it) {
+    // Stepping with an error code: a folder that fails while it is read ends
+    // its own listing instead of throwing out of the whole search.
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
         std::error_code typeEc;
-        const bool isFolder = e.is_directory(typeEc);  // follows links
-        const bool isLink = e.is_symlink(typeEc);
-        entries.push_back({e.path().filename().string(), isFolder, isFolder && !isLink});
+        const bool isFolder = it->is_directory(typeEc);  // follows links
+        const bool isLink = it->is_symlink(typeEc);
+        entries.push_back({it->path().filename().string(), isFolder, isFolder && !isLink});
     }
     std::sort(entries.begin(), entries.end(),
               [](const Entry& a, const Entry& b) { return NameLessIgnoringCase(a.name, b.name); });
@@ -184,7 +185,8 @@ std::string FitTextWithEllipsis(std::string_view text, int maxWidth, const TextW
     // A text narrower than its number of characters would make the average 0.
     const int average = std::max(w / len, 1);
     const int e = width("...");
-    const int n = int(std::lround(double(w + e - maxWidth) / average)) + 1;
+    // Halves round to even (banker's rounding).
+    const int n = int(std::nearbyint(double(w + e - maxWidth) / average)) + 1;
     const int leftLen = len / 2;
     const int cut = std::max(n / 2 + 1, 0);
     const int leftKeep = std::max(leftLen - cut, 0);
@@ -254,8 +256,8 @@ bool DeleteFolderTree(const std::filesystem::path& folder)
         RefuseDeletion(folder, "it is the root folder");
         return false;
     }
-    const char* home = std::getenv("HOME");
-    if (home && *home && IsSameOrBelow(Normalised(home), target)) {
+    const fs::path home = HomeFolder();
+    if (home != home.root_path() && IsSameOrBelow(Normalised(home), target)) {
         RefuseDeletion(folder, "it holds the home folder");
         return false;
     }
@@ -263,7 +265,9 @@ bool DeleteFolderTree(const std::filesystem::path& folder)
     const fs::file_status st = fs::symlink_status(folder, ec);
     if (ec || !fs::exists(st))
         return false;
-    if (!fs::is_directory(st) && !fs::is_symlink(st))
+    // A link to a folder is removed itself, never what it points at; a link
+    // to anything else is no folder.
+    if (fs::is_symlink(st) ? !fs::is_directory(fs::status(folder, ec)) : !fs::is_directory(st))
         return false;
     fs::remove_all(folder, ec);
     return !fs::exists(fs::symlink_status(folder, ec));

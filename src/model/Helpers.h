@@ -25,8 +25,8 @@ using TextWidthFunction = std::function<int(std::string_view)>;
 
 // Shortens `text` in the middle with "..." so that it about fits `maxWidth`
 // pixels: n = round((w + width("...") - maxWidth) / average character width) + 1
-// characters go, n div 2 + 1 from each side of the middle. Characters are
-// code points.
+// characters go (halves rounded to even), n div 2 + 1 from each side of the
+// middle. Characters are code points.
 std::string FitTextWithEllipsis(std::string_view text, int maxWidth, const TextWidthFunction& width);
 
 // Items separated by TAB or blank (also CR and LF); slashes at the start of an

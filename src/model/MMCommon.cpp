@@ -253,7 +253,8 @@ std::vector<std::string> ListFiles(const std::filesystem::path& mask, unsigned a
     fs::directory_iterator it(folder, ec);
     if (ec)
         return names;
-    for (const fs::directory_entry& entry : it) {
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+        const fs::directory_entry& entry = *it;
         const std::string name = entry.path().filename().string();
         if (!MatchesMask(pattern, name))
             continue;

@@ -302,6 +302,7 @@ const std::string kVersion2 =
     "Mine=0,1,1,1,1,1,1,1,1,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,1\r\n"
     "\r\n"
     "res=1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1\r\n"
+    "IP=1,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0\r\n"
     "[RecUsedStartDests]\r\n"
     "StartDest1=/a,b,c,d,e,f,g,h,i\r\n";
 
@@ -309,6 +310,7 @@ TEST_F(AppIniTest, OldLayoutsAreUpgradedStepByStep)
 {
     const std::string mineWidened = "Mine=0,1,1,1,1,1,1,1,1,1,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,1";
     const std::string resWidened = "res=1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1";
+    const std::string ipWidened = "IP=1,0,0,0,0,0,0,0,1,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0";
     struct Case {
         const char* name;
         std::string text;
@@ -316,12 +318,12 @@ TEST_F(AppIniTest, OldLayoutsAreUpgradedStepByStep)
         std::vector<int> steps;  // the "has been upgraded to version" entries
         int storedVersion;
     } cases[] = {
-        // Step 3 adds the defaults it lacks ("res" already names RES), step 4
-        // widens only the 28-item values.
-        {"version 2", kVersion2, {"IP=" + kIp, "SP=" + kSp, mineWidened, resWidened}, {3, 4}, 4},
+        // Step 3 adds the defaults it lacks (the user's "IP" stays; "res" is
+        // another profile than "RES"), step 4 widens only the 28-item values.
+        {"version 2", kVersion2, {"RES=" + kRes, "SP=" + kSp, mineWidened, resWidened, ipWidened}, {3, 4}, 4},
         {"version 2 without profiles", "[Header]\r\nVersion=2\r\n[Application]\r\nProjTreeBaseLocation=2\r\n",
          {"RES=" + kRes, "IP=" + kIp, "SP=" + kSp}, {3, 4}, 4},
-        {"version 3", ReplaceAll(kVersion2, "Version=2", "Version=3"), {mineWidened, resWidened}, {4}, 4},
+        {"version 3", ReplaceAll(kVersion2, "Version=2", "Version=3"), {mineWidened, resWidened, ipWidened}, {4}, 4},
         {"version not a number", "[Header]\r\nVersion=abc\r\n[Application]\r\nProjTreeBaseLocation=2\r\n", {}, {}, 0},
     };
     for (const auto& c : cases) {
@@ -513,7 +515,49 @@ TEST_F(AppIniTest, AnUnreadableLegacyFileIsPassedOverAndStillRenamed)
     }
 }
 
+TEST_F(AppIniTest, AnUnreadableLegacyIniFileIsPassedOverAndStillRenamed)
+{
+    WriteIni(DefaultText());
+    fs::create_directories(userSettings);  // something under that name that no one can read as a file
+    WriteBytes(appSettings, AppSettingsXml("2"));
+
+    std::unique_ptr<TAppIni> ini;
+    ASSERT_NO_THROW(ini = std::make_unique<TAppIni>(file));
+    EXPECT_EQ(ini->ProjTreeDir(), "/legacy/storage");  // the readable file still counts
+    bool logged = false;
+    for (int i = 0; i < errors.Count(); ++i) {
+        const TError& e = *errors.Item(i);
+        if (e.Text.rfind("Unable to handle old application inifile: " + userSettings.string(), 0) == 0) {
+            logged = true;
+            EXPECT_EQ(e.Severity, eErrSevWarning);
+            EXPECT_EQ(e.Proc, "ReadOldSettings");
+        }
+    }
+    EXPECT_TRUE(logged);
+    EXPECT_TRUE(fs::exists(folders.ProgramFolder / "Old_usersettings.ini"));
+    EXPECT_TRUE(TIniFile(file).ReadBool("Header", "LegacyImported", false));
+}
+
 TEST_F(AppIniTest, AFailedRenameNeverImportsStaleSettingsAgain)
+{
+    WriteIni(DefaultText());
+    WriteBytes(userSettings, ReplaceAll(kUserSettings, "<root>", root.string()));
+    {
+        TAppIni first(file);
+        EXPECT_EQ(first.LastUsedDir(), "/legacy/last");
+        first.SetLastUsedDir("/newer");
+        first.Save();
+    }
+    // The legacy file back under its own name, as a rename that failed leaves
+    // it (on any file system, for any user).
+    fs::rename(folders.ProgramFolder / "Old_usersettings.ini", userSettings);
+    const TAppIni second(file);
+    EXPECT_EQ(second.LastUsedDir(), "/newer");
+    EXPECT_EQ(second.TableProfiles().Count(), 4);  // the legacy profile is not added twice
+    EXPECT_TRUE(fs::exists(userSettings));
+}
+
+TEST_F(AppIniTest, ARenameRefusedByTheFolderIsRecorded)
 {
     WriteIni(DefaultText());
     WriteBytes(userSettings, ReplaceAll(kUserSettings, "<root>", root.string()));

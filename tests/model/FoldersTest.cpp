@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -52,6 +54,14 @@ TEST(Folders, DocumentsFolderFallsBackToUserDirsThenHome)
     // A relative value is not a usable folder and is ignored.
     ::setenv("XDG_DOCUMENTS_DIR", "relative/docs", 1);
     EXPECT_EQ(FoldersFromEnvironment().CommonDocuments, fs::path("/srv/docs"));
+
+    // Without HOME the password database names the home folder.
+    EXPECT_EQ(HomeFolder(), home);
+    ::unsetenv("HOME");
+    const passwd* pw = ::getpwuid(::getuid());
+    ASSERT_NE(pw, nullptr);
+    EXPECT_EQ(HomeFolder(), fs::path(pw->pw_dir));
+    ::setenv("HOME", home.c_str(), 1);
 }
 
 TEST(Folders, PrivateTempFolderIsMadeOnUseAndRemoved)

@@ -261,6 +261,9 @@ TEST(Helpers, FitTextWithEllipsis)
     EXPECT_EQ(FitTextWithEllipsis("abcdefghijklmnopqrst", 70, sevenPx), "ab...st");
     // n = round(31 / 7) + 1 = 5: three characters go from each side.
     EXPECT_EQ(FitTextWithEllipsis("abcdefghijklmnopqrst", 130, sevenPx), "abcdefg...nopqrst");
+    // w 160, e 24: 36 / 8 = 4.5 rounds to the even 4, so n = 5.
+    const TextWidthFunction eightPx = [](std::string_view text) { return 8 * int(text.size()); };
+    EXPECT_EQ(FitTextWithEllipsis("abcdefghijklmnopqrst", 148, eightPx), "abcdefg...nopqrst");
     // Characters, not bytes: no multi-byte letter is cut in half.
     const char* umlauts = "\xC3\xA4\xC3\xB6\xC3\xBC\xC3\xA4\xC3\xB6\xC3\xBC\xC3\xA4\xC3\xB6";
     EXPECT_EQ(FitTextWithEllipsis(umlauts, 49, sevenPx), "\xC3\xA4..." "\xC3\xB6");
@@ -382,6 +385,20 @@ TEST(Helpers, DeleteFolderTree)
     EXPECT_TRUE(DeleteFolderTree(folder));
     EXPECT_FALSE(fs::exists(folder));
     EXPECT_FALSE(DeleteFolderTree(folder));  // no longer there
+
+    // A link to a folder goes, the folder it points at stays; a link to a
+    // file and a plain file are no folders.
+    const fs::path kept = test::makeTempFolder("kept");
+    Touch(kept / "data.txt");
+    const fs::path links = test::makeTempFolder("links");
+    fs::create_directory_symlink(kept, links / "to-folder");
+    fs::create_symlink(kept / "data.txt", links / "to-file");
+    EXPECT_TRUE(DeleteFolderTree(links / "to-folder"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(links / "to-folder")));
+    EXPECT_FALSE(DeleteFolderTree(links / "to-file"));
+    EXPECT_FALSE(DeleteFolderTree(kept / "data.txt"));
+    EXPECT_TRUE(fs::exists(fs::symlink_status(links / "to-file")));
+    EXPECT_TRUE(fs::exists(kept / "data.txt"));
     EXPECT_EQ(errors.Errors().Count(), 0);
 
     const fs::path home = std::getenv("HOME");
