@@ -4,8 +4,10 @@
 // does at start.
 //
 // Goals: the load at most 3 times a plain scan of the same value rows through
-// SQLite (the `ratio` counter, both measured in the same run); the switch
-// addresses at most 5 % of the load (`switch_pct`).
+// SQLite (the `ratio` counter, both measured in the same run); reading the
+// switch-address table a small part of the load (`switch_table_pct`). The
+// project opened at start holds 20 tasks of 5,000 points each (4.5 million
+// value rows): 20 tasks of 50,000 points would be a 1.5 GB file.
 
 #include <benchmark/benchmark.h>
 
@@ -149,7 +151,9 @@ void BM_LoadTask(benchmark::State& state)
 }
 BENCHMARK(BM_LoadTask)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// What the project list reads of every task at start.
+// What the project list reads of every task at start: borehole or not, the
+// point count, name, time, spacing and array code, and the task's electrode
+// layouts.
 void BM_OpenProject(benchmark::State& state)
 {
     const fs::path& file = ProjectFile();
@@ -158,15 +162,19 @@ void BM_OpenProject(benchmark::State& state)
     for (auto _ : state) {
         qv::TDatabaseHandler db(file);
         points = 0;
+        const bool layouts = db.verifyECTables();
         for (int id : db.getTaskIDs()) {
+            const bool borehole = db.isBHTask(id);
+            points += db.getNumberOfDataPoints(id, borehole);
             std::string name;
             qv::DateTime time;
             qv::TPosition spacing;
             int code = 0;
             db.TaskBasics(id, name, time, spacing, code);
-            const bool borehole = db.isBHTask(id);
-            points += db.getNumberOfDataPoints(id, borehole);
-            benchmark::DoNotOptimize(db.getTaskMode(id));
+            if (layouts) {
+                db.initializeECTables();
+                benchmark::DoNotOptimize(db.readECData(id));
+            }
         }
     }
     state.counters["tasks"] = kProjectTasks;

@@ -232,6 +232,15 @@ int ADRangeOfCode(int code, int current)
 
 // ------------------------------------------------------------- construction
 
+TDatabaseHandler::FileStamp TDatabaseHandler::StampOf(const std::filesystem::path& path)
+{
+    std::error_code ec;
+    FileStamp stamp;
+    stamp.size = std::filesystem::file_size(path, ec);
+    stamp.modified = std::filesystem::last_write_time(path, ec).time_since_epoch().count();
+    return stamp;
+}
+
 TDatabaseHandler::TDatabaseHandler(std::filesystem::path databaseFilename) : m_path(std::move(databaseFilename))
 {
     TSQLiteConnection db = Open();
@@ -284,14 +293,59 @@ int TDatabaseHandler::getNumberOfIPValues(int taskID)
 
 int TDatabaseHandler::getNumberOfDataPoints(int taskId, bool isBH)
 {
+    if (!isBH) {
+        // Every task of a project is counted when the project list opens;
+        // one pass over the values counts them all, and the counts are kept
+        // while the file is unchanged.
+        const FileStamp stamp = StampOf(m_path);
+        if (!m_pointCounts || !(stamp == m_pointCountStamp)) {
+            m_pointCounts.reset();
+            m_pointCounts = CountSurfacePoints();
+            m_pointCountStamp = stamp;
+        }
+        const auto it = m_pointCounts->find(taskId);
+        return it == m_pointCounts->end() ? 0 : it->second;
+    }
     TSQLiteConnection db = Open();
-    TSQLiteStatement stmt = db.Prepare(isBH ? kPointCountBoreholeSql : kPointCountSurfaceSql);
+    TSQLiteStatement stmt = db.Prepare(kPointCountBoreholeSql);
     stmt.Bind(1, taskId);
     if (!stmt.Step()) {
         Notice("Cannot find data values for specified task", "getNumberOfDataPoints");
         return 0;
     }
     return stmt.ColumnInt(0);
+}
+
+std::unordered_map<int, int> TDatabaseHandler::CountSurfacePoints()
+{
+    // Ready data points with at least one value row of their own task on a
+    // receiver or transmitter channel.
+    TSQLiteConnection db = Open();
+    std::unordered_map<int, std::vector<std::pair<int, bool>>> tasksOf;  // point id -> (task, counted)
+    {
+        TSQLiteStatement points = db.Prepare("SELECT ID, TaskID FROM DP_ABMN WHERE ready <> 0 AND ID >= 0");
+        while (points.Step()) {
+            auto& tasks = tasksOf[points.ColumnInt(0)];
+            const int task = points.ColumnInt(1);
+            if (std::none_of(tasks.begin(), tasks.end(), [&](const auto& t) { return t.first == task; }))
+                tasks.emplace_back(task, false);
+        }
+    }
+    std::unordered_map<int, int> counts;
+    TSQLiteStatement values = db.Prepare("SELECT DPID, TaskID FROM DPV NOT INDEXED WHERE DPID >= 0 AND Channel <> 0");
+    while (values.Step()) {
+        const auto it = tasksOf.find(values.ColumnInt(0));
+        if (it == tasksOf.end())
+            continue;
+        const int task = values.ColumnInt(1);
+        for (auto& [pointTask, counted] : it->second) {
+            if (pointTask == task && !counted) {
+                counted = true;
+                ++counts[task];
+            }
+        }
+    }
+    return counts;
 }
 
 TCoordinate TDatabaseHandler::getTaskCoordinate(int taskId)

@@ -17,7 +17,9 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "controllers/TaskDataset.h"
@@ -148,7 +150,17 @@ private:
     std::unique_ptr<TTaskDataset> SplitChannels(const TSQLiteConnection& db, const TTaskDataset& ds, int taskId,
                                                 int channels);
 
+    struct FileStamp {
+        std::uintmax_t size = 0;
+        long long modified = 0;
+        bool operator==(const FileStamp&) const = default;
+    };
+    static FileStamp StampOf(const std::filesystem::path& path);
+    std::unordered_map<int, int> CountSurfacePoints();
+
     std::filesystem::path m_path;
+    std::optional<std::unordered_map<int, int>> m_pointCounts;  // surface points per task
+    FileStamp m_pointCountStamp;
     int m_dbVersion = -1;
     int m_noOfProjectDataPoints = 0;
 };

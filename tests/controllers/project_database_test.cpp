@@ -196,6 +196,24 @@ TEST(ProjectDatabase, MeasurementInformationLines)
                                         "1     7.5     10      12.5    15      101.0        0"}));
 }
 
+TEST(ProjectDatabase, PointCountsFollowTheFile)
+{
+    const fs::path file = WriteSmallProject();
+    TDatabaseHandler db(file);
+    EXPECT_EQ(db.getNumberOfDataPoints(1, false), 1);
+    EXPECT_EQ(db.getNumberOfDataPoints(2, false), 0);
+    test::ExecSql(file,
+                  "INSERT INTO DP_ABMN(ID, TaskID, ready) VALUES (2, 1, 1), (3, 1, 1), (4, 1, 0), (5, 1, 1), (6, 2, 1);"
+                  "INSERT INTO DPV(DPID, TaskID, MeasureID, DatatypeID, SeqNum, Channel, DataValue) VALUES "
+                  "(2, 1, 1, 2, 0, 1, 5), (2, 1, 1, 5, 0, 1, 5),"  // counted once
+                  "(3, 2, 1, 2, 0, 1, 5),"                         // a value row of another task
+                  "(4, 1, 1, 2, 0, 1, 5),"                         // not ready
+                  "(5, 1, 1, 2, 0, 0, 5),"                         // channel 0
+                  "(6, 2, 2, 2, 0, 1, 5);");
+    EXPECT_EQ(db.getNumberOfDataPoints(1, false), 2);
+    EXPECT_EQ(db.getNumberOfDataPoints(2, false), 1);
+}
+
 // ------------------------------------------------------ connection discipline
 
 TEST(ProjectDatabase, EveryCallLeavesTheFileFree)
