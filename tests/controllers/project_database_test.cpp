@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sched.h>
 #include <sqlite3.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -318,6 +323,65 @@ TEST(ProjectDatabase, TheLoadWritesItsViewsIntoTheFile)
     TSQLiteConnection c(file);
     EXPECT_EQ(c.QueryInt("SELECT COUNT(*) FROM sqlite_master WHERE type = 'view'"), 2);
     EXPECT_EQ(c.QueryInt("SELECT COUNT(*) FROM currentView"), 1);
+}
+
+// Runs `body` in a child process that sees `folder` mounted read-only (a
+// private user and mount namespace); the child's exit status, or -1 when the
+// system does not allow such namespaces.
+int WithReadOnlyFolder(const fs::path& folder, const std::function<int()>& body)
+{
+    const pid_t pid = fork();
+    if (pid < 0)
+        return -1;
+    if (pid == 0) {
+        const uid_t uid = getuid();
+        const gid_t gid = getgid();
+        if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+            _exit(100);
+        auto write = [](const char* file, const std::string& text) {
+            const int fd = open(file, O_WRONLY);
+            const bool ok = fd >= 0 && ::write(fd, text.data(), text.size()) == ssize_t(text.size());
+            if (fd >= 0)
+                close(fd);
+            return ok;
+        };
+        write("/proc/self/setgroups", "deny");
+        if (!write("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+            !write("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1") ||
+            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+            mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+            _exit(100);
+        _exit(body());
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) == 100)
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+TEST(ProjectDatabase, AFileOnReadOnlyMediaLoadsWithViewsOfItsOwn)
+{
+    const fs::path file = WriteSmallProject();
+    TDatabaseHandler(file).getTaskValues(1, false);  // views of an earlier load stay in the file
+    const fs::path fresh = WriteSmallProject();      // and a file that has none
+    for (const fs::path& f : {file, fresh}) {
+        const int status = WithReadOnlyFolder(f.parent_path(), [&] {
+            try {
+                TDatabaseHandler db(f);
+                auto ds = db.getTaskValues(1, false);
+                return ds->number_of_datapoints() == 1 && ds->hasCurrent && ds->I[0] == 200 && ds->Vout[0] == 100
+                           ? 0
+                           : 1;
+            } catch (...) {
+                return 2;
+            }
+        });
+        if (status < 0)
+            GTEST_SKIP() << "read-only mounts are not available here";
+        EXPECT_EQ(status, 0) << f;
+    }
 }
 
 // ---------------------------------------------- electrode-coordinate tables
