@@ -523,6 +523,10 @@ TEST(ProjectDatabase, SampleProjectsLoadWithoutANotice)
         options.survey.electrodes = 16;
         options.survey.ipWindows = 5;
         options.withIndexes = withIndexes;
+        // The second project also stores transmitter rows on the data points
+        // and marks remote electrodes on every axis.
+        options.survey.txOnDataPoint = withIndexes;
+        options.survey.remoteOnAllAxes = withIndexes;
         const fs::path folder = test::makeTempFolder("sample");
         const auto tasks = test::WriteSampleProject(folder, options);
         ASSERT_EQ(tasks.size(), 9u);
