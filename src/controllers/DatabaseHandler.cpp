@@ -56,10 +56,6 @@ constexpr const char* kIPCountSql =
     "SELECT MAX(DPV.SeqNum) FROM DPV JOIN DP_ABMN ON DPID = DP_ABMN.ID JOIN Measures ON MeasureID=Measures.ID "
     "WHERE DPV.DPID >= 0 AND (DP_ABMN.TaskID = ?) AND (DPV.Channel <> 0) AND DP_ABMN.ready <> 0 ;";
 
-constexpr const char* kPointCountSurfaceSql =
-    "SELECT COUNT(DISTINCT DPID) FROM DPV JOIN DP_ABMN ON DPV.DPID = DP_ABMN.ID AND DPV.TaskID = DP_ABMN.TaskID  "
-    "WHERE DPV.DPID >= 0 AND (DP_ABMN.TaskID = ?) AND (DPV.Channel <> 0) AND DP_ABMN.ready <> 0 ;";
-
 constexpr const char* kPointCountBoreholeSql =
     "SELECT Count(DISTINCT Measures.ID) from Measures join DPV on Measures.ID = DPV.MeasureID  join  DP_ABMN on "
     "DP_ABMN.ID = DPV.DPID JOIN DP_Measure ON DP_MEASURE.MeasureID = Measures.ID  WHERE DPV.DPID >= 0 AND "
@@ -884,308 +880,333 @@ void KeepRows(LoadState& s, const std::vector<char>& keep)
     s.windowCountRow = std::move(windowCountRow);
 }
 
-}  // namespace
-
-std::unique_ptr<TTaskDataset> TDatabaseHandler::getTaskValues(int taskId, bool isBH)
-{
-    constexpr const char* proc = "getTaskValues";
-    const TPosition S = getElectrodeSpacing(taskId);
-    TSQLiteConnection db = Open();
-    TStatusBarControllerClass& bar = StatusBarController();
-    LoadState s;
-    int run = -1;
-    int channels = 0;  // receiver channels per data point when more than one
-
-    auto startRun = [&](int rows) {
-        s.ds = std::make_unique<TTaskDataset>(rows);
-        s.units.assign(size_t(rows), {});
-        s.windowCountRow.assign(size_t(rows), 0);
-        if (rows > 0)
-            run = bar.progressBarInitProcess(3 * rows, "Reading database...");
-        s.ds->isBHData = isBH;
-    };
-    // The transmitter's current and voltage per measure, through two views.
-    auto writeViews = [&] {
-        bool temporaryViews = false;
-        ReplaceView(db, "currentView", ViewDefinition(kCurrentViewHead, 14, 6), temporaryViews);
-        ReplaceView(db, "voltageView", isBH ? kVoltageViewBorehole : ViewDefinition(kVoltageViewHead, 13, 7),
-                    temporaryViews);
-    };
-    auto windowsOverflow = [&](int windows) {
-        Notice("IP windows above " + std::to_string(TIPdata::MaxIP) + " of task " + std::to_string(taskId) +
-                   " were left out (the task names " + std::to_string(windows) + ")",
-               proc);
-    };
-
-    if (!isBH) {
-        // A surface task is read in one pass over its values: every ready
-        // data point of the task that has a value row on a measure, in the
-        // order of its id. The row's measure columns come from its value that
-        // sorts first by type, window and channel.
-        struct Candidate {
-            int id;
-            std::array<double, 12> units;
-            TPosition focus;
-            std::string key;
-        };
-        std::vector<Candidate> candidates;
-        {
-            TSQLiteStatement points = db.Prepare(
-                "SELECT ID, APosX, APosY, APosZ, BPosX, BPosY, BPosZ, MPosX, MPosY, MPosZ, NPosX, NPosY, NPosZ, "
-                "FocusX, FocusY, FocusZ, DPKEY FROM DP_ABMN WHERE TaskID = ? AND ready <> 0 AND ID >= 0 ORDER BY ID");
-            points.Bind(1, taskId);
-            while (points.Step()) {
-                Candidate c{points.ColumnInt(0), {}, {}, points.ColumnText(16)};
-                if (!candidates.empty() && candidates.back().id == c.id)
-                    continue;
-                for (int k = 0; k < 12; ++k)
-                    c.units[size_t(k)] = points.ColumnDouble(1 + k);
-                c.focus = {points.ColumnDouble(13), points.ColumnDouble(14), points.ColumnDouble(15)};
-                candidates.push_back(std::move(c));
-            }
-        }
-        startRun(int(candidates.size()));
-        if (candidates.empty()) {
-            bar.statusBarShowText(kLoadDone);
-            return std::move(s.ds);
-        }
-        std::unordered_map<int, int> candidateOf;
-        candidateOf.reserve(candidates.size());
-        for (size_t i = 0; i < candidates.size(); ++i) {
-            Candidate& c = candidates[i];
-            candidateOf.emplace(c.id, int(i));
-            s.units[i] = c.units;
-            ApplyGeometry(s, int(i), S, c.focus, 0.0, c.key);
-            s.ds->DPID[i] = c.id;
-            bar.progessBarStepProcess(run);
-        }
-        writeViews();
-        const auto currents = ViewValues(db, "SELECT MeasureID, currentValue FROM currentView");
-        const auto voltages = ViewValues(db, "SELECT MeasureID, voltageValue FROM voltageView");
-        s.ds->hasCurrent = !currents.empty();
-        s.ds->hasVoltage = !voltages.empty();
-        std::unordered_map<int, int> measureOf;
-        std::vector<MeasureColumns> measures;
-        {
-            TSQLiteStatement stmt = db.Prepare("SELECT ID, Time, Note, MCycles, IntPowerVolt, ExtPowerVolt, Temp, "
-                                               "PosLatitude, PosLongitude, StationId FROM Measures");
-            while (stmt.Step()) {
-                if (!measureOf.try_emplace(stmt.ColumnInt(0), int(measures.size())).second)
-                    continue;
-                measures.push_back({stmt.ColumnText(1), stmt.ColumnText(2), stmt.ColumnInt(3), stmt.ColumnDouble(4),
-                                    stmt.ColumnDouble(5), stmt.ColumnDouble(6), stmt.ColumnDouble(7),
-                                    stmt.ColumnDouble(8), stmt.ColumnInt(9)});
-            }
-        }
-        // Per candidate: the (type, window, channel) key of its first value so far, its measure and channel.
-        struct First {
-            std::array<int, 3> key{};
-            int measureId = 0;
-            int measure = -1;
-            int channel = 0;
-        };
-        std::vector<First> first(candidates.size());
-        // Receiver channels with a self potential per candidate, counted on
-        // measures marked ready, for the multi-channel check.
-        std::unordered_set<int> readyMeasures;
-        {
-            TSQLiteStatement ready = db.Prepare("SELECT MeasureID FROM DP_Measure WHERE Ready <> 0");
-            while (ready.Step())
-                readyMeasures.insert(ready.ColumnInt(0));
-        }
-        std::vector<std::uint16_t> spChannels(candidates.size(), 0);
-        int maxWindow = 0;
-        {
-            // A plain scan in row order: an index on the values table would
-            // only turn it into random reads.
-            TSQLiteStatement values = db.Prepare(
-                "SELECT DPID, MeasureID, DatatypeID, SeqNum, Channel, DataValue, DataSDev FROM DPV NOT INDEXED "
-                "WHERE DPID >= 0 AND Channel <> 0");
-            while (values.Step()) {
-                const auto c = candidateOf.find(values.ColumnInt(0));
-                if (c == candidateOf.end())
-                    continue;
-                const int measureId = values.ColumnInt(1);
-                const auto m = measureOf.find(measureId);
-                if (m == measureOf.end())
-                    continue;
-                const int r = c->second;
-                const int type = values.ColumnInt(2);
-                const int k = values.ColumnInt(3);
-                const int channel = values.ColumnInt(4);
-                First& f = first[size_t(r)];
-                const std::array<int, 3> key{type, k, channel};
-                if (f.measure < 0 || key < f.key)
-                    f = {key, measureId, m->second, channel};
-                maxWindow = std::max(maxWindow, k);
-                if (type == 1 && channel >= 1 && channel <= 12 && readyMeasures.count(measureId))
-                    spChannels[size_t(r)] |= std::uint16_t(1u << channel);
-                ApplyValue(s, r, type, values.ColumnDouble(5), values.ColumnDouble(6), channel, k);
-            }
-        }
-        std::vector<char> seen(candidates.size(), 0);
-        bool allSeen = true;
-        TTaskDataset& ds = *s.ds;
-        for (size_t i = 0; i < candidates.size(); ++i) {
-            const First& f = first[i];
-            seen[i] = f.measure >= 0;
-            allSeen = allSeen && seen[i];
-            if (!seen[i])
-                continue;
-            bar.progessBarStepProcess(run);
-            ApplyMeasure(ds, i, measures[size_t(f.measure)]);
-            ds.MeasID[i] = f.measureId;
-            ds.Channel[i] = f.channel;
-            if (const auto it = currents.find(f.measureId); it != currents.end())
-                ds.I[i] = it->second * 1000;
-            if (const auto it = voltages.find(f.measureId); it != voltages.end())
-                ds.Vout[i] = it->second;
-        }
-        if (maxWindow > TIPdata::MaxIP) {
-            windowsOverflow(maxWindow);
-            maxWindow = TIPdata::MaxIP;
-        }
-        if (maxWindow >= 1) {
-            ds.hasIP = true;
-            ds.setNumberOfIPValues(maxWindow);
-        }
-        for (size_t i = 0; i < candidates.size() && channels == 0; ++i)
-            if (std::popcount(spChannels[i]) > 1)
-                channels = std::popcount(spChannels[i]);
-        if (allSeen) {
-            for (size_t i = 0; i < candidates.size(); ++i)
-                ds.dataPointIDtoIndex->emplace(candidates[i].id, int(i));
-        } else {
-            KeepRows(s, seen);
-        }
-    } else {
-        // A borehole task: rows keyed by measure, heights from the measure's position.
-        int n = 0;
-        {
-            TSQLiteStatement count = db.Prepare(kPointCountBoreholeSql);
-            count.Bind(1, taskId);
-            if (count.Step())
-                n = count.ColumnInt(0);
-        }
-        startRun(n);
-        if (n == 0) {
-            bar.statusBarShowText(kLoadDone);
-            return std::move(s.ds);
-        }
-        int windows = 0;
-        {
-            TSQLiteStatement ip = db.Prepare(kIPCountSql);
-            ip.Bind(1, taskId);
-            if (!ip.Step())
-                throw std::runtime_error("Could not count number of IP Windows");
-            windows = ip.ColumnInt(0);
-        }
-        if (windows > TIPdata::MaxIP) {
-            windowsOverflow(windows);
-            windows = TIPdata::MaxIP;
-        }
-        if (windows >= 1) {
-            s.ds->hasIP = true;
-            s.ds->setNumberOfIPValues(windows);
-        }
-        s.windowLimit = std::max(windows, 0);
-        writeViews();
-        s.ds->hasCurrent = db.QueryInt("SELECT Count(*) FROM currentView").value_or(0) > 0;
-        s.ds->hasVoltage = db.QueryInt("SELECT Count(*) FROM voltageView").value_or(0) > 0;
-
-        // Geometry: the first row of each measure takes the next dataset row.
-        TDataPointIDMap& rowOf = *s.ds->dataPointIDtoIndex;
-        int filled = 0;
-        {
-            TSQLiteStatement geo = db.Prepare(kGeometryBoreholeSql);
-            geo.Bind(1, taskId);
-            while (geo.Step()) {
-                const int id = geo.ColumnInt(0);
-                if (filled >= n || !rowOf.try_emplace(id, filled).second)
-                    continue;
-                bar.progessBarStepProcess(run);
-                const int r = filled++;
-                for (int k = 0; k < 12; ++k)
-                    s.units[size_t(r)][size_t(k)] = geo.ColumnDouble(1 + k);
-                ApplyGeometry(s, r, S, {geo.ColumnDouble(13), geo.ColumnDouble(14), geo.ColumnDouble(15)},
-                              geo.ColumnDouble(17), geo.ColumnTextView(16));
-                s.ds->DPID[size_t(r)] = id;
-            }
-        }
-        if (filled < n) {
-            // A measure without a position has no depth: it is left out
-            // rather than failing the whole task.
-            Notice("Data points of task " + std::to_string(taskId) + " without a position were left out: " +
-                       std::to_string(n - filled),
-                   proc);
-            std::vector<char> keep(size_t(n), 0);
-            std::fill_n(keep.begin(), filled, 1);
-            rowOf.clear();
-            KeepRows(s, keep);
-        }
-
-        // Values, with the conditional joins of the views.
-        std::string sql = kValuesBoreholeSelect;
-        if (s.ds->hasCurrent)
-            sql += kJoinCurrent;
-        else
-            sql = ReplaceAll(sql, "currentValue", "0 as DummyData1");
-        if (s.ds->hasVoltage)
-            sql += kJoinVoltage;
-        else
-            sql = ReplaceAll(sql, "voltageValue", "0 as DummyData2");
-        sql += kValuesBoreholeTail;
-        TSQLiteStatement vals = db.Prepare(sql);
-        vals.Bind(1, taskId);
-        TTaskDataset& ds = *s.ds;
-        bool havePrevious = false;
-        int previous = 0, r = -1;
-        while (vals.Step()) {
-            const int id = vals.ColumnInt(2);
-            if (!havePrevious || id != previous) {
-                havePrevious = true;
-                previous = id;
-                const auto row = ds.tryGetIndexOfDataPointID(id);
-                r = row ? *row : -1;
-                if (r < 0)
-                    continue;
-                bar.progessBarStepProcess(run);
-                const size_t i = size_t(r);
-                ApplyMeasure(ds, i,
-                             {vals.ColumnText(1), vals.ColumnText(5), vals.ColumnInt(6), vals.ColumnDouble(7),
-                              vals.ColumnDouble(8), vals.ColumnDouble(9), vals.ColumnDouble(10),
-                              vals.ColumnDouble(11), vals.ColumnInt(17)});
-                ds.MeasID[i] = id;
-                ds.Channel[i] = vals.ColumnInt(4);
-                ds.Mode[i] = vals.ColumnInt(18);
-                if (ds.hasCurrent)
-                    ds.I[i] = vals.ColumnDouble(15) * 1000;
-                if (ds.hasVoltage)
-                    ds.Vout[i] = vals.ColumnDouble(16);
-            }
-            if (r >= 0)
-                ApplyValue(s, r, vals.ColumnInt(12), vals.ColumnDouble(3), vals.ColumnDouble(13), vals.ColumnInt(4),
-                           vals.ColumnInt(14));
-        }
+// The load of one task's dataset on one open connection.
+class TaskLoad {
+public:
+    TaskLoad(const TSQLiteConnection& db, int taskId, const TPosition& spacing, bool isBH)
+        : m_db(db), m_taskId(taskId), m_spacing(spacing), m_isBH(isBH), m_bar(StatusBarController())
+    {
     }
 
-    TTaskDataset& ds = *s.ds;
+    // Each fills the rows of its kind of task; false when the task has none.
+    bool Surface();
+    bool Borehole();
+    // Window counts, switch addresses and the split into channels.
+    void Finish();
+
+    std::unique_ptr<TTaskDataset> Result() { return std::move(m_state.ds); }
+
+    static constexpr const char* kProc = "getTaskValues";
+
+private:
+    void StartRun(int rows)
+    {
+        m_state.ds = std::make_unique<TTaskDataset>(rows);
+        m_state.units.assign(size_t(rows), {});
+        m_state.windowCountRow.assign(size_t(rows), 0);
+        if (rows > 0)
+            m_run = m_bar.progressBarInitProcess(3 * rows, "Reading database...");
+        m_state.ds->isBHData = m_isBH;
+    }
+    // The transmitter's current and voltage per measure, through two views.
+    void WriteViews()
+    {
+        bool temporaryViews = false;
+        ReplaceView(m_db, "currentView", ViewDefinition(kCurrentViewHead, 14, 6), temporaryViews);
+        ReplaceView(m_db, "voltageView", m_isBH ? kVoltageViewBorehole : ViewDefinition(kVoltageViewHead, 13, 7),
+                    temporaryViews);
+    }
+    void WindowsOverflow(int windows)
+    {
+        Notice("IP windows above " + std::to_string(TIPdata::MaxIP) + " of task " + std::to_string(m_taskId) +
+                   " were left out (the task names " + std::to_string(windows) + ")",
+               kProc);
+    }
+    void SplitChannels();
+
+    const TSQLiteConnection& m_db;
+    const int m_taskId;
+    const TPosition m_spacing;
+    const bool m_isBH;
+    TStatusBarControllerClass& m_bar;
+    int m_run = -1;
+    int m_channels = 0;  // receiver channels per data point when more than one
+    LoadState m_state;
+};
+
+bool TaskLoad::Surface()
+{
+    // A surface task is read in one pass over its values: every ready
+    // data point of the task that has a value row on a measure, in the
+    // order of its id. The row's measure columns come from its value that
+    // sorts first by type, window and channel.
+    struct Candidate {
+        int id;
+        std::array<double, 12> units;
+        TPosition focus;
+        std::string key;
+    };
+    std::vector<Candidate> candidates;
+    {
+        TSQLiteStatement points = m_db.Prepare(
+            "SELECT ID, APosX, APosY, APosZ, BPosX, BPosY, BPosZ, MPosX, MPosY, MPosZ, NPosX, NPosY, NPosZ, "
+            "FocusX, FocusY, FocusZ, DPKEY FROM DP_ABMN WHERE TaskID = ? AND ready <> 0 AND ID >= 0 ORDER BY ID");
+        points.Bind(1, m_taskId);
+        while (points.Step()) {
+            Candidate c{points.ColumnInt(0), {}, {}, points.ColumnText(16)};
+            if (!candidates.empty() && candidates.back().id == c.id)
+                continue;
+            for (int k = 0; k < 12; ++k)
+                c.units[size_t(k)] = points.ColumnDouble(1 + k);
+            c.focus = {points.ColumnDouble(13), points.ColumnDouble(14), points.ColumnDouble(15)};
+            candidates.push_back(std::move(c));
+        }
+    }
+    StartRun(int(candidates.size()));
+    if (candidates.empty())
+        return false;
+    std::unordered_map<int, int> candidateOf;
+    candidateOf.reserve(candidates.size());
+    for (size_t i = 0; i < candidates.size(); ++i) {
+        Candidate& c = candidates[i];
+        candidateOf.emplace(c.id, int(i));
+        m_state.units[i] = c.units;
+        ApplyGeometry(m_state, int(i), m_spacing, c.focus, 0.0, c.key);
+        m_state.ds->DPID[i] = c.id;
+        m_bar.progessBarStepProcess(m_run);
+    }
+    WriteViews();
+    const auto currents = ViewValues(m_db, "SELECT MeasureID, currentValue FROM currentView");
+    const auto voltages = ViewValues(m_db, "SELECT MeasureID, voltageValue FROM voltageView");
+    m_state.ds->hasCurrent = !currents.empty();
+    m_state.ds->hasVoltage = !voltages.empty();
+    std::unordered_map<int, int> measureOf;
+    std::vector<MeasureColumns> measures;
+    {
+        TSQLiteStatement stmt = m_db.Prepare("SELECT ID, Time, Note, MCycles, IntPowerVolt, ExtPowerVolt, Temp, "
+                                           "PosLatitude, PosLongitude, StationId FROM Measures");
+        while (stmt.Step()) {
+            if (!measureOf.try_emplace(stmt.ColumnInt(0), int(measures.size())).second)
+                continue;
+            measures.push_back({stmt.ColumnText(1), stmt.ColumnText(2), stmt.ColumnInt(3), stmt.ColumnDouble(4),
+                                stmt.ColumnDouble(5), stmt.ColumnDouble(6), stmt.ColumnDouble(7),
+                                stmt.ColumnDouble(8), stmt.ColumnInt(9)});
+        }
+    }
+    // Per candidate: the (type, window, channel) key of its first value so far, its measure and channel.
+    struct First {
+        std::array<int, 3> key{};
+        int measureId = 0;
+        int measure = -1;
+        int channel = 0;
+    };
+    std::vector<First> first(candidates.size());
+    // Receiver channels with a self potential per candidate, counted on
+    // measures marked ready, for the multi-channel check.
+    std::unordered_set<int> readyMeasures;
+    {
+        TSQLiteStatement ready = m_db.Prepare("SELECT MeasureID FROM DP_Measure WHERE Ready <> 0");
+        while (ready.Step())
+            readyMeasures.insert(ready.ColumnInt(0));
+    }
+    std::vector<std::uint16_t> spChannels(candidates.size(), 0);
+    int maxWindow = 0;
+    {
+        // A plain scan in row order: an index on the values table would
+        // only turn it into random reads.
+        TSQLiteStatement values = m_db.Prepare(
+            "SELECT DPID, MeasureID, DatatypeID, SeqNum, Channel, DataValue, DataSDev FROM DPV NOT INDEXED "
+            "WHERE DPID >= 0 AND Channel <> 0");
+        while (values.Step()) {
+            const auto c = candidateOf.find(values.ColumnInt(0));
+            if (c == candidateOf.end())
+                continue;
+            const int measureId = values.ColumnInt(1);
+            const auto m = measureOf.find(measureId);
+            if (m == measureOf.end())
+                continue;
+            const int r = c->second;
+            const int type = values.ColumnInt(2);
+            const int k = values.ColumnInt(3);
+            const int channel = values.ColumnInt(4);
+            First& f = first[size_t(r)];
+            const std::array<int, 3> key{type, k, channel};
+            if (f.measure < 0 || key < f.key)
+                f = {key, measureId, m->second, channel};
+            maxWindow = std::max(maxWindow, k);
+            if (type == 1 && channel >= 1 && channel <= 12 && readyMeasures.count(measureId))
+                spChannels[size_t(r)] |= std::uint16_t(1u << channel);
+            ApplyValue(m_state, r, type, values.ColumnDouble(5), values.ColumnDouble(6), channel, k);
+        }
+    }
+    std::vector<char> seen(candidates.size(), 0);
+    bool allSeen = true;
+    TTaskDataset& ds = *m_state.ds;
+    for (size_t i = 0; i < candidates.size(); ++i) {
+        const First& f = first[i];
+        seen[i] = f.measure >= 0;
+        allSeen = allSeen && seen[i];
+        if (!seen[i])
+            continue;
+        m_bar.progessBarStepProcess(m_run);
+        ApplyMeasure(ds, i, measures[size_t(f.measure)]);
+        ds.MeasID[i] = f.measureId;
+        ds.Channel[i] = f.channel;
+        if (const auto it = currents.find(f.measureId); it != currents.end())
+            ds.I[i] = it->second * 1000;
+        if (const auto it = voltages.find(f.measureId); it != voltages.end())
+            ds.Vout[i] = it->second;
+    }
+    if (maxWindow > TIPdata::MaxIP) {
+        WindowsOverflow(maxWindow);
+        maxWindow = TIPdata::MaxIP;
+    }
+    if (maxWindow >= 1) {
+        ds.hasIP = true;
+        ds.setNumberOfIPValues(maxWindow);
+    }
+    for (size_t i = 0; i < candidates.size() && m_channels == 0; ++i)
+        if (std::popcount(spChannels[i]) > 1)
+            m_channels = std::popcount(spChannels[i]);
+    if (allSeen) {
+        for (size_t i = 0; i < candidates.size(); ++i)
+            ds.dataPointIDtoIndex->emplace(candidates[i].id, int(i));
+    } else {
+        KeepRows(m_state, seen);
+    }
+    return true;
+}
+
+bool TaskLoad::Borehole()
+{
+    // A borehole task: rows keyed by measure, heights from the measure's position.
+    int n = 0;
+    {
+        TSQLiteStatement count = m_db.Prepare(kPointCountBoreholeSql);
+        count.Bind(1, m_taskId);
+        if (count.Step())
+            n = count.ColumnInt(0);
+    }
+    StartRun(n);
+    if (n == 0)
+        return false;
+    int windows = 0;
+    {
+        TSQLiteStatement ip = m_db.Prepare(kIPCountSql);
+        ip.Bind(1, m_taskId);
+        if (!ip.Step())
+            throw std::runtime_error("Could not count number of IP Windows");
+        windows = ip.ColumnInt(0);
+    }
+    if (windows > TIPdata::MaxIP) {
+        WindowsOverflow(windows);
+        windows = TIPdata::MaxIP;
+    }
+    if (windows >= 1) {
+        m_state.ds->hasIP = true;
+        m_state.ds->setNumberOfIPValues(windows);
+    }
+    m_state.windowLimit = std::max(windows, 0);
+    WriteViews();
+    m_state.ds->hasCurrent = m_db.QueryInt("SELECT Count(*) FROM currentView").value_or(0) > 0;
+    m_state.ds->hasVoltage = m_db.QueryInt("SELECT Count(*) FROM voltageView").value_or(0) > 0;
+
+    // Geometry: the first row of each measure takes the next dataset row.
+    TDataPointIDMap& rowOf = *m_state.ds->dataPointIDtoIndex;
+    int filled = 0;
+    {
+        TSQLiteStatement geo = m_db.Prepare(kGeometryBoreholeSql);
+        geo.Bind(1, m_taskId);
+        while (geo.Step()) {
+            const int id = geo.ColumnInt(0);
+            if (filled >= n || !rowOf.try_emplace(id, filled).second)
+                continue;
+            m_bar.progessBarStepProcess(m_run);
+            const int r = filled++;
+            for (int k = 0; k < 12; ++k)
+                m_state.units[size_t(r)][size_t(k)] = geo.ColumnDouble(1 + k);
+            ApplyGeometry(m_state, r, m_spacing, {geo.ColumnDouble(13), geo.ColumnDouble(14), geo.ColumnDouble(15)},
+                          geo.ColumnDouble(17), geo.ColumnTextView(16));
+            m_state.ds->DPID[size_t(r)] = id;
+        }
+    }
+    if (filled < n) {
+        // A measure without a position has no depth: it is left out
+        // rather than failing the whole task.
+        Notice("Data points of task " + std::to_string(m_taskId) + " without a position were left out: " +
+                   std::to_string(n - filled),
+               kProc);
+        std::vector<char> keep(size_t(n), 0);
+        std::fill_n(keep.begin(), filled, 1);
+        rowOf.clear();
+        KeepRows(m_state, keep);
+    }
+
+    // Values, with the conditional joins of the views.
+    std::string sql = kValuesBoreholeSelect;
+    if (m_state.ds->hasCurrent)
+        sql += kJoinCurrent;
+    else
+        sql = ReplaceAll(sql, "currentValue", "0 as DummyData1");
+    if (m_state.ds->hasVoltage)
+        sql += kJoinVoltage;
+    else
+        sql = ReplaceAll(sql, "voltageValue", "0 as DummyData2");
+    sql += kValuesBoreholeTail;
+    TSQLiteStatement vals = m_db.Prepare(sql);
+    vals.Bind(1, m_taskId);
+    TTaskDataset& ds = *m_state.ds;
+    bool havePrevious = false;
+    int previous = 0, r = -1;
+    while (vals.Step()) {
+        const int id = vals.ColumnInt(2);
+        if (!havePrevious || id != previous) {
+            havePrevious = true;
+            previous = id;
+            const auto row = ds.tryGetIndexOfDataPointID(id);
+            r = row ? *row : -1;
+            if (r < 0)
+                continue;
+            m_bar.progessBarStepProcess(m_run);
+            const size_t i = size_t(r);
+            ApplyMeasure(ds, i,
+                         {vals.ColumnText(1), vals.ColumnText(5), vals.ColumnInt(6), vals.ColumnDouble(7),
+                          vals.ColumnDouble(8), vals.ColumnDouble(9), vals.ColumnDouble(10),
+                          vals.ColumnDouble(11), vals.ColumnInt(17)});
+            ds.MeasID[i] = id;
+            ds.Channel[i] = vals.ColumnInt(4);
+            ds.Mode[i] = vals.ColumnInt(18);
+            if (ds.hasCurrent)
+                ds.I[i] = vals.ColumnDouble(15) * 1000;
+            if (ds.hasVoltage)
+                ds.Vout[i] = vals.ColumnDouble(16);
+        }
+        if (r >= 0)
+            ApplyValue(m_state, r, vals.ColumnInt(12), vals.ColumnDouble(3), vals.ColumnDouble(13), vals.ColumnInt(4),
+                       vals.ColumnInt(14));
+    }
+    return true;
+}
+
+void TaskLoad::Finish()
+{
+    TTaskDataset& ds = *m_state.ds;
     const int n = ds.number_of_datapoints();
     for (int r = 0; r < n; ++r)
-        if (s.windowCountRow[size_t(r)])
+        if (m_state.windowCountRow[size_t(r)])
             ds.IP[r].nIP = ds.number_of_ip_values();
     // One message for the whole load, not one box per row.
-    if (s.zeroResistances > 0)
-        ReportToUser(TMessageKind::mkPlain, eErrSevNotice, TMessageBatch::CountedText(kDivideByZero, s.zeroResistances),
-                     kDatabaseHandlerUnit, proc);
+    if (m_state.zeroResistances > 0)
+        ReportToUser(TMessageKind::mkPlain, eErrSevNotice,
+                     TMessageBatch::CountedText(kDivideByZero, m_state.zeroResistances), kDatabaseHandlerUnit, kProc);
 
     // Switch addresses of every electrode, looked up by station and stored position.
     {
-        const SwitchMap addresses = ReadSwitchAddresses(db);
+        const SwitchMap addresses = ReadSwitchAddresses(m_db);
         TIntColumn* columns[] = {&ds.SwAddressesA, &ds.SwAddressesB, &ds.SwAddressesM, &ds.SwAddressesN};
         for (int j = 0; j < n; ++j) {
-            bar.progessBarStepProcess(run);
-            const auto& u = s.units[size_t(j)];
+            m_bar.progessBarStepProcess(m_run);
+            const auto& u = m_state.units[size_t(j)];
             const double station = ds.StationId[size_t(j)];
             for (int e = 0; e < 4; ++e) {
                 const auto it = addresses.find({station, u[size_t(3 * e)], u[size_t(3 * e + 1)], u[size_t(3 * e + 2)]});
@@ -1196,26 +1217,25 @@ std::unique_ptr<TTaskDataset> TDatabaseHandler::getTaskValues(int taskId, bool i
     }
 
     // Several receiver channels per data point: one row per channel.
-    if (isBH) {
-        TSQLiteStatement check = db.Prepare(kChannelCountSql);
-        check.Bind(1, taskId);
+    if (m_isBH) {
+        TSQLiteStatement check = m_db.Prepare(kChannelCountSql);
+        check.Bind(1, m_taskId);
         while (check.Step()) {
             if (check.ColumnInt(0) > 1) {
-                channels = check.ColumnInt(0);
+                m_channels = check.ColumnInt(0);
                 break;
             }
         }
     }
-    if (channels > 1)
-        s.ds = SplitChannels(db, *s.ds, taskId, channels);
+    if (m_channels > 1)
+        SplitChannels();
 
-    bar.statusBarShowText(kLoadDone);
-    return std::move(s.ds);
 }
 
-std::unique_ptr<TTaskDataset> TDatabaseHandler::SplitChannels(const TSQLiteConnection& db, const TTaskDataset& ds,
-                                                              int taskId, int channels)
+void TaskLoad::SplitChannels()
 {
+    const TTaskDataset& ds = *m_state.ds;
+    const int channels = m_channels;
     const int n = ds.number_of_datapoints();
     auto split = std::make_unique<TTaskDataset>(n * channels);
     split->setNumberOfIPValues(ds.number_of_ip_values());
@@ -1229,8 +1249,8 @@ std::unique_ptr<TTaskDataset> TDatabaseHandler::SplitChannels(const TSQLiteConne
     for (const auto& [id, row] : *ds.dataPointIDtoIndex)
         split->dataPointIDtoIndex->emplace(id, channels * row);
 
-    TSQLiteStatement rows = db.Prepare(kSplitSql);
-    rows.Bind(1, taskId);
+    TSQLiteStatement rows = m_db.Prepare(kSplitSql);
+    rows.Bind(1, m_taskId);
     int outside = 0;
     while (rows.Step()) {
         const auto i = ds.tryGetIndexOfDataPointID(rows.ColumnInt(2));
@@ -1260,10 +1280,23 @@ std::unique_ptr<TTaskDataset> TDatabaseHandler::SplitChannels(const TSQLiteConne
         split->Pext[f] = rows.ColumnDouble(9);
     }
     if (outside > 0)
-        Notice("Values of " + std::to_string(outside) + " channels of task " + std::to_string(taskId) + " beyond its " +
-                   std::to_string(channels) + " receiver channels were left out",
-               "getTaskValues");
-    return split;
+        Notice("Values of " + std::to_string(outside) + " channels of task " + std::to_string(m_taskId) +
+                   " beyond its " + std::to_string(channels) + " receiver channels were left out",
+               kProc);
+    m_state.ds = std::move(split);
+}
+
+}  // namespace
+
+std::unique_ptr<TTaskDataset> TDatabaseHandler::getTaskValues(int taskId, bool isBH)
+{
+    const TPosition spacing = getElectrodeSpacing(taskId);
+    TSQLiteConnection db = Open();
+    TaskLoad load(db, taskId, spacing, isBH);
+    if (isBH ? load.Borehole() : load.Surface())
+        load.Finish();
+    StatusBarController().statusBarShowText(kLoadDone);
+    return load.Result();
 }
 
 // --------------------------------------------- electrode-coordinate tables

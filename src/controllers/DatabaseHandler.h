@@ -147,8 +147,6 @@ private:
     bool AddEC(const TSQLiteConnection& db, int taskID, const TElectrodeLayoutList& ecData);
     DateTime ReadTime(const std::string& text, int taskId, const char* proc);
     DateTime FirstTime(const char* sql, const std::string& what, const char* proc);
-    std::unique_ptr<TTaskDataset> SplitChannels(const TSQLiteConnection& db, const TTaskDataset& ds, int taskId,
-                                                int channels);
 
     struct FileStamp {
         std::uintmax_t size = 0;

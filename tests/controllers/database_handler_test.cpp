@@ -453,7 +453,8 @@ TEST(DatabaseHandlerGetters, AnEmptyProjectGivesNoticesAndDefaults)
         const char* notice;  // nullptr: none
         std::function<void()> call;
     } cases[] = {
-        {"Cannot find electrode spacing for specified task", [&] { EXPECT_EQ(db.getElectrodeSpacing(1), TPosition{}); }},
+        {"Cannot find electrode spacing for specified task",
+         [&] { EXPECT_EQ(db.getElectrodeSpacing(1), TPosition{}); }},
         {nullptr, [&] { EXPECT_EQ(db.getNumberOfIPValues(1), -1); }},
         {nullptr, [&] { EXPECT_EQ(db.getNumberOfDataPoints(1, false), 0); }},
         {nullptr, [&] { EXPECT_EQ(db.getNumberOfDataPoints(1, true), 0); }},

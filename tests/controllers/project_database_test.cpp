@@ -555,7 +555,9 @@ TEST(ProjectDatabase, SampleProjectsLoadWithoutANotice)
             if (!t.borehole && t.kind != test::SurveyKind::Tomography) {
                 EXPECT_NE(ds->SwAddressesA[0], 0);
             }
-            const int remotes = t.kind == test::SurveyKind::PolePole ? 2 : t.kind == test::SurveyKind::PoleDipole ? 1 : 0;
+            const int remotes = t.kind == test::SurveyKind::PolePole     ? 2
+                                : t.kind == test::SurveyKind::PoleDipole ? 1
+                                                                         : 0;
             if (remotes) {
                 EXPECT_EQ(ds->getDataPointMeasurementType(0), remotes == 2 ? 2 : 6);
             }
