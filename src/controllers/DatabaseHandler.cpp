@@ -838,16 +838,6 @@ void ApplyMeasure(TTaskDataset& ds, size_t row, const MeasureColumns& m)
     ds.Longitude[row] = m.longitude;
 }
 
-// The first value of each measure in a view (measure id, value).
-std::unordered_map<int, double> ViewValues(const TSQLiteConnection& db, const char* sql)
-{
-    std::unordered_map<int, double> values;
-    TSQLiteStatement stmt = db.Prepare(sql);
-    while (stmt.Step())
-        values.try_emplace(stmt.ColumnInt(0), stmt.ColumnDouble(1));
-    return values;
-}
-
 // The rows of `s.ds` whose `keep` flag is set, in order, with their stored
 // positions and window-count flags.
 void KeepRows(LoadState& s, const std::vector<char>& keep)
@@ -976,10 +966,9 @@ bool TaskLoad::Surface()
         m_bar.progessBarStepProcess(m_run);
     }
     WriteViews();
-    const auto currents = ViewValues(m_db, "SELECT MeasureID, currentValue FROM currentView");
-    const auto voltages = ViewValues(m_db, "SELECT MeasureID, voltageValue FROM voltageView");
-    m_state.ds->hasCurrent = !currents.empty();
-    m_state.ds->hasVoltage = !voltages.empty();
+    // The views' rows (transmitter current and voltage per measure, the first
+    // of a measure) are gathered in the same pass as the values.
+    std::unordered_map<int, double> currents, voltages;
     std::unordered_map<int, int> measureOf;
     std::vector<MeasureColumns> measures;
     {
@@ -1016,19 +1005,29 @@ bool TaskLoad::Surface()
         // only turn it into random reads.
         TSQLiteStatement values = m_db.Prepare(
             "SELECT DPID, MeasureID, DatatypeID, SeqNum, Channel, DataValue, DataSDev FROM DPV NOT INDEXED "
-            "WHERE DPID >= 0 AND Channel <> 0");
+            "WHERE Channel <> 0");
         while (values.Step()) {
-            const auto c = candidateOf.find(values.ColumnInt(0));
+            const int measureId = values.ColumnInt(1);
+            const int channel = values.ColumnInt(4);
+            if (channel == 14 || channel == 13) {
+                const int type = values.ColumnInt(2);
+                if (channel == 14 && type == 6)
+                    currents.try_emplace(measureId, values.ColumnDouble(5));
+                else if (channel == 13 && type == 7)
+                    voltages.try_emplace(measureId, values.ColumnDouble(5));
+            }
+            const int dpid = values.ColumnInt(0);
+            if (dpid < 0)
+                continue;
+            const auto c = candidateOf.find(dpid);
             if (c == candidateOf.end())
                 continue;
-            const int measureId = values.ColumnInt(1);
             const auto m = measureOf.find(measureId);
             if (m == measureOf.end())
                 continue;
             const int r = c->second;
             const int type = values.ColumnInt(2);
             const int k = values.ColumnInt(3);
-            const int channel = values.ColumnInt(4);
             First& f = first[size_t(r)];
             const std::array<int, 3> key{type, k, channel};
             if (f.measure < 0 || key < f.key)
@@ -1039,6 +1038,8 @@ bool TaskLoad::Surface()
             ApplyValue(m_state, r, type, values.ColumnDouble(5), values.ColumnDouble(6), channel, k);
         }
     }
+    m_state.ds->hasCurrent = !currents.empty();
+    m_state.ds->hasVoltage = !voltages.empty();
     std::vector<char> seen(candidates.size(), 0);
     bool allSeen = true;
     TTaskDataset& ds = *m_state.ds;
