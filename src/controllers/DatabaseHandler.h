@@ -60,7 +60,11 @@ public:
     TDatabaseHandler& operator=(const TDatabaseHandler&) = delete;
 
     const std::filesystem::path& databaseFile() const { return m_path; }
-    void setDatabaseFile(std::filesystem::path path) { m_path = std::move(path); }
+    void setDatabaseFile(std::filesystem::path path)
+    {
+        m_path = std::move(path);
+        m_pointCounts.reset();
+    }
     // Highest schema version of the file; -1 when it names none.
     int DBVersion() const { return m_dbVersion; }
     // Distinct data points of the whole file.

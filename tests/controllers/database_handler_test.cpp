@@ -34,13 +34,7 @@ struct Recorders {
     TStatusBarControllerClass bar{&view};
     ScopedStatusBarController scopedBar{bar};
 
-    std::vector<std::string> Notices() const
-    {
-        std::vector<std::string> out;
-        for (const std::string& line : const_cast<ScopedAppErrors&>(errors).Errors().AsStringListDebug())
-            out.push_back(line);
-        return out;
-    }
+    std::vector<std::string> Notices() { return errors.Errors().AsStringListDebug(); }
     int Count() { return errors.Errors().Count(); }
     bool Has(const std::string& text)
     {
