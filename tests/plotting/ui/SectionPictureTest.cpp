@@ -54,15 +54,18 @@ int Band(const TIsoLines& scale, double v)
     return -1;
 }
 
-class SectionPictureTest : public ::testing::Test {
+// The section at the view's size, unexaggerated and at a vertical
+// exaggeration of 3.
+class SectionPictureTest : public ::testing::TestWithParam<int> {
 protected:
     SectionPictureTest() : picture(test::DipoleDipolePoints(test::ConductorAndResistorSurvey()), 5, 1800, 1000)
     {
+        picture.diagram.Diagram().SetVerticalExaggeration(GetParam());
         EXPECT_EQ(picture.build(), TDiagramStatus::dsOk);
         picture.render();
-        // Look at it: QV_SECTION_PNG=/tmp/section.png
-        if (const char* file = std::getenv("QV_SECTION_PNG"))
-            picture.image.save(QString::fromLocal8Bit(file));
+        // To look at them: QV_SECTION_PNG_DIR=/tmp gives /tmp/section-ve1.png ...
+        if (const char* folder = std::getenv("QV_SECTION_PNG_DIR"))
+            picture.image.save(QString::fromLocal8Bit(folder) + QStringLiteral("/section-ve%1.png").arg(GetParam()));
     }
 
     QRgb at(TCadPoint model) const
@@ -115,7 +118,7 @@ protected:
 // Pixels well inside a band (2 px from any level line and from the section's
 // edge) have exactly that band's colour: no seams between the triangles, no
 // piece painted into a neighbouring band.
-TEST_F(SectionPictureTest, BandsHaveTheirColoursAtSamplePoints)
+TEST_P(SectionPictureTest, BandsHaveTheirColoursAtSamplePoints)
 {
     const TCadSurfaceDiagram2D& d = picture.diagram;
     const double reach = 2 / picture.device.ScaleFactor();
@@ -158,7 +161,7 @@ TEST_F(SectionPictureTest, BandsHaveTheirColoursAtSamplePoints)
 
 // The frame is a crisp one-pixel line; the top ticks stand on it at every
 // tick distance from the left end.
-TEST_F(SectionPictureTest, FrameAndTicksSitOnTheirPixels)
+TEST_P(SectionPictureTest, FrameAndTicksSitOnTheirPixels)
 {
     const TCadSurfaceDiagram2D& d = picture.diagram;
     const QImage& img = picture.image;
@@ -197,7 +200,7 @@ TEST_F(SectionPictureTest, FrameAndTicksSitOnTheirPixels)
 // The legend bar under the frame: each box in its band's colour, separated by
 // dark lines, with a level value under every inner boundary and the label
 // right-aligned under the bar's end.
-TEST_F(SectionPictureTest, LegendBoxesValuesAndLabel)
+TEST_P(SectionPictureTest, LegendBoxesValuesAndLabel)
 {
     const TCadSurfaceDiagram2D& d = picture.diagram;
     const QImage& img = picture.image;
@@ -242,7 +245,7 @@ TEST_F(SectionPictureTest, LegendBoxesValuesAndLabel)
 // Titles over the frame, the title above the subtitle, each drawn where its
 // box is: capitals from the box's top, ink from its left edge across most of
 // its width.
-TEST_F(SectionPictureTest, TitlesStandInTheirBoxesOverTheFrame)
+TEST_P(SectionPictureTest, TitlesStandInTheirBoxesOverTheFrame)
 {
     const TCadSurfaceDiagram2D& d = picture.diagram;
     int frameTop = 0, unused = 0;
@@ -262,5 +265,7 @@ TEST_F(SectionPictureTest, TitlesStandInTheirBoxesOverTheFrame)
         previousTop = ink.top;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(VerticalExaggeration, SectionPictureTest, ::testing::Values(1, 3));
 
 }  // namespace
