@@ -4,18 +4,35 @@
 // triangulated by the program's triangulator and, in the same iteration on the
 // same points, by qhull. The reported time is ours; `qhull_ms` is qhull's and
 // `ratio` is ours / qhull's (goal: at most 0.33).
+//
+// Section: a dipole-dipole line on a regular lattice (about 10^4 points, and
+// 10^5 for comparison) drawn as the section view draws it, into an image of
+// 1800 x 1000: merging, triangulation, clipping, 14 colour bands, axes,
+// titles and legend, then the picture (goal for 10^4 points: under 100 ms in
+// all); `execute_ms` is the diagram's part, `render_ms` the image's. Render:
+// the picture alone, as after every resize of the view, with and without
+// anti-aliasing.
 
 #include <benchmark/benchmark.h>
 
+#include <QGuiApplication>
 #include <chrono>
+#include <cstdlib>
+#include <map>
 
 #include "plotting/Delaunay.h"
 #include "plotting/PointSets.h"
 #include "plotting/QhullDelaunay.h"
+#include "plotting/ui/SectionPicture.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point from, Clock::time_point to)
+{
+    return std::chrono::duration<double>(to - from).count();
+}
 
 void TriangulateBesideQhull(benchmark::State& state, const std::vector<qv::dVertex>& points)
 {
@@ -30,11 +47,10 @@ void TriangulateBesideQhull(benchmark::State& state, const std::vector<qv::dVert
         const auto reference = qv::test::QhullTriangles(points);
         const auto t2 = Clock::now();
         benchmark::DoNotOptimize(reference.data());
-        const double oursSeconds = std::chrono::duration<double>(t1 - t0).count();
-        ours += oursSeconds;
-        theirs += std::chrono::duration<double>(t2 - t1).count();
+        ours += Seconds(t0, t1);
+        theirs += Seconds(t1, t2);
         triangles = static_cast<std::size_t>(d.TriangleCount());
-        state.SetIterationTime(oursSeconds);
+        state.SetIterationTime(Seconds(t0, t1));
     }
     state.counters["points"] = static_cast<double>(points.size());
     state.counters["triangles"] = static_cast<double>(triangles);
@@ -55,9 +71,88 @@ void BM_TriangulateLattice(benchmark::State& state)
     TriangulateBesideQhull(state, points);
 }
 
+// A roll-along dipole-dipole line with n = 1 .. 25: 420 electrodes give
+// 10 100 points, 4020 electrodes 100 100.
+const std::vector<qv::test::SectionPoint>& LatticeSection(int electrodes)
+{
+    static std::map<int, std::vector<qv::test::SectionPoint>> sections;
+    auto& points = sections[electrodes];
+    if (points.empty()) {
+        qv::test::DipoleDipoleSurvey survey = qv::test::LongLatticeSurvey();
+        survey.electrodes = electrodes;
+        points = qv::test::DipoleDipolePoints(survey);
+    }
+    return points;
+}
+
+void Describe(benchmark::State& state, const qv::test::SectionPicture& picture, std::size_t points)
+{
+    int solids = 0;
+    for (qv::TCadLayerId id : picture.diagram.CadMesh().IntervalLayers())
+        solids += picture.canvas.Layer(id)->Count();
+    state.counters["points"] = static_cast<double>(points);
+    state.counters["triangles"] = picture.diagram.Triangle().ElementCount();
+    state.counters["solids"] = solids;
+}
+
+void BM_SectionBuildAndRender(benchmark::State& state)
+{
+    const auto& points = LatticeSection(static_cast<int>(state.range(0)));
+    qv::test::SectionPicture picture(points, 5, 1800, 1000);
+    double execute = 0, render = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        picture.SetPoints(points, 5);
+        picture.build();
+        const auto t1 = Clock::now();
+        picture.render();
+        const auto t2 = Clock::now();
+        execute += Seconds(t0, t1);
+        render += Seconds(t1, t2);
+        state.SetIterationTime(Seconds(t0, t2));
+    }
+    Describe(state, picture, points.size());
+    state.counters["execute_ms"] = 1000 * execute / static_cast<double>(state.iterations());
+    state.counters["render_ms"] = 1000 * render / static_cast<double>(state.iterations());
+}
+
+void BM_SectionRender(benchmark::State& state)
+{
+    const auto& points = LatticeSection(static_cast<int>(state.range(0)));
+    qv::test::SectionPicture picture(points, 5, 1800, 1000);
+    picture.device.SetAntialias(state.range(1) != 0);
+    picture.build();
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        picture.render();
+        state.SetIterationTime(Seconds(t0, Clock::now()));
+    }
+    Describe(state, picture, points.size());
+}
+
 }  // namespace
 
 BENCHMARK(BM_TriangulateUniform)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_TriangulateLattice)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_SectionBuildAndRender)->Arg(420)->Arg(4020)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SectionRender)
+    ->ArgNames({"electrodes", "antialias"})
+    ->Args({420, 1})
+    ->Args({420, 0})
+    ->Args({4020, 1})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+// The picture font needs a GUI application; no display is used.
+int main(int argc, char** argv)
+{
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -61,7 +61,24 @@ struct SectionPicture {
         diagram.Diagram().SetTitle("Line 7 north");
         diagram.Diagram().SetSubTitle("DIPOLE-DIPOLE Pseudosection");
         diagram.Diagram().SetLegendLabel("Apparent Resistivity [ohmm]");
+        diagram.IsoLines().SetSize(13);
+        diagram.IsoLines().SetAutoUpdate(false);
 
+        device.SetCadCanvas(&canvas);
+        device.SetMarginX(40);
+        device.SetMarginY(40);
+        device.SetDrawBackground(true);
+        device.SetAntialias(true);
+        for (int i = 0; i < 14; ++i)
+            device.SetColor(i + 1, SectionBandColours[i]);
+        device.SetImageSize(width, height);
+        SetPoints(points, electrodeSpacing);
+    }
+
+    // New points, with the view's limits and colour scale for them.
+    void SetPoints(const std::vector<SectionPoint>& points, double electrodeSpacing)
+    {
+        diagram.Clear();
         double lo = points.front().value, hi = lo;
         double xMin = points.front().x, xMax = xMin, yMin = points.front().y;
         for (const SectionPoint& p : points) {
@@ -73,21 +90,9 @@ struct SectionPicture {
             yMin = std::min(yMin, p.y);
         }
         SetViewLimits(xMin, xMax, yMin, electrodeSpacing);
-        TIsoLines& scale = diagram.IsoLines();
-        scale.SetSize(13);
-        scale.SetAutoUpdate(false);
         const std::vector<double> levels = LogLevels(lo, hi);
         for (int k = 0; k < 13; ++k)
-            scale.SetValues(k, levels[static_cast<std::size_t>(k)]);
-
-        device.SetCadCanvas(&canvas);
-        device.SetMarginX(40);
-        device.SetMarginY(40);
-        device.SetDrawBackground(true);
-        device.SetAntialias(true);
-        for (int i = 0; i < 14; ++i)
-            device.SetColor(i + 1, SectionBandColours[i]);
-        device.SetImageSize(width, height);
+            diagram.IsoLines().SetValues(k, levels[static_cast<std::size_t>(k)]);
     }
 
     // The view's automatic limits: whole multiples of 20 electrode spacings

@@ -174,8 +174,9 @@ TEST_P(SectionPictureTest, FrameAndTicksSitOnTheirPixels)
         ASSERT_TRUE(dark(img.pixel(x, bottom))) << x;
         ASSERT_TRUE(dark(img.pixel(x, top))) << x;
         // Below the frame's bottom edge lies background (no bottom ticks).
-        if (x > left && x < right)
+        if (x > left && x < right) {
             ASSERT_EQ(img.pixel(x, bottom + 1), White) << x;
+        }
     }
     for (int y = top; y <= bottom; ++y) {
         ASSERT_TRUE(dark(img.pixel(left, y))) << y;
