@@ -297,8 +297,11 @@ void TCadSurfaceDiagram2D::selectNiceScale()
     const double dy = m_axes.MaxY() - m_axes.MinY();
     const double target = (dx > dy ? dx : dy) * 3 / 100 / 0.005;
     const double scale = NiceScale(target);
-    if (scale > 0)
+    if (scale > 0) {
         m_diagram.SetScaleX(scale);
+        // Also when the record's events are locked: the scaling draws.
+        syncScaling();
+    }
 }
 
 bool TCadSurfaceDiagram2D::frameUsable() const
