@@ -107,10 +107,9 @@ public:
 
     // Builds the whole picture from the points and the settings: clears the
     // canvas, triangulates, cuts the bands, chooses a scale (with
-    // `Diagram.AutoScale`), draws axes, titles and legend. Without
-    // triangles the axes, titles and legend are drawn only when the axes
-    // limits give a usable frame (never for the automatic limits of an empty
-    // section).
+    // `Diagram.AutoScale`), draws axes, titles and legend. These three are
+    // drawn only around a usable frame, never around the automatic limits
+    // (+-1e300) of a section without triangles.
     TDiagramStatus Execute();
 
     // The records in the order diagram, axes, mesh, each in its INI section;
