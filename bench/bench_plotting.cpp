@@ -9,7 +9,8 @@
 // 10^5 for comparison) drawn as the section view draws it, into an image of
 // 1800 x 1000: merging, triangulation, clipping, 14 colour bands, axes,
 // titles and legend, then the picture (goal for 10^4 points: under 100 ms in
-// all); `execute_ms` is the diagram's part, `render_ms` the image's. Render:
+// all); `execute_ms` is the diagram's part, `render_ms` the image's. Stages:
+// triangulation, clip and bands timed one by one. Render:
 // the picture alone, as after every resize of the view, with and without
 // anti-aliasing.
 
@@ -116,6 +117,47 @@ void BM_SectionBuildAndRender(benchmark::State& state)
     state.counters["render_ms"] = 1000 * render / static_cast<double>(state.iterations());
 }
 
+// The stages of a diagram's Execute on their own, on the same points and
+// settings: merging and triangulating, clipping to the frame, cutting the 14
+// bands.
+void BM_SectionStages(benchmark::State& state)
+{
+    const auto& points = LatticeSection(static_cast<int>(state.range(0)));
+    qv::test::SectionPicture picture(points, 5, 1800, 1000);
+    picture.build();
+    const qv::TTriangleClipRect frame = picture.diagram.Triangle().TriangleClipRect;
+    // Canvas and mesh live on, as the diagram's do from one redraw to the next.
+    qv::TCadCanvas canvas;
+    qv::TCadMesh mesh;
+    mesh.CadCavnas = &canvas;
+    mesh.MeshType = qv::TMeshType::mtFilled;
+    mesh.IsoLines().SetSize(13);
+    for (int k = 0; k < 13; ++k) mesh.IsoLines().SetValues(k, picture.diagram.IsoLines().Values(k));
+    double triangulate = 0, clip = 0, bands = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        qv::TTriangle triangle;
+        for (const qv::test::SectionPoint& p : points) triangle.AddPoint(p.x, p.y, p.value);
+        triangle.Execute();
+        const auto t1 = Clock::now();
+        triangle.TriangleClipRect = frame;
+        triangle.Clip();
+        const auto t2 = Clock::now();
+        canvas.Clear();
+        mesh.Triangle = &triangle;
+        mesh.Execute();
+        const auto t3 = Clock::now();
+        triangulate += Seconds(t0, t1);
+        clip += Seconds(t1, t2);
+        bands += Seconds(t2, t3);
+        state.SetIterationTime(Seconds(t0, t3));
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["triangulate_ms"] = 1000 * triangulate / n;
+    state.counters["clip_ms"] = 1000 * clip / n;
+    state.counters["bands_ms"] = 1000 * bands / n;
+}
+
 void BM_SectionRender(benchmark::State& state)
 {
     const auto& points = LatticeSection(static_cast<int>(state.range(0)));
@@ -135,6 +177,7 @@ void BM_SectionRender(benchmark::State& state)
 BENCHMARK(BM_TriangulateUniform)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_TriangulateLattice)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_SectionBuildAndRender)->Arg(420)->Arg(4020)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SectionStages)->Arg(420)->Arg(4020)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SectionRender)
     ->ArgNames({"electrodes", "antialias"})
     ->Args({420, 1})
