@@ -157,12 +157,10 @@ TDiagramStatus TCadSurfaceDiagram2D::Execute()
     buildMesh();
     if (m_diagram.AutoScale())
         selectNiceScale();
-    if (frameUsable()) {
-        drawAxes();
-        drawTitles();
-        if (m_diagram.ShowLegend())
-            drawLegend();
-    }
+    drawAxes();
+    drawTitles();
+    if (m_diagram.ShowLegend())
+        drawLegend();
     return m_triangle.HasTriangles() ? TDiagramStatus::dsOk : TDiagramStatus::dsNoTriangles;
 }
 
@@ -310,18 +308,22 @@ bool TCadSurfaceDiagram2D::frameUsable() const
     return usableCoordinate(lo.X) && usableCoordinate(lo.Y) && usableCoordinate(hi.X) && usableCoordinate(hi.Y);
 }
 
+// Axes, titles and legend are drawn only around a frame a picture can have:
+// notation at 1e300 would stretch the canvas's extents, and so the zoom, to
+// absurdity.
 void TCadSurfaceDiagram2D::drawAxes()
 {
     if (!NotationLayer())
         return;
     m_canvas->SetCurrentLayer(m_notationLayer);
     applyAxesSettings();
-    m_axes2D.Execute();
+    if (frameUsable())
+        m_axes2D.Execute();
 }
 
 void TCadSurfaceDiagram2D::drawTitles()
 {
-    if (!TitleLayer())
+    if (!TitleLayer() || !frameUsable())
         return;
     TCadCanvas& c = *m_canvas;
     const TCadDiagramRecord& d = m_diagram;
@@ -348,7 +350,7 @@ void TCadSurfaceDiagram2D::drawTitles()
 // values under the inner box boundaries and a label below.
 void TCadSurfaceDiagram2D::drawLegend()
 {
-    if (!NotationLayer())
+    if (!NotationLayer() || !frameUsable())
         return;
     TCadCanvas& c = *m_canvas;
     const TCadDiagramRecord& d = m_diagram;

@@ -381,9 +381,15 @@ TEST_F(Diagram, RecordEventsRedrawTheirPart)
     d.Axes().SetAutoY(false);
     EXPECT_EQ(d.Axes().MinY(), -5);
 
-    // A new limit moves the frame at once.
+    // A new limit moves the frame at once; an absurd one leaves no notation
+    // that would stretch the canvas's extents.
     d.Axes().SetMinX(20);
     EXPECT_EQ(Notation().Elements(0)->Points[0], (TCadPoint{20, -5}));
+    d.Axes().SetMinX(1e300);
+    EXPECT_EQ(Notation().Count(), 0);
+    EXPECT_LT(canvas.ModelMax().X, 1e15);
+    EXPECT_GT(canvas.ModelMin().X, -1e15);
+    d.Axes().SetMinX(20);
 
     // Outlines follow ShowTriangles.
     d.Mesh().SetMeshType(TMeshType::mtTriangles);
