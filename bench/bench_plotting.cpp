@@ -4,18 +4,36 @@
 // triangulated by the program's triangulator and, in the same iteration on the
 // same points, by qhull. The reported time is ours; `qhull_ms` is qhull's and
 // `ratio` is ours / qhull's (goal: at most 0.33).
+//
+// Section: a dipole-dipole line on a regular lattice (about 10^4 points, and
+// 10^5 for comparison) drawn as the section view draws it, into an image of
+// 1800 x 1000: merging, triangulation, clipping, 14 colour bands, axes,
+// titles and legend, then the picture (goal for 10^4 points: under 100 ms in
+// all); `execute_ms` is the diagram's part, `render_ms` the image's. Stages:
+// triangulation, clip and bands timed one by one. Render:
+// the picture alone, as after every resize of the view, with and without
+// anti-aliasing.
 
 #include <benchmark/benchmark.h>
 
+#include <QGuiApplication>
 #include <chrono>
+#include <cstdlib>
+#include <map>
 
 #include "plotting/Delaunay.h"
 #include "plotting/PointSets.h"
 #include "plotting/QhullDelaunay.h"
+#include "plotting/ui/SectionPicture.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point from, Clock::time_point to)
+{
+    return std::chrono::duration<double>(to - from).count();
+}
 
 void TriangulateBesideQhull(benchmark::State& state, const std::vector<qv::dVertex>& points)
 {
@@ -30,11 +48,10 @@ void TriangulateBesideQhull(benchmark::State& state, const std::vector<qv::dVert
         const auto reference = qv::test::QhullTriangles(points);
         const auto t2 = Clock::now();
         benchmark::DoNotOptimize(reference.data());
-        const double oursSeconds = std::chrono::duration<double>(t1 - t0).count();
-        ours += oursSeconds;
-        theirs += std::chrono::duration<double>(t2 - t1).count();
+        ours += Seconds(t0, t1);
+        theirs += Seconds(t1, t2);
         triangles = static_cast<std::size_t>(d.TriangleCount());
-        state.SetIterationTime(oursSeconds);
+        state.SetIterationTime(Seconds(t0, t1));
     }
     state.counters["points"] = static_cast<double>(points.size());
     state.counters["triangles"] = static_cast<double>(triangles);
@@ -55,9 +72,130 @@ void BM_TriangulateLattice(benchmark::State& state)
     TriangulateBesideQhull(state, points);
 }
 
+// A roll-along dipole-dipole line with n = 1 .. 25: 420 electrodes give
+// 10 100 points, 4020 electrodes 100 100.
+const std::vector<qv::test::SectionPoint>& LatticeSection(int electrodes)
+{
+    static std::map<int, std::vector<qv::test::SectionPoint>> sections;
+    auto& points = sections[electrodes];
+    if (points.empty()) {
+        qv::test::DipoleDipoleSurvey survey = qv::test::LongLatticeSurvey();
+        survey.electrodes = electrodes;
+        points = qv::test::DipoleDipolePoints(survey);
+    }
+    return points;
+}
+
+void Describe(benchmark::State& state, const qv::test::SectionPicture& picture, std::size_t points)
+{
+    int solids = 0;
+    for (qv::TCadLayerId id : picture.diagram.CadMesh().IntervalLayers())
+        solids += picture.canvas.Layer(id)->Count();
+    state.counters["points"] = static_cast<double>(points);
+    state.counters["triangles"] = picture.diagram.Triangle().ElementCount();
+    state.counters["solids"] = solids;
+}
+
+void BM_SectionBuildAndRender(benchmark::State& state)
+{
+    const auto& points = LatticeSection(static_cast<int>(state.range(0)));
+    qv::test::SectionPicture picture(points, 5, 1800, 1000);
+    double execute = 0, render = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        picture.SetPoints(points, 5);
+        picture.build();
+        const auto t1 = Clock::now();
+        picture.render();
+        const auto t2 = Clock::now();
+        execute += Seconds(t0, t1);
+        render += Seconds(t1, t2);
+        state.SetIterationTime(Seconds(t0, t2));
+    }
+    Describe(state, picture, points.size());
+    state.counters["execute_ms"] = 1000 * execute / static_cast<double>(state.iterations());
+    state.counters["render_ms"] = 1000 * render / static_cast<double>(state.iterations());
+}
+
+// The stages of a diagram's Execute on their own, on the same points and
+// settings: merging and triangulating, clipping to the frame, cutting the 14
+// bands.
+void BM_SectionStages(benchmark::State& state)
+{
+    const auto& points = LatticeSection(static_cast<int>(state.range(0)));
+    qv::test::SectionPicture picture(points, 5, 1800, 1000);
+    picture.build();
+    const qv::TTriangleClipRect frame = picture.diagram.Triangle().TriangleClipRect;
+    // Canvas and mesh live on, as the diagram's do from one redraw to the next.
+    qv::TCadCanvas canvas;
+    qv::TCadMesh mesh;
+    mesh.CadCavnas = &canvas;
+    mesh.MeshType = qv::TMeshType::mtFilled;
+    mesh.IsoLines().SetSize(13);
+    for (int k = 0; k < 13; ++k) mesh.IsoLines().SetValues(k, picture.diagram.IsoLines().Values(k));
+    double triangulate = 0, clip = 0, bands = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        qv::TTriangle triangle;
+        for (const qv::test::SectionPoint& p : points) triangle.AddPoint(p.x, p.y, p.value);
+        triangle.Execute();
+        const auto t1 = Clock::now();
+        triangle.TriangleClipRect = frame;
+        triangle.Clip();
+        const auto t2 = Clock::now();
+        canvas.Clear();
+        mesh.Triangle = &triangle;
+        mesh.Execute();
+        const auto t3 = Clock::now();
+        triangulate += Seconds(t0, t1);
+        clip += Seconds(t1, t2);
+        bands += Seconds(t2, t3);
+        state.SetIterationTime(Seconds(t0, t3));
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["triangulate_ms"] = 1000 * triangulate / n;
+    state.counters["clip_ms"] = 1000 * clip / n;
+    state.counters["bands_ms"] = 1000 * bands / n;
+}
+
+void BM_SectionRender(benchmark::State& state)
+{
+    const auto& points = LatticeSection(static_cast<int>(state.range(0)));
+    qv::test::SectionPicture picture(points, 5, 1800, 1000);
+    picture.device.SetAntialias(state.range(1) != 0);
+    picture.build();
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        picture.render();
+        state.SetIterationTime(Seconds(t0, Clock::now()));
+    }
+    Describe(state, picture, points.size());
+}
+
 }  // namespace
 
 BENCHMARK(BM_TriangulateUniform)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_TriangulateLattice)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_SectionBuildAndRender)->Arg(420)->Arg(4020)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SectionStages)->Arg(420)->Arg(4020)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SectionRender)
+    ->ArgNames({"electrodes", "antialias"})
+    ->Args({420, 1})
+    ->Args({420, 0})
+    ->Args({4020, 1})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+// The picture font needs a GUI application; no display is used.
+int main(int argc, char** argv)
+{
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

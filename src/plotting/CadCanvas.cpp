@@ -53,7 +53,9 @@ void TCadLayer::Clear()
 
 void TCadLayer::Reserve(std::size_t elements)
 {
-    m_elements.reserve(m_elements.size() + elements);
+    // A few to spare: a band layer gets its legend box after its pieces, and
+    // that one element must not copy a list of 10^5 solids.
+    m_elements.reserve(m_elements.size() + elements + 8);
 }
 
 // ---------------------------------------------------------------- TCadCanvas

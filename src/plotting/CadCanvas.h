@@ -92,7 +92,8 @@ public:
 
     // Frees every element.
     void Clear();
-    // Room for `elements` more elements, so large meshes append without regrowth.
+    // Room for `elements` more elements (and a few besides), so large meshes
+    // append without regrowth.
     void Reserve(std::size_t elements);
 
 private:

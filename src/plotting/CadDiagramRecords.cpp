@@ -178,10 +178,19 @@ const TField<D> DiagramFields[] = {
     {"LegendLabelSize", &D::LegendLabelSize, Size},
 };
 
+using M = TCadMeshValues;
+const TField<M> MeshFields[] = {
+    {"AutoLimits", &M::AutoLimits},
+    {"MaxValue", &M::MaxValue},
+    {"MinValue", &M::MinValue},
+};
+
 std::span<const TField<A>> fieldsOf(const A*) { return AxesFields; }
 std::span<const TField<D>> fieldsOf(const D*) { return DiagramFields; }
+std::span<const TField<M>> fieldsOf(const M*) { return MeshFields; }
 std::string_view sectionOf(const A*) { return "Axes"; }
 std::string_view sectionOf(const D*) { return "Diagram"; }
+std::string_view sectionOf(const M*) { return "Mesh"; }
 
 }  // namespace
 
@@ -211,6 +220,7 @@ void TCadSettingsRecord<V>::ReadFromIni(const TIniFile& ini)
 
 template class TCadSettingsRecord<TCadAxesValues>;
 template class TCadSettingsRecord<TCadDiagramValues>;
+template class TCadSettingsRecord<TCadMeshValues>;
 
 // ---------------------------------------------------------------- diagram
 
@@ -230,6 +240,96 @@ void TCadDiagramRecord::SetVerticalExaggeration(double v)
 {
     if (inRange(v, TRange::rPositive))
         set(m_v.VerticalExaggeration, v);
+}
+
+// ---------------------------------------------------------------- mesh
+
+void TCadMeshRecord::Assign(const TCadMeshRecord& source)
+{
+    const TCadMeshClipSurfaceType clipSurfaceType = m_v.ClipSurfaceType;
+    const bool alignWithSurface = m_v.AlignWithSurface;
+    m_v = source.m_v;
+    m_v.ClipSurfaceType = clipSurfaceType;
+    m_v.AlignWithSurface = alignWithSurface;
+}
+
+void TCadMeshRecord::SetOnChangeValue(TNotifyEvent handler)
+{
+    m_onChangeValue = std::move(handler);
+    fire(m_onChangeValue);
+}
+
+// ---------------------------------------------------------------- the view's values
+
+void SetSectionViewValues(TCadAxesRecord& axes, TCadDiagramRecord& diagram, TCadMeshRecord& mesh)
+{
+    axes.SetAutoX(false);
+    axes.SetAutoY(false);
+    axes.SetMaxX(-1e300);
+    axes.SetMinX(1e300);
+    axes.SetMaxY(-1e300);
+    axes.SetMinY(1e300);
+    axes.SetTickDistanceX(10);
+    axes.SetTickDistanceY(1);
+    axes.SetTickSize(1);
+    axes.SetTickLabelDistance(2);
+    axes.SetTickLabelSize(3);
+    axes.SetTickLabelFormat("%g");
+    axes.SetTicksTop(true);
+    axes.SetTicksBottom(false);
+    axes.SetTicksLeft(true);
+    axes.SetTicksRight(true);
+    axes.SetLabelX(" ");
+    axes.SetLabelY(" ");
+    axes.SetLabelUnitX("Distance [m]");
+    axes.SetLabelUnitY("Focus depth [m]");
+    axes.SetLabelSize(3);
+    axes.SetLabelUnitSize(3);
+    axes.SetLabelDistance(2);
+    axes.SetLabelDistanceX(8);
+    axes.SetLabelDistanceY(3);
+    axes.SetLabelUnitSpacing(0.5);
+    axes.SetLabelXVisible(true);
+    axes.SetLabelYVisible(true);
+    axes.SetLabelYJustify(TCadTextJustify::tjLeft);
+    axes.SetLabelXJustify(TCadTextJustify::tjRight);
+    axes.SetLabelXPosition(0);
+    axes.SetLabelYPosition(1);
+    axes.SetLabelUnitXVisible(true);
+    axes.SetLabelUnitYVisible(true);
+
+    diagram.SetShowTriangles(false);
+    diagram.SetTitle("Title");
+    diagram.SetTitleSize(5);
+    diagram.SetSubTitle("Subtitle");
+    diagram.SetSubTitleSize(3.5);
+    diagram.SetTitleSpacing(2);
+    diagram.SetTitleDistance(15);
+    diagram.SetShowLegend(true);
+    diagram.SetLegendDistance(12);
+    diagram.SetLegendHeight(5);
+    diagram.SetLegendTextHeight(3);
+    diagram.SetLegendTextDistance(1);
+    diagram.SetLegendFormat("%g");
+    diagram.SetScaleX(2000);
+    diagram.SetVerticalExaggeration(1);
+    diagram.SetAutoScale(true);
+    diagram.SetLegendSize(2);
+    diagram.SetLegendLabel("LegendLabel");
+    diagram.SetLegendLabelDistance(2);
+    diagram.SetLegendLabelPos(1);
+    diagram.SetLegendLabelSize(2.5);
+
+    mesh.SetAutoLimits(true);
+    mesh.SetMaxValue(1);
+    mesh.SetMinValue(-1);
+    mesh.SetMeshType(TMeshType::mtFilled);
+    mesh.SetClipSurface(false);
+    mesh.SetClipSurfaceType(TCadMeshClipSurfaceType::scRemoveCrossing);
+    mesh.SetAlignWithSurface(false);
+    mesh.SetTriangleExecutable("");
+    mesh.SetTriangleImplementation(TTriangleImplementation::tiInternal);
+    mesh.SetDuplicateProcessing(TCadMeshDuplicateProcessing::tdMean);
 }
 
 }  // namespace qv

@@ -12,6 +12,8 @@
 #include <string_view>
 
 #include "plotting/CadCanvas.h"
+#include "plotting/CadMesh.h"
+#include "plotting/Triangle.h"
 
 namespace qv {
 
@@ -272,7 +274,69 @@ private:
     TNotifyEvent m_onChangeValue;
 };
 
+struct TCadMeshValues {
+    bool AutoLimits = true;  // the colour scale spans the data's values
+    double MaxValue = 1;
+    double MinValue = -1;
+    TMeshType MeshType = TMeshType::mtFilled;
+    bool ClipSurface = false;  // passed on to the triangulation only
+    TCadMeshClipSurfaceType ClipSurfaceType = TCadMeshClipSurfaceType::scClip;
+    bool AlignWithSurface = false;  // kept, not used in drawing
+    std::string TriangleExecutable;
+    TTriangleImplementation TriangleImplementation = TTriangleImplementation::tiInternal;
+    TCadMeshDuplicateProcessing DuplicateProcessing = TCadMeshDuplicateProcessing::tdMean;
+
+    friend bool operator==(const TCadMeshValues&, const TCadMeshValues&) = default;
+};
+
+// Only the colour-scale limits are saved ("AutoLimits", "MaxValue",
+// "MinValue").
+class TCadMeshRecord : public TCadSettingsRecord<TCadMeshValues> {
+public:
+    // Copies every value except `ClipSurfaceType` and `AlignWithSurface`;
+    // fires nothing.
+    void Assign(const TCadMeshRecord& source);
+
+    // Assigning a handler fires it once (when notifications are on).
+    void SetOnChangeValue(TNotifyEvent handler);
+    const TNotifyEvent& OnChangeValue() const { return m_onChangeValue; }
+
+    bool AutoLimits() const { return m_v.AutoLimits; }
+    double MaxValue() const { return m_v.MaxValue; }
+    double MinValue() const { return m_v.MinValue; }
+    TMeshType MeshType() const { return m_v.MeshType; }
+    bool ClipSurface() const { return m_v.ClipSurface; }
+    TCadMeshClipSurfaceType ClipSurfaceType() const { return m_v.ClipSurfaceType; }
+    bool AlignWithSurface() const { return m_v.AlignWithSurface; }
+    const std::string& TriangleExecutable() const { return m_v.TriangleExecutable; }
+    TTriangleImplementation TriangleImplementation() const { return m_v.TriangleImplementation; }
+    TCadMeshDuplicateProcessing DuplicateProcessing() const { return m_v.DuplicateProcessing; }
+
+    void SetAutoLimits(bool v) { set(m_v.AutoLimits, v); }
+    void SetMaxValue(double v) { set(m_v.MaxValue, v); }
+    void SetMinValue(double v) { set(m_v.MinValue, v); }
+    void SetMeshType(TMeshType v) { set(m_v.MeshType, v); }
+    void SetClipSurface(bool v) { set(m_v.ClipSurface, v); }
+    void SetClipSurfaceType(TCadMeshClipSurfaceType v) { set(m_v.ClipSurfaceType, v); }
+    // Fires nothing.
+    void SetAlignWithSurface(bool v) { m_v.AlignWithSurface = v; }
+    void SetTriangleExecutable(std::string_view v) { set(m_v.TriangleExecutable, std::string(v)); }
+    void SetTriangleImplementation(TTriangleImplementation v) { set(m_v.TriangleImplementation, v); }
+    void SetDuplicateProcessing(TCadMeshDuplicateProcessing v) { set(m_v.DuplicateProcessing, v); }
+
+private:
+    template <class T>
+    void set(T& field, T value) { store(field, std::move(value), m_onChangeValue); }
+    TNotifyEvent m_onChangeValue;
+};
+
+// The values the section view gives both of its diagrams (its form values),
+// set through the setters, so the records' events fire as they do when the
+// view is built.
+void SetSectionViewValues(TCadAxesRecord& axes, TCadDiagramRecord& diagram, TCadMeshRecord& mesh);
+
 extern template class TCadSettingsRecord<TCadAxesValues>;
 extern template class TCadSettingsRecord<TCadDiagramValues>;
+extern template class TCadSettingsRecord<TCadMeshValues>;
 
 }  // namespace qv

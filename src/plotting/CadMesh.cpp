@@ -227,7 +227,11 @@ void TCadMesh::BuildFilledIntervals()
         lower[static_cast<std::size_t>(i)] = m_isoLines.IntervalLower(i);
         upper[static_cast<std::size_t>(i)] = m_isoLines.IntervalUpper(i);
     }
-    std::vector<std::vector<std::array<TCadPoint, 3>>> solids(static_cast<std::size_t>(bands));
+    // The pieces of each band, kept from run to run: a section is redrawn on
+    // every change of a setting, and its buffers then need no regrowth.
+    std::vector<std::vector<std::array<TCadPoint, 3>>>& solids = m_bandSolids;
+    solids.resize(static_cast<std::size_t>(bands));
+    for (auto& list : solids) list.clear();
     // A triangle cut by two levels has at most five corners; room to spare.
     TTrianglePoint a[12], b[12];
     for (int t = 0; t < Triangle->ElementCount(); ++t) {

@@ -5,6 +5,7 @@
 // colour index, and its elements are drawn "by layer" (colour 256), so the
 // device's colour table decides the picture's colours.
 
+#include <array>
 #include <vector>
 
 #include "plotting/CadCanvas.h"
@@ -105,6 +106,7 @@ private:
     TCadLayerId m_triangleLayer = NoLayer;
     std::vector<TCadLayerId> m_intervalLayers;
     std::vector<TCadLayerId> m_isoLayers;
+    std::vector<std::vector<std::array<TCadPoint, 3>>> m_bandSolids;
 };
 
 }  // namespace qv

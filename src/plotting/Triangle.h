@@ -140,6 +140,9 @@ public:
     // extents become those of all points.
     void Offset();
 
+    // Did the latest `Execute` give triangles (whatever a clip left of them)?
+    bool HasTriangles() const { return !m_elements.empty(); }
+
     int PointCount() const { return static_cast<int>(m_points.size()); }
     const TTrianglePoint* Points(int i) const;
     int ElementCount() const;

@@ -257,3 +257,69 @@ TEST(CadDiagramRecords, EventsLocksAndAssign)
     EXPECT_EQ(a.Values(), as.Values());
     EXPECT_EQ(value + autoX + autoY, 3);
 }
+
+TEST(CadDiagramRecords, MeshRecordSavesOnlyItsLimits)
+{
+    TCadMeshRecord m;
+    int fired = 0;
+    m.SetOnChangeValue([&] { ++fired; });
+    EXPECT_EQ(fired, 1);  // assigning the handler fires it
+    m.SetAutoLimits(false);
+    m.SetMaxValue(1e300);
+    m.SetMinValue(-0.25);
+    m.SetMeshType(TMeshType::mtIsolines);
+    m.SetClipSurfaceType(TCadMeshClipSurfaceType::scRemove);
+    m.SetDuplicateProcessing(TCadMeshDuplicateProcessing::tdIgnore);
+    m.SetTriangleExecutable("triangle");
+    EXPECT_EQ(fired, 8);
+    m.SetAlignWithSurface(true);  // fires nothing
+    EXPECT_EQ(fired, 8);
+
+    TIniText ini;
+    m.SaveToIni(ini);
+    std::vector<std::string> lines;
+    for (const std::string& l : ini.Lines())
+        if (!l.empty())
+            lines.push_back(l);
+    EXPECT_EQ(lines, (std::vector<std::string>{"[Mesh]", "AutoLimits=0", "MaxValue=1E300", "MinValue=-0.25"}));
+
+    TCadMeshRecord back;
+    back.ReadFromIni(ini);
+    EXPECT_FALSE(back.AutoLimits());
+    EXPECT_EQ(back.MaxValue(), 1e300);
+    EXPECT_EQ(back.MinValue(), -0.25);
+    EXPECT_EQ(back.MeshType(), TMeshType::mtFilled);  // not saved
+
+    // Assign leaves the clip type and the alignment alone and fires nothing.
+    TCadMeshRecord target;
+    int targetFired = 0;
+    target.SetOnChangeValue([&] { ++targetFired; });
+    target.Assign(m);
+    EXPECT_EQ(targetFired, 1);
+    EXPECT_EQ(target.ClipSurfaceType(), TCadMeshClipSurfaceType::scClip);
+    EXPECT_FALSE(target.AlignWithSurface());
+    EXPECT_EQ(target.MeshType(), TMeshType::mtIsolines);
+    EXPECT_EQ(target.DuplicateProcessing(), TCadMeshDuplicateProcessing::tdIgnore);
+    EXPECT_EQ(target.TriangleExecutable(), "triangle");
+    EXPECT_EQ(target.MinValue(), -0.25);
+}
+
+TEST(CadDiagramRecords, SectionViewValues)
+{
+    TCadAxesRecord a;
+    TCadDiagramRecord d;
+    TCadMeshRecord m;
+    int fired = 0;
+    a.OnChangeValue = [&] { ++fired; };
+    SetSectionViewValues(a, d, m);
+    EXPECT_GT(fired, 0);
+    EXPECT_FALSE(a.AutoX());
+    EXPECT_EQ(a.MinX(), 1e300);
+    EXPECT_EQ(a.LabelUnitY(), "Focus depth [m]");
+    EXPECT_EQ(a.LabelXJustify(), J::tjRight);
+    EXPECT_EQ(a.LabelYPosition(), 1);
+    EXPECT_EQ(d.ScaleX(), 2000);
+    EXPECT_EQ(d.LegendSize(), 2);
+    EXPECT_EQ(d.TitleDistance(), 15);
+    EXPECT_EQ(m.ClipSurfaceType(), TCadMeshClipSurfaceType::scRemoveCrossing);
+}

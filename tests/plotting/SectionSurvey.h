@@ -1,7 +1,12 @@
 #pragma once
 // Section points of a dipole-dipole survey over buried spheres in a
-// homogeneous half-space, as a field crew would see them: apparent
-// resistivities at pseudo-depths below the line.
+// half-space, optionally under a second, deeper layer, as a field crew would
+// see them: apparent resistivities at pseudo-depths below the line.
+//
+// The layered earth's potential is the classic image series of a point
+// source over two layers, with the interface depth taken at the midpoint
+// between source and receiver, so a dipping interface grades the section
+// smoothly from the upper layer's resistivity towards the lower one's.
 //
 // Each sphere is treated as the dipole that the primary field at its centre
 // induces in it (a uniform-field approximation), mirrored in the ground
@@ -9,6 +14,7 @@
 // known anomaly shapes: a conductor pulls the apparent resistivity down in the
 // typical inverted-V pattern, a resistor pushes it up.
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -33,7 +39,10 @@ struct DipoleDipoleSurvey {
     double spacing = 5;          // metres between electrodes
     std::vector<int> dipoles{1};  // dipole lengths in electrode spacings
     int maxN = 8;                 // dipole separations n = 1 .. maxN
-    double background = 100;      // ohm-metres
+    double background = 100;      // ohm-metres, of the upper layer
+    double lowerResistivity = 0;  // of the lower layer; 0: none
+    double interfaceDepth = 10;   // metres, at x = 0
+    double interfaceDip = 0;      // metres of depth per metre along the line
     std::vector<BuriedSphere> spheres;
 };
 
@@ -43,15 +52,24 @@ struct Vec {
     double x, z;
 };
 
-inline double sourcePotential(double rho, Vec source, Vec p)
+inline double sourcePotential(const DipoleDipoleSurvey& s, Vec source, Vec p)
 {
-    return rho / (2 * std::numbers::pi * std::hypot(p.x - source.x, p.z - source.z));
+    const double r = std::hypot(p.x - source.x, p.z - source.z);
+    double sum = 1 / r;
+    if (s.lowerResistivity > 0) {
+        const double h = std::max(1.0, s.interfaceDepth + s.interfaceDip * (source.x + p.x) / 2);
+        const double k = (s.lowerResistivity - s.background) / (s.lowerResistivity + s.background);
+        double kn = k;
+        for (int n = 1; n <= 400 && std::fabs(kn) > 1e-9; ++n, kn *= k)
+            sum += 2 * kn / std::hypot(r, 2 * n * h);
+    }
+    return s.background / (2 * std::numbers::pi) * sum;
 }
 
 // The potential at `p` (on the surface) of +1 A at `a` and -1 A at `b`.
 inline double potential(const DipoleDipoleSurvey& s, Vec a, Vec b, Vec p)
 {
-    double v = sourcePotential(s.background, a, p) - sourcePotential(s.background, b, p);
+    double v = sourcePotential(s, a, p) - sourcePotential(s, b, p);
     for (const BuriedSphere& sphere : s.spheres) {
         const Vec c{sphere.x, sphere.depth};
         // Primary field at the centre: E = rho I r / (2 pi r^3) for each source.
@@ -102,13 +120,18 @@ inline std::vector<SectionPoint> DipoleDipolePoints(const DipoleDipoleSurvey& s)
 }
 
 // The section of the pictures: 64 electrodes 5 m apart, dipoles of 5, 10 and
-// 15 m, over a conductive sphere and a smaller resistive one.
+// 15 m, over a conductive sphere and a smaller resistive one in a 40 ohm-m
+// cover, above a 400 ohm-m basement whose top dips from 8 to 20 m.
 inline DipoleDipoleSurvey ConductorAndResistorSurvey()
 {
     DipoleDipoleSurvey s;
     s.dipoles = {1, 2, 3};
-    s.maxN = 6;
-    s.spheres = {{110, 14, 8, 10}, {225, 9, 5, 2000}};
+    s.maxN = 8;
+    s.background = 40;
+    s.lowerResistivity = 400;
+    s.interfaceDepth = 8;
+    s.interfaceDip = 12.0 / 315;
+    s.spheres = {{110, 10, 7, 3}, {225, 8, 5, 3000}};
     return s;
 }
 

@@ -113,12 +113,12 @@ public:
         for (std::size_t start = 0; start < m_open.size(); ++start) {
             if (m_open[start].sign)
                 continue;
-            m_path.moveTo(centre(unkey(m_open[start].from)));
+            m_loop.assign(1, unkey(m_open[start].from));
             std::size_t e = start;
             for (;;) {
                 m_open[e].sign = 1;  // used
                 const std::uint64_t at = m_open[e].to;
-                m_path.lineTo(centre(unkey(at)));
+                m_loop.push_back(unkey(at));
                 auto it = std::lower_bound(m_open.begin(), m_open.end(), at,
                                            [](const Edge& l, std::uint64_t v) { return l.from < v; });
                 while (it != m_open.end() && it->from == at && it->sign)
@@ -127,12 +127,40 @@ public:
                     break;
                 e = static_cast<std::size_t>(it - m_open.begin());
             }
-            m_path.closeSubpath();
+            addLoop();
         }
         return m_path;
     }
 
 private:
+    // The loop in m_loop (closed: its last corner is its first) as a
+    // subpath. Corners where the outline runs straight on are left out: the
+    // stroker leaves a notch of background at every such joint, which shows
+    // as a row of light dots along straight band edges.
+    void addLoop()
+    {
+        if (m_loop.size() > 1 && m_loop.front().x == m_loop.back().x && m_loop.front().y == m_loop.back().y)
+            m_loop.pop_back();
+        const std::size_t n = m_loop.size();
+        bool started = false;
+        for (std::size_t i = 0; i < n; ++i) {
+            const Pixel& a = m_loop[(i + n - 1) % n];
+            const Pixel& b = m_loop[i];
+            const Pixel& c = m_loop[(i + 1) % n];
+            const long long abx = b.x - a.x, aby = b.y - a.y, bcx = c.x - b.x, bcy = c.y - b.y;
+            if (n > 2 && abx * bcy - aby * bcx == 0 && abx * bcx + aby * bcy > 0)
+                continue;
+            if (started) {
+                m_path.lineTo(centre(b));
+            } else {
+                m_path.moveTo(centre(b));
+                started = true;
+            }
+        }
+        if (started)
+            m_path.closeSubpath();
+    }
+
     struct Piece {
         std::size_t first;
         std::size_t count;
@@ -156,6 +184,7 @@ private:
     std::vector<Piece> m_pieces;
     std::vector<Edge> m_edges;
     std::vector<Edge> m_open;
+    std::vector<Pixel> m_loop;
     QPainterPath m_path;
 };
 

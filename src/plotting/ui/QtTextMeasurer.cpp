@@ -10,12 +10,17 @@ namespace qv {
 
 namespace {
 
+// Liberation Sans has the metrics the pictures were designed with (tick
+// labels of four digits just fit between ticks 10 mm apart); DejaVu Sans,
+// about an eighth wider, is the fallback.
 const QString& plotFontFamily()
 {
     static const QString family = [] {
-        const QString file = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
-        if (QFile::exists(file)) {
-            const int id = QFontDatabase::addApplicationFont(file);
+        for (const char* file : {"/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf",
+                                 "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"}) {
+            if (!QFile::exists(QString::fromLatin1(file)))
+                continue;
+            const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(file));
             const QStringList families = id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
             if (!families.isEmpty())
                 return families.front();

@@ -1,8 +1,8 @@
 #pragma once
 // The font of the section pictures and the text measurement that goes with it.
-// Pictures are drawn in DejaVu Sans, loaded from its font file when it is
-// there, unhinted, so glyph widths scale linearly with the size and a picture
-// looks the same on every machine. The vector model sizes its text boxes with
+// Pictures are drawn in Liberation Sans (DejaVu Sans where it is missing),
+// loaded from its font file, unhinted, so glyph widths scale linearly with
+// the size and a picture looks the same on every machine. The vector model sizes its text boxes with
 // QtTextMeasurer, which measures in that same font.
 
 #include <QFont>

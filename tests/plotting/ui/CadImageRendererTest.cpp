@@ -221,3 +221,23 @@ TEST(CadImageRenderer, TextBoxesMatchTheDrawnFont)
     const double drawn = fm.horizontalAdvance(QStringLiteral("Focus depth [m]"));
     EXPECT_NEAR(box / drawn, 1.0, 0.15);
 }
+
+// Triangles standing on one straight line: along that edge of the band every
+// pixel between the two end corners has the band's colour, also where the
+// pieces meet (a stroked outline would leave a light dot at every joint).
+TEST(CadImageRenderer, StraightBandEdgesShowNoDotsWherePiecesMeet)
+{
+    Scene s(200, 60);
+    const TColor32 fill = 0xFF900000u;
+    s.device.SetColor(20, fill);
+    s.canvas.SetCurrentColor(20);
+    for (int i = 0; i < 8; ++i) {
+        const double x0 = 10 + 20 * i, x1 = x0 + 20;
+        s.canvas.Solid3(x0, 10, x1, 10, x0 + 10, 40);
+        if (i < 7)
+            s.canvas.Solid3(x1, 10, x1 + 10, 40, x0 + 10, 40);
+    }
+    s.render();
+    for (int x = 11; x < 170; ++x)
+        ASSERT_LE(channelDistance(s.at(x, 10), fill), 2) << x;
+}
