@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cmath>
 #include <fstream>
 #include <limits>
@@ -8,6 +7,7 @@
 #include <sstream>
 
 #include "plotting/Triangle.h"
+#include "support/CommaLocale.h"
 #include "support/RecordingDiagnostics.h"
 #include "support/isolated_environment.h"
 
@@ -324,9 +324,11 @@ TEST_F(OutsideGenerator, ReadsTheTrianglesItWrites)
     t.QualityMesh = true;
     t.MinAngle = 28.5;
     // Numbers in the exchange files never follow the process's locale.
-    std::setlocale(LC_ALL, "de_DE.UTF-8");
-    t.Execute();
-    std::setlocale(LC_ALL, "C");
+    {
+        test::CommaLocale locale;
+        QV_REQUIRE_COMMA_LOCALE(locale);
+        t.Execute();
+    }
     EXPECT_TRUE(diagnostics.Reports.empty());
     ASSERT_EQ(t.ElementCount(), 4);
     const TTriangleElement last = *t.Elements(3);
