@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include "model/Errors.h"
+#include "model/InternalProject.h"
 #include "model/InternalTask.h"
 #include "model/TextFile.h"
 #include "support/fixtures/ProjectDbBuilder.h"
@@ -306,6 +307,24 @@ TEST(TaskLayouts, TopographyAndTranslations)
     ASSERT_NE(alongCable, nullptr);
     EXPECT_EQ(alongCable->size(), 6u);
     EXPECT_EQ(alongCable->at(unique[5]), (TPosition{13, 0, 1}));
+}
+
+TEST(TaskLayouts, ImportedLayoutsComeBackWithTheProject)
+{
+    const fs::path db = WriteLineTask(3);
+    std::vector<LayoutView> imported;
+    {
+        TInternalProject project(db.parent_path(), db);
+        project.InitTasks();
+        TInternalTask& task = *project.Tasks()[0];
+        ASSERT_TRUE(task.createElectrodeCoordinateDataFromFile(WriteText("line.xyz", "1\nGPS\n1 5 6 7\n2 8 9 10\n")));
+        ASSERT_TRUE(task.createElectrodeCoordinateDataFromFile(WriteText("line.txt", "0 0\n5 4\n")));
+        imported = View(task.ElectrodeCoordinateData());
+        ASSERT_EQ(imported.size(), 3u);
+    }
+    TInternalProject reloaded(db.parent_path(), db);
+    reloaded.InitTasks();
+    EXPECT_EQ(View(reloaded.Tasks()[0]->ElectrodeCoordinateData()), imported);
 }
 
 TEST(TaskLayouts, RemoteElectrodesAreNeverTranslated)
