@@ -94,7 +94,7 @@ ExportEnvironment::ExportEnvironment()
     }
     m_ini->SetAppSWVersion("1.2.3");
     m_scopedIni = std::make_unique<ScopedAppIni>(*m_ini);
-    m_scopedNotifier = std::make_unique<ScopedNotifier>(notifier);
+    m_scopedNotifier = std::make_unique<ScopedNotifier>(notifier, notifier);
 }
 
 ExportEnvironment::~ExportEnvironment() = default;
