@@ -8,6 +8,7 @@
 #include "controllers/DataExporterShared.h"
 #include "controllers/DatasetFilter.h"
 #include "model/AcqSettings.h"
+#include "model/AppIni.h"
 #include "model/Errors.h"
 #include "model/Helpers.h"
 #include "model/MessageBatch.h"
@@ -228,6 +229,8 @@ std::string HeaderText(std::string_view text)
     }
     return out;
 }
+
+std::string AppSoftwareVersion() { return HasAppIni() ? AppIni().AppSWVersion() : std::string(); }
 
 std::string DateTimeText(const DateTime& time)
 {

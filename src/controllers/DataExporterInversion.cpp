@@ -140,6 +140,9 @@ struct TDataLineForm {
 void WriteDataLines(TExportText& out, TInternalTask& task, const TTaskDataset& ds, const TDataLineForm& form)
 {
     const auto second = form.second;
+    // About ten characters a number: one allocation instead of many copies.
+    out.Reserve(out.Text().size() + std::size_t(ds.number_of_datapoints()) *
+                                        std::size_t(14 + (form.withIP ? ds.number_of_ip_values() : 0)) * 10);
     for (int i = 0; i < ds.number_of_datapoints(); ++i) {
         if (!ds.isDataPointEnabled(i))
             continue;
@@ -469,6 +472,8 @@ bool TDataExporter::ExportToBERT(const std::filesystem::path& filename, TInterna
             WriteBERTIPTitles(out, task, ds);
         out.EndLine();
 
+        out.Reserve(out.Text().size() + std::size_t(ds.number_of_datapoints()) *
+                                            std::size_t(6 + (f.DoIncludeIPData ? ds.number_of_ip_values() : 0)) * 10);
         auto index = [&](const TPosition& p) {
             const auto found = indexOf.find(p);
             return found != indexOf.end() ? found->second : 0;

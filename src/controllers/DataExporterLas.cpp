@@ -8,7 +8,6 @@
 
 #include "controllers/DataExporter.h"
 #include "controllers/DataExporterShared.h"
-#include "model/AppIni.h"
 
 namespace qv {
 
@@ -234,7 +233,7 @@ bool TDataExporter::ExportToXOLLOG(const std::filesystem::path& filename, TInter
         out.EndLine();
         out.Line("# File created by OLMA Quendaline Vantrel");
         out.Line(std::string("# ") + kMakerWebAddress);
-        out.Line("# Software version: " + HeaderText(AppIni().AppSWVersion()));
+        out.Line("# Software version: " + HeaderText(AppSoftwareVersion()));
         out.Line("# Project:" + HeaderText(ProjectName));
         out.Line("# Task:\t" + HeaderText(task.Name()));
         out.Line("# " + time);

@@ -68,6 +68,8 @@ private:
 // A name or free text for a header line: control characters become blanks so
 // the text cannot break the line.
 std::string HeaderText(std::string_view text);
+// The program's version for file headers; empty before the settings exist.
+std::string AppSoftwareVersion();
 // "yyyy-mm-dd hh:mm:ss", the time left out at exactly midnight.
 std::string DateTimeText(const DateTime& time);
 

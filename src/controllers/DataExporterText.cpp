@@ -7,7 +7,6 @@
 
 #include "controllers/DataExporter.h"
 #include "controllers/DataExporterShared.h"
-#include "model/AppIni.h"
 #include "model/MessageBatch.h"
 
 namespace qv {
@@ -236,7 +235,7 @@ bool TDataExporter::ExportToUSF(const std::filesystem::path& filename, TInternal
         out.Line("//END");
         out.EndLine();
         out.Line(std::string("! ") + kMakerWebAddress);
-        out.Line("! File created by OLMA Quendaline KQ Utility Software ver: " + HeaderText(AppIni().AppSWVersion()));
+        out.Line("! File created by OLMA Quendaline KQ Utility Software ver: " + HeaderText(AppSoftwareVersion()));
         out.Line("! Data measured by OLMA Quendaline KQ S/N: " + HeaderText(Header.InstrumentID));
         out.Line("! Instrument software version: " + HeaderText(Header.SoftwareVersion));
         out.Line("! Project: " + HeaderText(Header.ProjectName));
