@@ -650,3 +650,81 @@ TEST(DataExporterXOLLOG, TasksWithoutAUsableDepthStepOrDepthsAreRefused)
 
 }  // namespace
 }  // namespace qv
+
+namespace qv {
+namespace {
+
+// ------------------------------------------------------------ tomography
+
+ExportTaskSpec TomographySpec(std::vector<test::ExportLayout> layouts)
+{
+    ExportTaskSpec spec = test::DipoleDipoleSpec();
+    spec.arrayCode = 12;
+    spec.layouts = std::move(layouts);
+    return spec;
+}
+
+test::ExportLayout Line(const char* name, int points, double x)
+{
+    test::ExportLayout layout{name, false, {}};
+    for (int i = 0; i < points; ++i)
+        layout.points.push_back({x + i, 0, -double(i)});
+    return layout;
+}
+
+// The lines between "Surface Electrodes" and "Number of boreholes".
+std::vector<std::string> SurfaceBlock(const std::vector<std::string>& lines)
+{
+    const auto from = std::find(lines.begin(), lines.end(), "Surface Electrodes");
+    const auto to = std::find(lines.begin(), lines.end(), "Number of boreholes");
+    return from == lines.end() || to == lines.end() ? std::vector<std::string>{} : std::vector<std::string>(from + 1, to);
+}
+
+TEST(DataExporterTomography, SurfaceElectrodesFromTheirLayoutOrBetweenTheBoreholes)
+{
+    test::ExportEnvironment env;
+    {
+        // Two boreholes of three points with first X 0 and 10: six electrodes,
+        // step 10 / 3, one more on either side.
+        ExportTask task(TomographySpec({Line("BH1", 3, 0), Line("BH2", 3, 10)}));
+        const Exported e = Export(task, TExportFormats::RES2DINV);
+        ASSERT_TRUE(e.ok);
+        EXPECT_EQ(SurfaceBlock(e.lines),
+                  (std::vector<std::string>{"6", "-3.33333333333333\t0\t3.33333333333333\t6.66666666666667\t10\t13.3333333333333\t"}));
+        const auto boreholes = std::find(e.lines.begin(), e.lines.end(), "Number of boreholes");
+        EXPECT_EQ(std::vector<std::string>(boreholes + 1, boreholes + 11),
+                  (std::vector<std::string>{"2", "BH1", "3", "0 0", "1 -1", "2 -2", "BH2", "3", "10 0", "11 -1"}));
+        EXPECT_EQ(e.lines[2], "12");
+    }
+    {
+        // A surface layout of 23 points: ten values to a line; it is no borehole.
+        ExportTask task(TomographySpec({Line("BH1", 2, 0), Line("Surface Electrodes", 23, 0), Line("BH2", 2, 10)}));
+        const Exported e = Export(task, TExportFormats::RES2DINV);
+        ASSERT_TRUE(e.ok);
+        const auto block = SurfaceBlock(e.lines);
+        ASSERT_EQ(block.size(), 4u);
+        EXPECT_EQ(block[0], "23");
+        EXPECT_EQ(block[1], "0\t1\t2\t3\t4\t5\t6\t7\t8\t9\t");
+        EXPECT_EQ(block[3], "20\t21\t22\t");
+        EXPECT_TRUE(Contains(e.lines, "BH2"));
+
+        const Exported res3d = Export(task, TExportFormats::RES3DINV);
+        ASSERT_TRUE(res3d.ok);
+        const auto at = std::find(res3d.lines.begin(), res3d.lines.end(), "Number of boreholes");
+        ASSERT_NE(at, res3d.lines.end());
+        EXPECT_EQ(*(at - 1), "12");
+        EXPECT_EQ(*(at + 1), "3");
+        EXPECT_EQ(std::vector<std::string>(at + 2, at + 6), (std::vector<std::string>{"BH1", "2", "0 0 0", "1 0 -1"}));
+    }
+    {
+        // One borehole: the file could not announce two.
+        ExportTask task(TomographySpec({Line("BH1", 3, 0)}));
+        const Exported e = Export(task, TExportFormats::RES2DINV);
+        EXPECT_FALSE(e.ok);
+        EXPECT_FALSE(fs::exists(e.file));
+        EXPECT_TRUE(AnyContains(env.notifier.Texts(), "needs two borehole layouts for a Res2dinv file; the task has 1."));
+    }
+}
+
+}  // namespace
+}  // namespace qv
