@@ -6,6 +6,11 @@
 // indexes on the values table; 1: with them.
 //
 // Goal: the whole folder under 2 s. `per_task_ms` is the cost of one task.
+//
+// BM_SummedIP: the summed IP of every data point of a task (the gradient task
+// of a sample project: 2,464 points, 20 IP windows), as an export or the
+// statistics ask for it, with the dataset already read; `ms_per_50k_points`
+// scales the time to a task of 50,000 points. Goal: under 100 ms for 50,000.
 
 #include <benchmark/benchmark.h>
 
@@ -109,6 +114,27 @@ void BM_OpenStorageFolder(benchmark::State& state)
     state.counters["per_task_ms"] = totalMs / double(state.iterations()) / tasks;
 }
 BENCHMARK(BM_OpenStorageFolder)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+
+void BM_SummedIP(benchmark::State& state)
+{
+    SilentNotifier notifier;
+    qv::ScopedNotifier scoped(notifier);
+    qv::TDatabaseHandler db(Storage(false).Folder() / "P1" / "project.db");
+    qv::TInternalTask task(db, 1, false);  // the gradient task, with IP
+    const int rows = task.Dataset().number_of_datapoints();
+    double totalMs = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        double sum = 0;
+        for (int i = 0; i < rows; ++i)
+            sum += task.getSummarisedIP(i, true);
+        benchmark::DoNotOptimize(sum);
+        totalMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    }
+    state.counters["points"] = rows;
+    state.counters["ms_per_50k_points"] = totalMs / double(state.iterations()) * 50000.0 / rows;
+}
+BENCHMARK(BM_SummedIP)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 

@@ -73,6 +73,15 @@ int main(int argc, char** argv)
         }
         ++i;
     }
+    // Never write over a project that may be real.
+    std::error_code ec;
+    for (const char* name : {"project.db", "project_name.txt"}) {
+        if (std::filesystem::exists(folder / name, ec)) {
+            std::cerr << "make-sample-project: " << (folder / name).string()
+                      << " already exists; choose a new folder\n";
+            return 1;
+        }
+    }
     try {
         const auto tasks = qv::test::WriteSampleProject(folder, options);
         for (const auto& t : tasks)

@@ -115,6 +115,10 @@ bool UsesTranslation(TExportFormats format)
 bool ConfirmLayoutCovers(TInternalTask& task, const std::filesystem::path& file)
 {
     const TDatasetFilter& filter = *task.Dataset().Filter;
+    const std::unique_ptr<TCoordinateTranslation> translation =
+        task.createCoordinateTranslation(filter.ExportLocalCoordinates, filter.ECLayoutIndex);
+    if (!translation && filter.ExportLocalCoordinates)
+        return true;  // the dataset's own positions
     std::unique_ptr<TElectrodeLayout> layout;
     try {
         layout = TopographyLayout(task, filter);
@@ -123,15 +127,18 @@ bool ConfirmLayoutCovers(TInternalTask& task, const std::filesystem::path& file)
                      kDataExporterUnit, "ExportToFile");
         return false;
     }
-    TPositionArray electrodes = task.getUniqueElectrodeCoordinates();
-    std::erase_if(electrodes, IsRemoteElectrode);
-    if (layout->data.size() >= electrodes.size())
+    if (!translation)
         return true;
-    const std::string question = "The coordinate layout \"" + HeaderText(layout->name) + "\" holds positions for " +
-                                 FormatInt(static_cast<long long>(layout->data.size())) + " of the task's " +
-                                 FormatInt(static_cast<long long>(electrodes.size())) +
-                                 " electrodes. The other electrodes will be written at the origin (0, 0, 0).\n\n"
-                                 "Export anyway?";
+    const TPositionArray missing = task.getUntranslatedElectrodes(*translation);
+    if (missing.empty())
+        return true;
+    const TPosition& first = missing.front();
+    const std::string question = "The coordinate layout \"" + HeaderText(layout->name) + "\" has no position for " +
+                                 FormatInt(static_cast<long long>(missing.size())) + " of the task's " +
+                                 FormatInt(static_cast<long long>(missing.size() + translation->size())) +
+                                 " electrodes (the first at " + FormatGeneral(first.X) + ", " + FormatGeneral(first.Y) +
+                                 ", " + FormatGeneral(first.Z) +
+                                 "). They will be written at the origin (0, 0, 0).\n\nExport anyway?";
     if (Notifier().Ask(question) == TAnswer::aYes)
         return true;
     AppErrors().Add(eErrorLog, eErrSevInfo, "Export to " + file.string() + " cancelled: the layout is too short",

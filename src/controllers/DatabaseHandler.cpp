@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "controllers/Sqlite.h"
 #include "controllers/StatusBarController.h"
@@ -54,24 +56,10 @@ constexpr const char* kIPCountSql =
     "SELECT MAX(DPV.SeqNum) FROM DPV JOIN DP_ABMN ON DPID = DP_ABMN.ID JOIN Measures ON MeasureID=Measures.ID "
     "WHERE DPV.DPID >= 0 AND (DP_ABMN.TaskID = ?) AND (DPV.Channel <> 0) AND DP_ABMN.ready <> 0 ;";
 
-constexpr const char* kPointCountSurfaceSql =
-    "SELECT COUNT(DISTINCT DPID) FROM DPV JOIN DP_ABMN ON DPV.DPID = DP_ABMN.ID AND DPV.TaskID = DP_ABMN.TaskID  "
-    "WHERE DPV.DPID >= 0 AND (DP_ABMN.TaskID = ?) AND (DPV.Channel <> 0) AND DP_ABMN.ready <> 0 ;";
-
 constexpr const char* kPointCountBoreholeSql =
     "SELECT Count(DISTINCT Measures.ID) from Measures join DPV on Measures.ID = DPV.MeasureID  join  DP_ABMN on "
     "DP_ABMN.ID = DPV.DPID JOIN DP_Measure ON DP_MEASURE.MeasureID = Measures.ID  WHERE DPV.DPID >= 0 AND "
     "(DP_ABMN.TaskID = ?) AND (DPV.Channel <> 0) AND DP_ABMN.ready <> 0  AND DP_MEASURE.Ready <>0 ;";
-
-constexpr const char* kLoadCountSurfaceSql =
-    "SELECT Count(DISTINCT DPID) FROM DPV JOIN DP_ABMN ON DPID = DP_ABMN.ID JOIN Measures ON MeasureID=Measures.ID "
-    "WHERE DPV.DPID >= 0 AND (DP_ABMN.TaskID = ?) AND (DPV.Channel <> 0) AND DP_ABMN.ready <> 0 ;";
-
-constexpr const char* kGeometrySurfaceSql =
-    "SELECT DPID, APosX, APosY, APosZ, BPosX, BPosY, BPosZ, MPosX, MPosY, MPosZ, NPosX, NPosY, NPosZ, FocusX, "
-    "FocusY, FocusZ,DPKEY FROM DPV JOIN DP_ABMN ON DPID = DP_ABMN.ID JOIN Measures ON MeasureID=Measures.ID WHERE "
-    "DPV.DPID >= 0 AND (DP_ABMN.TaskID = ?) AND (DPV.Channel <> 0) AND DP_ABMN.ready <> 0 GROUP BY DPID, "
-    "DatatypeId, DPV.SeqNum, Channel ORDER BY DPID;";
 
 constexpr const char* kGeometryBoreholeSql =
     "SELECT Measures.ID, APosX, APosY, APosZ, BPosX, BPosY, BPosZ, MPosX, MPosY, MPosZ, NPosX, NPosY, "
@@ -79,14 +67,6 @@ constexpr const char* kGeometryBoreholeSql =
     "DP_ABMN.ID = DPV.DPID  JOIN Positions on Measures.PositionID = Positions.ID JOIN DP_MEASURE ON "
     "DP_MEASURE.MeasureID = Measures.ID  WHERE DPV.DPID >= 0 AND (DP_ABMN.TaskID = ?) AND (DPV.Channel <> 0) AND "
     "DP_ABMN.ready <> 0  AND DP_MEASURE.Ready <> 0 group by Measures.ID;";
-
-constexpr const char* kValuesSurfaceSelect =
-    "SELECT DPID, Time, DPV.MeasureID ,(DataValue), Channel, Note, MCycles, IntPowerVolt, ExtPowerVolt, Temp, "
-    "PosLatitude, PosLongitude, DPV.DatatypeID, DPV.DataSDev, DPV.SeqNum, currentValue, voltageValue, StationId  "
-    "FROM DPV JOIN DP_ABMN ON DPID = DP_ABMN.ID JOIN Measures ON DPV.MeasureID=Measures.ID";
-constexpr const char* kValuesSurfaceTail =
-    " WHERE DPV.DPID >= 0 AND (DP_ABMN.TaskID = ?) AND (DPV.Channel <> 0) AND DP_ABMN.ready <> 0 "
-    "GROUP BY DPID, DatatypeId, DPV.SeqNum, Channel ORDER BY DPID;";
 
 constexpr const char* kValuesBoreholeSelect =
     "SELECT DPV.DPID, Time, DPV.MeasureID ,(DataValue), Channel, Note, MCycles, IntPowerVolt, ExtPowerVolt, Temp, "
@@ -231,21 +211,6 @@ SwitchMap ReadSwitchAddresses(const TSQLiteConnection& db)
     return map;
 }
 
-// A dataset of the first `rows` rows of `ds`, with its flags and id map.
-std::unique_ptr<TTaskDataset> Trimmed(const TTaskDataset& ds, int rows)
-{
-    auto out = std::make_unique<TTaskDataset>(rows);
-    out->setNumberOfIPValues(ds.number_of_ip_values());
-    out->hasIP = ds.hasIP;
-    out->hasCurrent = ds.hasCurrent;
-    out->hasVoltage = ds.hasVoltage;
-    out->isBHData = ds.isBHData;
-    for (int i = 0; i < rows; ++i)
-        ds.CopyDataRow(i, i, *out);
-    out->dataPointIDtoIndex = ds.dataPointIDtoIndex;
-    return out;
-}
-
 int ADRangeOfCode(int code, int current)
 {
     switch (code) {
@@ -262,6 +227,15 @@ int ADRangeOfCode(int code, int current)
 }  // namespace
 
 // ------------------------------------------------------------- construction
+
+TDatabaseHandler::FileStamp TDatabaseHandler::StampOf(const std::filesystem::path& path)
+{
+    std::error_code ec;
+    FileStamp stamp;
+    stamp.size = std::filesystem::file_size(path, ec);
+    stamp.modified = std::filesystem::last_write_time(path, ec).time_since_epoch().count();
+    return stamp;
+}
 
 TDatabaseHandler::TDatabaseHandler(std::filesystem::path databaseFilename) : m_path(std::move(databaseFilename))
 {
@@ -315,14 +289,59 @@ int TDatabaseHandler::getNumberOfIPValues(int taskID)
 
 int TDatabaseHandler::getNumberOfDataPoints(int taskId, bool isBH)
 {
+    if (!isBH) {
+        // Every task of a project is counted when the project list opens;
+        // one pass over the values counts them all, and the counts are kept
+        // while the file is unchanged.
+        const FileStamp stamp = StampOf(m_path);
+        if (!m_pointCounts || !(stamp == m_pointCountStamp)) {
+            m_pointCounts.reset();
+            m_pointCounts = CountSurfacePoints();
+            m_pointCountStamp = stamp;
+        }
+        const auto it = m_pointCounts->find(taskId);
+        return it == m_pointCounts->end() ? 0 : it->second;
+    }
     TSQLiteConnection db = Open();
-    TSQLiteStatement stmt = db.Prepare(isBH ? kPointCountBoreholeSql : kPointCountSurfaceSql);
+    TSQLiteStatement stmt = db.Prepare(kPointCountBoreholeSql);
     stmt.Bind(1, taskId);
     if (!stmt.Step()) {
         Notice("Cannot find data values for specified task", "getNumberOfDataPoints");
         return 0;
     }
     return stmt.ColumnInt(0);
+}
+
+std::unordered_map<int, int> TDatabaseHandler::CountSurfacePoints()
+{
+    // Ready data points with at least one value row of their own task on a
+    // receiver or transmitter channel.
+    TSQLiteConnection db = Open();
+    std::unordered_map<int, std::vector<std::pair<int, bool>>> tasksOf;  // point id -> (task, counted)
+    {
+        TSQLiteStatement points = db.Prepare("SELECT ID, TaskID FROM DP_ABMN WHERE ready <> 0 AND ID >= 0");
+        while (points.Step()) {
+            auto& tasks = tasksOf[points.ColumnInt(0)];
+            const int task = points.ColumnInt(1);
+            if (std::none_of(tasks.begin(), tasks.end(), [&](const auto& t) { return t.first == task; }))
+                tasks.emplace_back(task, false);
+        }
+    }
+    std::unordered_map<int, int> counts;
+    TSQLiteStatement values = db.Prepare("SELECT DPID, TaskID FROM DPV NOT INDEXED WHERE DPID >= 0 AND Channel <> 0");
+    while (values.Step()) {
+        const auto it = tasksOf.find(values.ColumnInt(0));
+        if (it == tasksOf.end())
+            continue;
+        const int task = values.ColumnInt(1);
+        for (auto& [pointTask, counted] : it->second) {
+            if (pointTask == task && !counted) {
+                counted = true;
+                ++counts[task];
+            }
+        }
+    }
+    return counts;
 }
 
 TCoordinate TDatabaseHandler::getTaskCoordinate(int taskId)
@@ -717,211 +736,479 @@ std::vector<std::string> TDatabaseHandler::getMeasurementInformation(int Measure
 
 // ------------------------------------------------------------------ dataset
 
-std::unique_ptr<TTaskDataset> TDatabaseHandler::getTaskValues(int taskId, bool isBH)
-{
-    constexpr const char* proc = "getTaskValues";
-    const TPosition S = getElectrodeSpacing(taskId);
-    TSQLiteConnection db = Open();
-    TStatusBarControllerClass& bar = StatusBarController();
+namespace {
 
+// What a load builds up besides the dataset.
+struct LoadState {
+    std::unique_ptr<TTaskDataset> ds;
+    std::vector<std::array<double, 12>> units;  // stored electrode positions per row (spacing units)
+    std::vector<char> windowCountRow;           // the row had a window-count row (type 3, window 0)
+    int windowLimit = TIPdata::MaxIP;           // windows above it are not stored
+    int zeroResistances = 0;
+};
+
+// Makes room for window k in every row. While the task's window count is
+// not yet known the columns grow by doubling, not one window at a time.
+void Widen(TTaskDataset& ds, int k)
+{
+    if (k > ds.number_of_ip_values())
+        ds.setNumberOfIPValues(std::max(k, 2 * ds.number_of_ip_values()));
+}
+
+// One stored value into its row.
+void ApplyValue(LoadState& s, int r, int type, double v, double sdev, int channel, int k)
+{
+    TTaskDataset& ds = *s.ds;
+    const size_t row = size_t(r);
+    switch (type) {
+    case 1:
+        if (channel != 13)
+            ds.SP[row] = v;
+        break;
+    case 2: ds.Rho[row] = v; break;
+    case 3:
+        if (k == 0) {
+            s.windowCountRow[row] = 1;
+        } else if (k >= 1 && k <= s.windowLimit) {
+            Widen(ds, k);
+            ds.IP.WindowRef(r, k) = v * 1000;
+        }
+        break;
+    case 5:
+        ds.R[row] = v;
+        if (v != 0) {
+            ds.VarCoef[row] = sdev / std::abs(v) * 100;
+        } else {
+            ds.VarCoef[row] = -1;
+            ++s.zeroResistances;
+        }
+        break;
+    case 7:
+        if (channel != 13)
+            ds.Vr[row] = v;
+        break;
+    case 9:
+        if (k >= 1 && k <= s.windowLimit) {
+            Widen(ds, k);
+            ds.Vip.WindowRef(r, k) = v * 1000;
+        }
+        break;
+    case 13: ds.LTemp[row] = v; break;
+    default: break;
+    }
+}
+
+// Electrode positions in metres from the stored units; `depth` is added to
+// every height (borehole tasks).
+void ApplyGeometry(LoadState& s, int r, const TPosition& spacing, const TPosition& focus, double depth,
+                   std::string_view key)
+{
+    TTaskDataset& ds = *s.ds;
+    const auto& u = s.units[size_t(r)];
+    auto electrode = [&](int e) {
+        return TPosition{u[size_t(3 * e)] * spacing.X, u[size_t(3 * e + 1)] * spacing.Y,
+                         u[size_t(3 * e + 2)] * spacing.Z + depth};
+    };
+    ds.ElectrodeArrayA[size_t(r)] = electrode(0);
+    ds.ElectrodeArrayB[size_t(r)] = electrode(1);
+    ds.ElectrodeArrayM[size_t(r)] = electrode(2);
+    ds.ElectrodeArrayN[size_t(r)] = electrode(3);
+    ds.FocusPoint[size_t(r)] = {focus.X, focus.Y, focus.Z + depth};
+    ds.DpKey[size_t(r)] = key;
+}
+
+// The columns a row takes from its measure.
+struct MeasureColumns {
+    std::string time, note;
+    int cycles = 0;
+    double pint = 0, pext = 0, temp = 0, latitude = 0, longitude = 0;
+    int station = 0;
+};
+
+void ApplyMeasure(TTaskDataset& ds, size_t row, const MeasureColumns& m)
+{
+    ds.MeasTime[row] = m.time;
+    ds.StationId[row] = m.station;
+    ds.Note[row] = m.note;
+    ds.Cycles[row] = m.cycles;
+    ds.Pint[row] = m.pint;
+    ds.Pext[row] = m.pext;
+    ds.Temp[row] = m.temp;
+    ds.Latitude[row] = m.latitude;
+    ds.Longitude[row] = m.longitude;
+}
+
+// The rows of `s.ds` whose `keep` flag is set, in order, with their stored
+// positions and window-count flags.
+void KeepRows(LoadState& s, const std::vector<char>& keep)
+{
+    const TTaskDataset& from = *s.ds;
+    int rows = 0;
+    for (char k : keep)
+        rows += k ? 1 : 0;
+    auto out = std::make_unique<TTaskDataset>(rows);
+    out->setNumberOfIPValues(from.number_of_ip_values());
+    out->hasIP = from.hasIP;
+    out->hasCurrent = from.hasCurrent;
+    out->hasVoltage = from.hasVoltage;
+    out->isBHData = from.isBHData;
+    std::vector<std::array<double, 12>> units;
+    std::vector<char> windowCountRow;
+    units.reserve(size_t(rows));
+    int r = 0;
+    for (size_t i = 0; i < keep.size(); ++i) {
+        if (!keep[i])
+            continue;
+        from.CopyDataRow(int(i), r, *out);
+        out->dataPointIDtoIndex->emplace(from.DPID[i], r);
+        units.push_back(s.units[i]);
+        windowCountRow.push_back(s.windowCountRow[i]);
+        ++r;
+    }
+    s.ds = std::move(out);
+    s.units = std::move(units);
+    s.windowCountRow = std::move(windowCountRow);
+}
+
+// The load of one task's dataset on one open connection.
+class TaskLoad {
+public:
+    TaskLoad(const TSQLiteConnection& db, int taskId, const TPosition& spacing, bool isBH)
+        : m_db(db), m_taskId(taskId), m_spacing(spacing), m_isBH(isBH), m_bar(StatusBarController())
+    {
+    }
+
+    // Each fills the rows of its kind of task; false when the task has none.
+    bool Surface();
+    bool Borehole();
+    // Window counts, switch addresses and the split into channels.
+    void Finish();
+
+    std::unique_ptr<TTaskDataset> Result() { return std::move(m_state.ds); }
+
+    static constexpr const char* kProc = "getTaskValues";
+
+private:
+    void StartRun(int rows)
+    {
+        m_state.ds = std::make_unique<TTaskDataset>(rows);
+        m_state.units.assign(size_t(rows), {});
+        m_state.windowCountRow.assign(size_t(rows), 0);
+        if (rows > 0)
+            m_run = m_bar.progressBarInitProcess(3 * rows, "Reading database...");
+        m_state.ds->isBHData = m_isBH;
+    }
+    // The transmitter's current and voltage per measure, through two views.
+    void WriteViews()
+    {
+        bool temporaryViews = false;
+        ReplaceView(m_db, "currentView", ViewDefinition(kCurrentViewHead, 14, 6), temporaryViews);
+        ReplaceView(m_db, "voltageView", m_isBH ? kVoltageViewBorehole : ViewDefinition(kVoltageViewHead, 13, 7),
+                    temporaryViews);
+    }
+    void WindowsOverflow(int windows)
+    {
+        Notice("IP windows above " + std::to_string(TIPdata::MaxIP) + " of task " + std::to_string(m_taskId) +
+                   " were left out (the task names " + std::to_string(windows) + ")",
+               kProc);
+    }
+    void SplitChannels();
+
+    const TSQLiteConnection& m_db;
+    const int m_taskId;
+    const TPosition m_spacing;
+    const bool m_isBH;
+    TStatusBarControllerClass& m_bar;
+    int m_run = -1;
+    int m_channels = 0;  // receiver channels per data point when more than one
+    LoadState m_state;
+};
+
+bool TaskLoad::Surface()
+{
+    // A surface task is read in one pass over its values: every ready
+    // data point of the task that has a value row on a measure, in the
+    // order of its id. The row's measure columns come from its value that
+    // sorts first by type, window and channel.
+    struct Candidate {
+        int id;
+        std::array<double, 12> units;
+        TPosition focus;
+        std::string key;
+    };
+    std::vector<Candidate> candidates;
+    {
+        TSQLiteStatement points = m_db.Prepare(
+            "SELECT ID, APosX, APosY, APosZ, BPosX, BPosY, BPosZ, MPosX, MPosY, MPosZ, NPosX, NPosY, NPosZ, "
+            "FocusX, FocusY, FocusZ, DPKEY FROM DP_ABMN WHERE TaskID = ? AND ready <> 0 AND ID >= 0 ORDER BY ID");
+        points.Bind(1, m_taskId);
+        while (points.Step()) {
+            Candidate c{points.ColumnInt(0), {}, {}, points.ColumnText(16)};
+            if (!candidates.empty() && candidates.back().id == c.id)
+                continue;
+            for (int k = 0; k < 12; ++k)
+                c.units[size_t(k)] = points.ColumnDouble(1 + k);
+            c.focus = {points.ColumnDouble(13), points.ColumnDouble(14), points.ColumnDouble(15)};
+            candidates.push_back(std::move(c));
+        }
+    }
+    StartRun(int(candidates.size()));
+    if (candidates.empty())
+        return false;
+    std::unordered_map<int, int> candidateOf;
+    candidateOf.reserve(candidates.size());
+    for (size_t i = 0; i < candidates.size(); ++i) {
+        Candidate& c = candidates[i];
+        candidateOf.emplace(c.id, int(i));
+        m_state.units[i] = c.units;
+        ApplyGeometry(m_state, int(i), m_spacing, c.focus, 0.0, c.key);
+        m_state.ds->DPID[i] = c.id;
+        m_bar.progessBarStepProcess(m_run);
+    }
+    WriteViews();
+    // The views' rows (transmitter current and voltage per measure, the first
+    // of a measure) are gathered in the same pass as the values.
+    std::unordered_map<int, double> currents, voltages;
+    std::unordered_map<int, int> measureOf;
+    std::vector<MeasureColumns> measures;
+    {
+        TSQLiteStatement stmt = m_db.Prepare("SELECT ID, Time, Note, MCycles, IntPowerVolt, ExtPowerVolt, Temp, "
+                                           "PosLatitude, PosLongitude, StationId FROM Measures");
+        while (stmt.Step()) {
+            if (!measureOf.try_emplace(stmt.ColumnInt(0), int(measures.size())).second)
+                continue;
+            measures.push_back({stmt.ColumnText(1), stmt.ColumnText(2), stmt.ColumnInt(3), stmt.ColumnDouble(4),
+                                stmt.ColumnDouble(5), stmt.ColumnDouble(6), stmt.ColumnDouble(7),
+                                stmt.ColumnDouble(8), stmt.ColumnInt(9)});
+        }
+    }
+    // Per candidate: the (type, window, channel) key of its first value so far, its measure and channel.
+    struct First {
+        std::array<int, 3> key{};
+        int measureId = 0;
+        int measure = -1;
+        int channel = 0;
+    };
+    std::vector<First> first(candidates.size());
+    // Receiver channels with a self potential per candidate, counted on
+    // measures marked ready, for the multi-channel check.
+    std::unordered_set<int> readyMeasures;
+    {
+        TSQLiteStatement ready = m_db.Prepare("SELECT MeasureID FROM DP_Measure WHERE Ready <> 0");
+        while (ready.Step())
+            readyMeasures.insert(ready.ColumnInt(0));
+    }
+    std::vector<std::uint16_t> spChannels(candidates.size(), 0);
+    int maxWindow = 0;
+    {
+        // A plain scan in row order: an index on the values table would
+        // only turn it into random reads.
+        TSQLiteStatement values = m_db.Prepare(
+            "SELECT DPID, MeasureID, DatatypeID, SeqNum, Channel, DataValue, DataSDev FROM DPV NOT INDEXED "
+            "WHERE Channel <> 0");
+        while (values.Step()) {
+            const int measureId = values.ColumnInt(1);
+            const int channel = values.ColumnInt(4);
+            if (channel == 14 || channel == 13) {
+                const int type = values.ColumnInt(2);
+                if (channel == 14 && type == 6)
+                    currents.try_emplace(measureId, values.ColumnDouble(5));
+                else if (channel == 13 && type == 7)
+                    voltages.try_emplace(measureId, values.ColumnDouble(5));
+            }
+            const int dpid = values.ColumnInt(0);
+            if (dpid < 0)
+                continue;
+            const auto c = candidateOf.find(dpid);
+            if (c == candidateOf.end())
+                continue;
+            const auto m = measureOf.find(measureId);
+            if (m == measureOf.end())
+                continue;
+            const int r = c->second;
+            const int type = values.ColumnInt(2);
+            const int k = values.ColumnInt(3);
+            First& f = first[size_t(r)];
+            const std::array<int, 3> key{type, k, channel};
+            if (f.measure < 0 || key < f.key)
+                f = {key, measureId, m->second, channel};
+            maxWindow = std::max(maxWindow, k);
+            if (type == 1 && channel >= 1 && channel <= 12 && readyMeasures.count(measureId))
+                spChannels[size_t(r)] |= std::uint16_t(1u << channel);
+            ApplyValue(m_state, r, type, values.ColumnDouble(5), values.ColumnDouble(6), channel, k);
+        }
+    }
+    m_state.ds->hasCurrent = !currents.empty();
+    m_state.ds->hasVoltage = !voltages.empty();
+    std::vector<char> seen(candidates.size(), 0);
+    bool allSeen = true;
+    TTaskDataset& ds = *m_state.ds;
+    for (size_t i = 0; i < candidates.size(); ++i) {
+        const First& f = first[i];
+        seen[i] = f.measure >= 0;
+        allSeen = allSeen && seen[i];
+        if (!seen[i])
+            continue;
+        m_bar.progessBarStepProcess(m_run);
+        ApplyMeasure(ds, i, measures[size_t(f.measure)]);
+        ds.MeasID[i] = f.measureId;
+        ds.Channel[i] = f.channel;
+        if (const auto it = currents.find(f.measureId); it != currents.end())
+            ds.I[i] = it->second * 1000;
+        if (const auto it = voltages.find(f.measureId); it != voltages.end())
+            ds.Vout[i] = it->second;
+    }
+    if (maxWindow > TIPdata::MaxIP) {
+        WindowsOverflow(maxWindow);
+        maxWindow = TIPdata::MaxIP;
+    }
+    if (maxWindow >= 1) {
+        ds.hasIP = true;
+        ds.setNumberOfIPValues(maxWindow);
+    }
+    for (size_t i = 0; i < candidates.size() && m_channels == 0; ++i)
+        if (std::popcount(spChannels[i]) > 1)
+            m_channels = std::popcount(spChannels[i]);
+    if (allSeen) {
+        for (size_t i = 0; i < candidates.size(); ++i)
+            ds.dataPointIDtoIndex->emplace(candidates[i].id, int(i));
+    } else {
+        KeepRows(m_state, seen);
+    }
+    return true;
+}
+
+bool TaskLoad::Borehole()
+{
+    // A borehole task: rows keyed by measure, heights from the measure's position.
     int n = 0;
     {
-        TSQLiteStatement count = db.Prepare(isBH ? kPointCountBoreholeSql : kLoadCountSurfaceSql);
-        count.Bind(1, taskId);
+        TSQLiteStatement count = m_db.Prepare(kPointCountBoreholeSql);
+        count.Bind(1, m_taskId);
         if (count.Step())
             n = count.ColumnInt(0);
     }
-    auto ds = std::make_unique<TTaskDataset>(n);
-    if (n == 0) {
-        bar.statusBarShowText(kLoadDone);
-        return ds;
-    }
-    const int run = bar.progressBarInitProcess(3 * n, "Reading database...");
-    ds->isBHData = isBH;
-
-    // IP windows. A row holds at most MaxIP of them; later ones are dropped.
+    StartRun(n);
+    if (n == 0)
+        return false;
     int windows = 0;
     {
-        TSQLiteStatement ip = db.Prepare(kIPCountSql);
-        ip.Bind(1, taskId);
+        TSQLiteStatement ip = m_db.Prepare(kIPCountSql);
+        ip.Bind(1, m_taskId);
         if (!ip.Step())
             throw std::runtime_error("Could not count number of IP Windows");
         windows = ip.ColumnInt(0);
     }
     if (windows > TIPdata::MaxIP) {
-        Notice("IP windows above " + std::to_string(TIPdata::MaxIP) + " of task " + std::to_string(taskId) +
-                   " were left out (the task names " + std::to_string(windows) + ")",
-               proc);
+        WindowsOverflow(windows);
         windows = TIPdata::MaxIP;
     }
     if (windows >= 1) {
-        ds->hasIP = true;
-        ds->setNumberOfIPValues(windows);
+        m_state.ds->hasIP = true;
+        m_state.ds->setNumberOfIPValues(windows);
     }
+    m_state.windowLimit = std::max(windows, 0);
+    WriteViews();
+    m_state.ds->hasCurrent = m_db.QueryInt("SELECT Count(*) FROM currentView").value_or(0) > 0;
+    m_state.ds->hasVoltage = m_db.QueryInt("SELECT Count(*) FROM voltageView").value_or(0) > 0;
 
-    // The transmitter's current and voltage per measure, through two views.
-    bool temporaryViews = false;
-    ReplaceView(db, "currentView", ViewDefinition(kCurrentViewHead, 14, 6), temporaryViews);
-    ds->hasCurrent = db.QueryInt("SELECT Count(*) FROM currentView").value_or(0) > 0;
-    ReplaceView(db, "voltageView", isBH ? kVoltageViewBorehole : ViewDefinition(kVoltageViewHead, 13, 7),
-                temporaryViews);
-    ds->hasVoltage = db.QueryInt("SELECT Count(*) FROM voltageView").value_or(0) > 0;
-
-    // Geometry: the first row of each id takes the next dataset row. The
-    // stored positions (spacing units) are kept for the switch addresses.
-    TDataPointIDMap& rowOf = *ds->dataPointIDtoIndex;
-    std::vector<std::array<double, 12>> units(static_cast<size_t>(n));
+    // Geometry: the first row of each measure takes the next dataset row.
+    TDataPointIDMap& rowOf = *m_state.ds->dataPointIDtoIndex;
     int filled = 0;
     {
-        TSQLiteStatement geo = db.Prepare(isBH ? kGeometryBoreholeSql : kGeometrySurfaceSql);
-        geo.Bind(1, taskId);
-        bool havePrevious = false;
-        int previous = 0;
+        TSQLiteStatement geo = m_db.Prepare(kGeometryBoreholeSql);
+        geo.Bind(1, m_taskId);
         while (geo.Step()) {
             const int id = geo.ColumnInt(0);
-            if (havePrevious && id == previous)
-                continue;
-            havePrevious = true;
-            previous = id;
             if (filled >= n || !rowOf.try_emplace(id, filled).second)
                 continue;
-            bar.progessBarStepProcess(run);
+            m_bar.progessBarStepProcess(m_run);
             const int r = filled++;
-            auto& u = units[size_t(r)];
             for (int k = 0; k < 12; ++k)
-                u[size_t(k)] = geo.ColumnDouble(1 + k);
-            const double depth = isBH ? geo.ColumnDouble(17) : 0.0;
-            auto electrode = [&](int e) {
-                return TPosition{u[size_t(3 * e)] * S.X, u[size_t(3 * e + 1)] * S.Y, u[size_t(3 * e + 2)] * S.Z + depth};
-            };
-            ds->ElectrodeArrayA[size_t(r)] = electrode(0);
-            ds->ElectrodeArrayB[size_t(r)] = electrode(1);
-            ds->ElectrodeArrayM[size_t(r)] = electrode(2);
-            ds->ElectrodeArrayN[size_t(r)] = electrode(3);
-            ds->FocusPoint[size_t(r)] = {geo.ColumnDouble(13), geo.ColumnDouble(14), geo.ColumnDouble(15) + depth};
-            ds->DpKey[size_t(r)] = geo.ColumnTextView(16);
+                m_state.units[size_t(r)][size_t(k)] = geo.ColumnDouble(1 + k);
+            ApplyGeometry(m_state, r, m_spacing, {geo.ColumnDouble(13), geo.ColumnDouble(14), geo.ColumnDouble(15)},
+                          geo.ColumnDouble(17), geo.ColumnTextView(16));
+            m_state.ds->DPID[size_t(r)] = id;
         }
     }
     if (filled < n) {
-        // A borehole measure without a position has no depth: it is left out
+        // A measure without a position has no depth: it is left out
         // rather than failing the whole task.
-        Notice("Data points of task " + std::to_string(taskId) + " without a position were left out: " +
+        Notice("Data points of task " + std::to_string(m_taskId) + " without a position were left out: " +
                    std::to_string(n - filled),
-               proc);
-        ds = Trimmed(*ds, filled);
-        units.resize(size_t(filled));
-        n = filled;
+               kProc);
+        std::vector<char> keep(size_t(n), 0);
+        std::fill_n(keep.begin(), filled, 1);
+        rowOf.clear();
+        KeepRows(m_state, keep);
     }
 
-    // Values: the first row of an id sets the measure's columns, every row
-    // its own value.
-    {
-        std::string sql = isBH ? kValuesBoreholeSelect : kValuesSurfaceSelect;
-        if (ds->hasCurrent)
-            sql += kJoinCurrent;
-        else
-            sql = ReplaceAll(sql, "currentValue", "0 as DummyData1");
-        if (ds->hasVoltage)
-            sql += kJoinVoltage;
-        else
-            sql = ReplaceAll(sql, "voltageValue", "0 as DummyData2");
-        sql += isBH ? kValuesBoreholeTail : kValuesSurfaceTail;
-
-        TSQLiteStatement vals = db.Prepare(sql);
-        vals.Bind(1, taskId);
-        const int idColumn = isBH ? 2 : 0;
-        bool havePrevious = false;
-        int previous = 0, r = -1, zeroResistances = 0, unmapped = 0;
-        while (vals.Step()) {
-            const int id = vals.ColumnInt(idColumn);
-            if (!havePrevious || id != previous) {
-                havePrevious = true;
-                previous = id;
-                const auto it = rowOf.find(id);
-                r = it == rowOf.end() ? -1 : it->second;
-                if (r < 0) {
-                    ++unmapped;
-                    continue;
-                }
-                bar.progessBarStepProcess(run);
-                const size_t row = size_t(r);
-                ds->DPID[row] = id;
-                ds->MeasTime[row] = vals.ColumnTextView(1);
-                ds->MeasID[row] = vals.ColumnInt(2);
-                ds->StationId[row] = vals.ColumnInt(17);
-                ds->Channel[row] = vals.ColumnInt(4);
-                ds->Note[row] = vals.ColumnTextView(5);
-                ds->Cycles[row] = vals.ColumnInt(6);
-                ds->Pint[row] = vals.ColumnDouble(7);
-                ds->Pext[row] = vals.ColumnDouble(8);
-                ds->Temp[row] = vals.ColumnDouble(9);
-                ds->Latitude[row] = vals.ColumnDouble(10);
-                ds->Longitude[row] = vals.ColumnDouble(11);
-                if (isBH)
-                    ds->Mode[row] = vals.ColumnInt(18);
-                if (ds->hasCurrent)
-                    ds->I[row] = vals.ColumnDouble(15) * 1000;
-                if (ds->hasVoltage)
-                    ds->Vout[row] = vals.ColumnDouble(16);
-            }
+    // Values, with the conditional joins of the views.
+    std::string sql = kValuesBoreholeSelect;
+    if (m_state.ds->hasCurrent)
+        sql += kJoinCurrent;
+    else
+        sql = ReplaceAll(sql, "currentValue", "0 as DummyData1");
+    if (m_state.ds->hasVoltage)
+        sql += kJoinVoltage;
+    else
+        sql = ReplaceAll(sql, "voltageValue", "0 as DummyData2");
+    sql += kValuesBoreholeTail;
+    TSQLiteStatement vals = m_db.Prepare(sql);
+    vals.Bind(1, m_taskId);
+    TTaskDataset& ds = *m_state.ds;
+    bool havePrevious = false;
+    int previous = 0, r = -1;
+    while (vals.Step()) {
+        const int id = vals.ColumnInt(2);
+        if (!havePrevious || id != previous) {
+            havePrevious = true;
+            previous = id;
+            const auto row = ds.tryGetIndexOfDataPointID(id);
+            r = row ? *row : -1;
             if (r < 0)
                 continue;
-            const size_t row = size_t(r);
-            const int type = vals.ColumnInt(12);
-            const double v = vals.ColumnDouble(3);
-            const int channel = vals.ColumnInt(4);
-            const int k = vals.ColumnInt(14);
-            switch (type) {
-            case 1:
-                if (channel != 13)
-                    ds->SP[row] = v;
-                break;
-            case 2: ds->Rho[row] = v; break;
-            case 3:
-                if (k == 0)
-                    ds->IP[r].nIP = windows;
-                else if (k >= 1 && k <= windows)
-                    ds->IP[r].IP(k) = v * 1000;
-                break;
-            case 5:
-                ds->R[row] = v;
-                if (v != 0) {
-                    ds->VarCoef[row] = vals.ColumnDouble(13) / std::abs(v) * 100;
-                } else {
-                    ds->VarCoef[row] = -1;
-                    ++zeroResistances;
-                }
-                break;
-            case 7:
-                if (channel != 13)
-                    ds->Vr[row] = v;
-                break;
-            case 9:
-                if (k >= 1 && k <= windows)
-                    ds->Vip[r].IP(k) = v * 1000;
-                break;
-            case 13: ds->LTemp[row] = v; break;
-            default: break;
-            }
+            m_bar.progessBarStepProcess(m_run);
+            const size_t i = size_t(r);
+            ApplyMeasure(ds, i,
+                         {vals.ColumnText(1), vals.ColumnText(5), vals.ColumnInt(6), vals.ColumnDouble(7),
+                          vals.ColumnDouble(8), vals.ColumnDouble(9), vals.ColumnDouble(10),
+                          vals.ColumnDouble(11), vals.ColumnInt(17)});
+            ds.MeasID[i] = id;
+            ds.Channel[i] = vals.ColumnInt(4);
+            ds.Mode[i] = vals.ColumnInt(18);
+            if (ds.hasCurrent)
+                ds.I[i] = vals.ColumnDouble(15) * 1000;
+            if (ds.hasVoltage)
+                ds.Vout[i] = vals.ColumnDouble(16);
         }
-        if (unmapped > 0)
-            Notice("Values of " + std::to_string(unmapped) + " data points of task " + std::to_string(taskId) +
-                       " without a position were left out",
-                   proc);
-        // One message for the whole load, not one box per row.
-        if (zeroResistances > 0)
-            ReportToUser(TMessageKind::mkPlain, eErrSevNotice,
-                         TMessageBatch::CountedText(kDivideByZero, zeroResistances), kDatabaseHandlerUnit, proc);
+        if (r >= 0)
+            ApplyValue(m_state, r, vals.ColumnInt(12), vals.ColumnDouble(3), vals.ColumnDouble(13), vals.ColumnInt(4),
+                       vals.ColumnInt(14));
     }
+    return true;
+}
+
+void TaskLoad::Finish()
+{
+    TTaskDataset& ds = *m_state.ds;
+    const int n = ds.number_of_datapoints();
+    for (int r = 0; r < n; ++r)
+        if (m_state.windowCountRow[size_t(r)])
+            ds.IP[r].nIP = ds.number_of_ip_values();
+    // One message for the whole load, not one box per row.
+    if (m_state.zeroResistances > 0)
+        ReportToUser(TMessageKind::mkPlain, eErrSevNotice,
+                     TMessageBatch::CountedText(kDivideByZero, m_state.zeroResistances), kDatabaseHandlerUnit, kProc);
 
     // Switch addresses of every electrode, looked up by station and stored position.
     {
-        const SwitchMap addresses = ReadSwitchAddresses(db);
-        TIntColumn* columns[] = {&ds->SwAddressesA, &ds->SwAddressesB, &ds->SwAddressesM, &ds->SwAddressesN};
+        const SwitchMap addresses = ReadSwitchAddresses(m_db);
+        TIntColumn* columns[] = {&ds.SwAddressesA, &ds.SwAddressesB, &ds.SwAddressesM, &ds.SwAddressesN};
         for (int j = 0; j < n; ++j) {
-            bar.progessBarStepProcess(run);
-            const auto& u = units[size_t(j)];
-            const double station = ds->StationId[size_t(j)];
+            m_bar.progessBarStepProcess(m_run);
+            const auto& u = m_state.units[size_t(j)];
+            const double station = ds.StationId[size_t(j)];
             for (int e = 0; e < 4; ++e) {
                 const auto it = addresses.find({station, u[size_t(3 * e)], u[size_t(3 * e + 1)], u[size_t(3 * e + 2)]});
                 if (it != addresses.end())
@@ -931,69 +1218,86 @@ std::unique_ptr<TTaskDataset> TDatabaseHandler::getTaskValues(int taskId, bool i
     }
 
     // Several receiver channels per data point: one row per channel.
-    int channels = 0;
-    {
-        TSQLiteStatement check = db.Prepare(kChannelCountSql);
-        check.Bind(1, taskId);
+    if (m_isBH) {
+        TSQLiteStatement check = m_db.Prepare(kChannelCountSql);
+        check.Bind(1, m_taskId);
         while (check.Step()) {
             if (check.ColumnInt(0) > 1) {
-                channels = check.ColumnInt(0);
+                m_channels = check.ColumnInt(0);
                 break;
             }
         }
     }
-    if (channels > 1) {
-        auto split = std::make_unique<TTaskDataset>(n * channels);
-        split->setNumberOfIPValues(ds->number_of_ip_values());
-        split->hasIP = ds->hasIP;
-        split->hasCurrent = ds->hasCurrent;
-        split->hasVoltage = ds->hasVoltage;
-        for (int i = 0; i < n; ++i)
-            for (int c = 0; c < channels; ++c)
-                ds->CopyDataRow(i, channels * i + c, *split);
-        // A data point's id finds the first row of its block.
-        for (const auto& [id, row] : rowOf)
-            split->dataPointIDtoIndex->emplace(id, channels * row);
+    if (m_channels > 1)
+        SplitChannels();
 
-        TSQLiteStatement rows = db.Prepare(kSplitSql);
-        rows.Bind(1, taskId);
-        int outside = 0;
-        while (rows.Step()) {
-            const auto i = ds->tryGetIndexOfDataPointID(rows.ColumnInt(2));
-            const int c = rows.ColumnInt(3);
-            if (!i || c < 1 || c > channels) {
-                ++outside;
-                continue;
-            }
-            const size_t f = size_t(channels) * size_t(*i) + size_t(c - 1);
-            split->MeasTime[f] = rows.ColumnTextView(0);
-            split->MeasID[f] = rows.ColumnInt(1);
-            split->DPID[f] = rows.ColumnInt(2);
-            split->Channel[f] = c;
-            const double v = rows.ColumnDouble(5);
-            switch (rows.ColumnInt(4)) {
-            case 1: split->SP[f] = v; break;
-            case 5:
-                // The variation is that of the resistance, as in a single-channel load.
-                split->R[f] = v;
-                split->VarCoef[f] = v != 0 ? rows.ColumnDouble(6) / std::abs(v) * 100 : -1;
-                break;
-            case 7: split->Vr[f] = v; break;
-            default: break;
-            }
-            split->Note[f] = rows.ColumnTextView(7);
-            split->Pint[f] = rows.ColumnDouble(8);
-            split->Pext[f] = rows.ColumnDouble(9);
+}
+
+void TaskLoad::SplitChannels()
+{
+    const TTaskDataset& ds = *m_state.ds;
+    const int channels = m_channels;
+    const int n = ds.number_of_datapoints();
+    auto split = std::make_unique<TTaskDataset>(n * channels);
+    split->setNumberOfIPValues(ds.number_of_ip_values());
+    split->hasIP = ds.hasIP;
+    split->hasCurrent = ds.hasCurrent;
+    split->hasVoltage = ds.hasVoltage;
+    for (int i = 0; i < n; ++i)
+        for (int c = 0; c < channels; ++c)
+            ds.CopyDataRow(i, channels * i + c, *split);
+    // A data point's id finds the first row of its block.
+    for (const auto& [id, row] : *ds.dataPointIDtoIndex)
+        split->dataPointIDtoIndex->emplace(id, channels * row);
+
+    TSQLiteStatement rows = m_db.Prepare(kSplitSql);
+    rows.Bind(1, m_taskId);
+    int outside = 0;
+    while (rows.Step()) {
+        const auto i = ds.tryGetIndexOfDataPointID(rows.ColumnInt(2));
+        const int c = rows.ColumnInt(3);
+        if (!i || c < 1 || c > channels) {
+            ++outside;
+            continue;
         }
-        if (outside > 0)
-            Notice("Values of " + std::to_string(outside) + " channels of task " + std::to_string(taskId) +
-                       " beyond its " + std::to_string(channels) + " receiver channels were left out",
-                   proc);
-        ds = std::move(split);
+        const size_t f = size_t(channels) * size_t(*i) + size_t(c - 1);
+        split->MeasTime[f] = rows.ColumnTextView(0);
+        split->MeasID[f] = rows.ColumnInt(1);
+        split->DPID[f] = rows.ColumnInt(2);
+        split->Channel[f] = c;
+        const double v = rows.ColumnDouble(5);
+        switch (rows.ColumnInt(4)) {
+        case 1: split->SP[f] = v; break;
+        case 5:
+            // The variation is that of the resistance, as in a single-channel load.
+            split->R[f] = v;
+            split->VarCoef[f] = v != 0 ? rows.ColumnDouble(6) / std::abs(v) * 100 : -1;
+            break;
+        case 7: split->Vr[f] = v; break;
+        default: break;
+        }
+        split->Note[f] = rows.ColumnTextView(7);
+        split->Pint[f] = rows.ColumnDouble(8);
+        split->Pext[f] = rows.ColumnDouble(9);
     }
+    if (outside > 0)
+        Notice("Values of " + std::to_string(outside) + " channels of task " + std::to_string(m_taskId) +
+                   " beyond its " + std::to_string(channels) + " receiver channels were left out",
+               kProc);
+    m_state.ds = std::move(split);
+}
 
-    bar.statusBarShowText(kLoadDone);
-    return ds;
+}  // namespace
+
+std::unique_ptr<TTaskDataset> TDatabaseHandler::getTaskValues(int taskId, bool isBH)
+{
+    const TPosition spacing = getElectrodeSpacing(taskId);
+    TSQLiteConnection db = Open();
+    TaskLoad load(db, taskId, spacing, isBH);
+    if (isBH ? load.Borehole() : load.Surface())
+        load.Finish();
+    StatusBarController().statusBarShowText(kLoadDone);
+    return load.Result();
 }
 
 // --------------------------------------------- electrode-coordinate tables

@@ -17,7 +17,9 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "controllers/TaskDataset.h"
@@ -58,7 +60,11 @@ public:
     TDatabaseHandler& operator=(const TDatabaseHandler&) = delete;
 
     const std::filesystem::path& databaseFile() const { return m_path; }
-    void setDatabaseFile(std::filesystem::path path) { m_path = std::move(path); }
+    void setDatabaseFile(std::filesystem::path path)
+    {
+        m_path = std::move(path);
+        m_pointCounts.reset();
+    }
     // Highest schema version of the file; -1 when it names none.
     int DBVersion() const { return m_dbVersion; }
     // Distinct data points of the whole file.
@@ -146,7 +152,17 @@ private:
     DateTime ReadTime(const std::string& text, int taskId, const char* proc);
     DateTime FirstTime(const char* sql, const std::string& what, const char* proc);
 
+    struct FileStamp {
+        std::uintmax_t size = 0;
+        long long modified = 0;
+        bool operator==(const FileStamp&) const = default;
+    };
+    static FileStamp StampOf(const std::filesystem::path& path);
+    std::unordered_map<int, int> CountSurfacePoints();
+
     std::filesystem::path m_path;
+    std::optional<std::unordered_map<int, int>> m_pointCounts;  // surface points per task
+    FileStamp m_pointCountStamp;
     int m_dbVersion = -1;
     int m_noOfProjectDataPoints = 0;
 };

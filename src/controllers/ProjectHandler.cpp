@@ -96,9 +96,8 @@ std::vector<TProjectsFileGroup> TProjectHandler::Content() const
         TProjectsFileGroup& out = groups.emplace_back();
         out.groupname = group->Name();
         out.path = group->Path().string();
-        const auto unavailable = UnavailableProjects(*group);
         auto writeUnavailableAfter = [&](const TInternalProject* anchor) {
-            for (const TUnavailableProject* entry : unavailable) {
+            for (const auto& entry : group->UnavailableProjects()) {
                 if (entry->After == anchor)
                     out.Projects.push_back(entry->Entry);
             }
@@ -157,11 +156,7 @@ bool TProjectHandler::Save()
 
 // ------------------------------------------------------------ loading
 
-void TProjectHandler::ClearProjectGroups()
-{
-    m_unavailable.clear();
-    m_groups.clear();
-}
+void TProjectHandler::ClearProjectGroups() { m_groups.clear(); }
 
 bool TProjectHandler::LoadProjectGroups()
 {
@@ -180,9 +175,7 @@ void TProjectHandler::HardReset()
 {
     // The old objects go only after the new ones are read, also on failure.
     TProjectGroups previous = std::move(m_groups);
-    auto previousUnavailable = std::move(m_unavailable);
     m_groups.clear();
-    m_unavailable.clear();
     if (fs::exists(m_file))
         ReadFromFile(m_file);
     else
@@ -242,7 +235,7 @@ void TProjectHandler::LoadGroups(const std::vector<TProjectsFileGroup>& groups)
                 unavailable->Entry = project;
                 unavailable->Reason = e.what();
                 unavailable->After = group.Item(group.Count() - 1);
-                m_unavailable.emplace_back(&group, std::move(unavailable));
+                group.UnavailableProjects().push_back(std::move(unavailable));
                 ReportToUser(TMessageKind::mkWarning, eErrSevWarning,
                              "Project " + project.workDir.value_or(std::string()) +
                                  " was not added due to error. This could be due to a changed or removed filepath.\n" +
@@ -296,39 +289,12 @@ std::unique_ptr<TInternalProject> TProjectHandler::OpenProject(const TProjectsFi
 
 void TProjectHandler::RemoveProjectGroup(TInternalProjectGroup* pcProjectGroup)
 {
-    std::erase_if(m_unavailable, [&](const auto& entry) { return entry.first == pcProjectGroup; });
     std::erase_if(m_groups, [&](const auto& group) { return group.get() == pcProjectGroup; });
 }
 
 void TProjectHandler::RemoveProject(TInternalProjectGroup& pcParentGroup, TInternalProject* pcProject)
 {
-    // Entries that followed the project follow the one before it.
-    const TInternalProject* before = nullptr;
-    for (int i = 0; i < pcParentGroup.Count(); ++i) {
-        if (pcParentGroup.Item(i) == pcProject)
-            break;
-        before = pcParentGroup.Item(i);
-    }
-    for (auto& [group, entry] : m_unavailable) {
-        if (group == &pcParentGroup && entry->After == pcProject)
-            entry->After = before;
-    }
     pcParentGroup.RemoveProject(pcProject);
-}
-
-std::vector<const TUnavailableProject*> TProjectHandler::UnavailableProjects(const TInternalProjectGroup& group) const
-{
-    std::vector<const TUnavailableProject*> out;
-    for (const auto& [owner, entry] : m_unavailable) {
-        if (owner == &group)
-            out.push_back(entry.get());
-    }
-    return out;
-}
-
-void TProjectHandler::RemoveUnavailableProject(const TUnavailableProject* entry)
-{
-    std::erase_if(m_unavailable, [&](const auto& e) { return e.second.get() == entry; });
 }
 
 // ------------------------------------------------------------ adding projects

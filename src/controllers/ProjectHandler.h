@@ -7,8 +7,8 @@
 // The file is never lost: it is replaced atomically, and after a load that
 // failed or stopped early the next save first keeps a dated copy of the old
 // file beside it. A project that cannot be opened when the file loads stays
-// in the file unchanged (and is listed as unavailable) instead of vanishing
-// at the next save.
+// in the file unchanged (its group lists it as unavailable) instead of
+// vanishing at the next save.
 
 #include <filesystem>
 #include <memory>
@@ -30,16 +30,6 @@ inline constexpr const char* kProjectHandlerUnit = "ProjectHandler";
 class EProjectsFileError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
-};
-
-// A project of the projects file that could not be opened: its entry as it
-// stands, written back unchanged, and why it is unavailable.
-struct TUnavailableProject {
-    TProjectsFileProject Entry;
-    std::string Reason;
-    // The loaded project it followed in its group (nullptr: the group's
-    // start), so that saving keeps the file's order.
-    const TInternalProject* After = nullptr;
 };
 
 class TProjectHandler {
@@ -79,11 +69,6 @@ public:
     {
         RemoveProject(pcParentGroup, pcProject);
     }
-
-    // The projects of a group that could not be opened at the last load.
-    std::vector<const TUnavailableProject*> UnavailableProjects(const TInternalProjectGroup& group) const;
-    // Drops such an entry from the file's next save.
-    void RemoveUnavailableProject(const TUnavailableProject* entry);
 
     // Writes one task in one format (a `TExportFormats` value) with the
     // options of the task dataset's filter; false when nothing was written
@@ -125,8 +110,6 @@ private:
 
     TProjectGroups m_groups;
     std::filesystem::path m_file;
-    // Per group (by address) its projects that could not be opened.
-    std::vector<std::pair<const TInternalProjectGroup*, std::unique_ptr<TUnavailableProject>>> m_unavailable;
     // The last load failed or stopped early: the file on disk holds more
     // than the groups in memory.
     bool m_loadIncomplete = false;

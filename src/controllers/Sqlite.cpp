@@ -191,7 +191,9 @@ TSQLiteConnection::TSQLiteConnection(const std::filesystem::path& path) : m_path
     std::error_code ec;
     if (!std::filesystem::exists(path, ec))
         throw EDatabaseMissing(m_path);
-    const int rc = sqlite3_open_v2(m_path.c_str(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
+    // A connection lives within one operation on one thread, so the engine
+    // need not lock around every call.
+    const int rc = sqlite3_open_v2(m_path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const int code = m_db ? sqlite3_extended_errcode(m_db) : rc;
         std::string message = m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc);

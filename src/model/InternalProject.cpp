@@ -157,6 +157,11 @@ std::unique_ptr<TInternalProject> TInternalProjectGroup::RemoveProject(const TIn
 {
     for (auto it = m_list.begin(); it != m_list.end(); ++it) {
         if (it->get() == pcProject) {
+            const TInternalProject* before = it == m_list.begin() ? nullptr : std::prev(it)->get();
+            for (const auto& entry : m_unavailable) {
+                if (entry->After == pcProject)
+                    entry->After = before;
+            }
             std::unique_ptr<TInternalProject> project = std::move(*it);
             m_list.erase(it);
             return project;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "controllers/DatabaseHandler.h"
+#include "controllers/ProjectsFile.h"
 #include "model/InternalTask.h"
 #include "model/OwnedList.h"
 #include "model/Records.h"
@@ -92,6 +93,16 @@ private:
     TProjectSummary m_summary;
 };
 
+// A project of the projects file that could not be opened: its entry as it
+// stands, written back unchanged, and why it is unavailable.
+struct TUnavailableProject {
+    TProjectsFileProject Entry;
+    std::string Reason;
+    // The project it followed in its group (nullptr: the group's start), so
+    // that saving keeps the file's order.
+    const TInternalProject* After = nullptr;
+};
+
 class TInternalProjectGroup : public TOwnedList<TInternalProject> {
 public:
     TInternalProjectGroup(std::string psName, std::filesystem::path psFolderPath);
@@ -108,6 +119,7 @@ public:
     // Appends the project and makes it current.
     TInternalProject* AddProject(std::unique_ptr<TInternalProject> pcProject) { return Add(std::move(pcProject)); }
     // Takes the project out and hands it back; nullptr when it is not here.
+    // Unavailable projects that followed it follow the one before it.
     std::unique_ptr<TInternalProject> RemoveProject(const TInternalProject* pcProject);
     // Takes out the last project of that name; nullptr when there is none.
     std::unique_ptr<TInternalProject> RemoveProject(const std::string& psName);
@@ -117,6 +129,10 @@ public:
     // PreVersionControl set (nothing sets it), else false.
     bool Rename(const std::string& psName);
 
+    // The group's projects that could not be opened at the last load.
+    std::vector<std::unique_ptr<TUnavailableProject>>& UnavailableProjects() { return m_unavailable; }
+    const std::vector<std::unique_ptr<TUnavailableProject>>& UnavailableProjects() const { return m_unavailable; }
+
 private:
     // Index of the last project of that name; -1 when none.
     int FindProject(const std::string& psName) const;
@@ -124,6 +140,7 @@ private:
     std::string m_name;
     std::filesystem::path m_path;
     bool m_preVersionControl = false;
+    std::vector<std::unique_ptr<TUnavailableProject>> m_unavailable;
 };
 
 }  // namespace qv

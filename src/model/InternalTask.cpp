@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <stdexcept>
+#include <utility>
 
 #include "model/ElectrodeCoordinateFile.h"
 #include "model/Errors.h"
@@ -555,6 +556,16 @@ std::unique_ptr<TCoordinateTranslation> TInternalTask::createCableCoordinateTran
 {
     const TElectrodeLayout* along = FindAlongCableLayout();
     return along ? Translation(CopyLayout(*along)) : nullptr;
+}
+
+TPositionArray TInternalTask::getUntranslatedElectrodes(const TCoordinateTranslation& translation)
+{
+    TPositionArray missing;
+    for (const TPosition& p : getUniqueElectrodeCoordinates()) {
+        if (!IsRemote(p) && !translation.contains(p))
+            missing.push_back(p);
+    }
+    return missing;
 }
 
 void TInternalTask::addElectrodeCoordinateLayout(const std::string& /*name*/, std::unique_ptr<TElectrodeLayout> layout)

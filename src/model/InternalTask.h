@@ -178,6 +178,10 @@ public:
     std::unique_ptr<TCoordinateTranslation> createCoordinateTranslation(bool useLocalCoordinates, int ECLayoutIndex);
     // With the along-cable layout; nullptr without one.
     std::unique_ptr<TCoordinateTranslation> createCableCoordinateTranslation();
+    // The dataset's electrode positions (remote ones aside) that
+    // `translation` does not move, in their list order: an export warns
+    // about them before it writes.
+    TPositionArray getUntranslatedElectrodes(const TCoordinateTranslation& translation);
 
     // Appends a layout (which keeps its own name); nothing is stored.
     void addElectrodeCoordinateLayout(const std::string& name, std::unique_ptr<TElectrodeLayout> layout);

@@ -216,7 +216,7 @@ TEST(DataExporter, ALayoutThatLacksElectrodesIsConfirmedBeforeWriting)
     EXPECT_FALSE(refused.ok);
     EXPECT_FALSE(fs::exists(refused.file));
     ASSERT_EQ(env.notifier.Questions.size(), 1u);
-    EXPECT_NE(env.notifier.Questions[0].find("\"Short\" holds positions for 3 of the task's 6 electrodes"),
+    EXPECT_NE(env.notifier.Questions[0].find("\"Short\" has no position for 3 of the task's 6 electrodes (the first at 3, 0, 0)"),
               std::string::npos);
     EXPECT_TRUE(env.notifier.Messages.empty());
 

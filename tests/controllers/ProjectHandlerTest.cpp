@@ -228,6 +228,9 @@ TEST(ProjectHandler, AFileThatDidNotLoadWhollyIsKeptBeforeTheNextSave)
         ASSERT_EQ(backups.size(), c.backup ? 1u : 0u);
         if (c.backup) {
             EXPECT_EQ(ReadFileBytes(backups[0]), c.text);
+            const TError* warning = env.errors.Errors().CurrItem();
+            EXPECT_EQ(warning->Severity, eErrSevWarning);
+            EXPECT_NE(warning->Text.find(backups[0].string()), std::string::npos) << warning->Text;
             // Only the first save after the load keeps a copy.
             ASSERT_TRUE(handler.Save());
             EXPECT_EQ(Backups(store).size(), 1u);
@@ -262,7 +265,7 @@ TEST(ProjectHandler, UnavailableProjectsStayInTheFile)
     ASSERT_EQ(group.Count(), 2);
     EXPECT_EQ(group.Item(0)->Name(), "A");
     EXPECT_EQ(group.Item(1)->Name(), "D");
-    const auto unavailable = handler.UnavailableProjects(group);
+    auto& unavailable = group.UnavailableProjects();
     ASSERT_EQ(unavailable.size(), 2u);
     EXPECT_EQ(unavailable[0]->Reason,
               "Database file " + (store / "B" / "project.db").string() + " is missing");
@@ -286,7 +289,7 @@ TEST(ProjectHandler, UnavailableProjectsStayInTheFile)
     EXPECT_EQ(projects[2].name, "D");
     EXPECT_TRUE(Backups(store).empty());
 
-    handler.RemoveUnavailableProject(unavailable[0]);
+    unavailable.erase(unavailable.begin());
     ASSERT_TRUE(handler.Save());
     EXPECT_EQ(ParseProjectsFile(ReadFileBytes(handler.ProjectsFile())).Groups[0].Projects.size(), 2u);
 }
@@ -420,6 +423,13 @@ TEST(ProjectHandler, GroupNamesRemovalAndExport)
     handler.RemoveProjectGroup(groups[0].get());
     ASSERT_EQ(groups.size(), 2u);
     EXPECT_EQ(groups[0]->Name(), "New project group1");
+
+    // A folder that cannot be made: false and a warning, nothing thrown.
+    WriteFileAtomic(disk / "plain", "x");
+    handler.SetProjectsDir(disk / "plain" / "sub");
+    EXPECT_FALSE(handler.Save());
+    EXPECT_EQ(env.errors.Errors().CurrItem()->Severity, eErrSevWarning);
+    EXPECT_EQ(env.errors.Errors().CurrItem()->Proc, "Save");
 }
 
 }  // namespace

@@ -34,13 +34,7 @@ struct Recorders {
     TStatusBarControllerClass bar{&view};
     ScopedStatusBarController scopedBar{bar};
 
-    std::vector<std::string> Notices() const
-    {
-        std::vector<std::string> out;
-        for (const std::string& line : const_cast<ScopedAppErrors&>(errors).Errors().AsStringListDebug())
-            out.push_back(line);
-        return out;
-    }
+    std::vector<std::string> Notices() { return errors.Errors().AsStringListDebug(); }
     int Count() { return errors.Errors().Count(); }
     bool Has(const std::string& text)
     {
@@ -453,7 +447,8 @@ TEST(DatabaseHandlerGetters, AnEmptyProjectGivesNoticesAndDefaults)
         const char* notice;  // nullptr: none
         std::function<void()> call;
     } cases[] = {
-        {"Cannot find electrode spacing for specified task", [&] { EXPECT_EQ(db.getElectrodeSpacing(1), TPosition{}); }},
+        {"Cannot find electrode spacing for specified task",
+         [&] { EXPECT_EQ(db.getElectrodeSpacing(1), TPosition{}); }},
         {nullptr, [&] { EXPECT_EQ(db.getNumberOfIPValues(1), -1); }},
         {nullptr, [&] { EXPECT_EQ(db.getNumberOfDataPoints(1, false), 0); }},
         {nullptr, [&] { EXPECT_EQ(db.getNumberOfDataPoints(1, true), 0); }},

@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sched.h>
 #include <sqlite3.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -196,6 +201,24 @@ TEST(ProjectDatabase, MeasurementInformationLines)
                                         "1     7.5     10      12.5    15      101.0        0"}));
 }
 
+TEST(ProjectDatabase, PointCountsFollowTheFile)
+{
+    const fs::path file = WriteSmallProject();
+    TDatabaseHandler db(file);
+    EXPECT_EQ(db.getNumberOfDataPoints(1, false), 1);
+    EXPECT_EQ(db.getNumberOfDataPoints(2, false), 0);
+    test::ExecSql(file,
+                  "INSERT INTO DP_ABMN(ID, TaskID, ready) VALUES (2, 1, 1), (3, 1, 1), (4, 1, 0), (5, 1, 1), (6, 2, 1);"
+                  "INSERT INTO DPV(DPID, TaskID, MeasureID, DatatypeID, SeqNum, Channel, DataValue) VALUES "
+                  "(2, 1, 1, 2, 0, 1, 5), (2, 1, 1, 5, 0, 1, 5),"  // counted once
+                  "(3, 2, 1, 2, 0, 1, 5),"                         // a value row of another task
+                  "(4, 1, 1, 2, 0, 1, 5),"                         // not ready
+                  "(5, 1, 1, 2, 0, 0, 5),"                         // channel 0
+                  "(6, 2, 2, 2, 0, 1, 5);");
+    EXPECT_EQ(db.getNumberOfDataPoints(1, false), 2);
+    EXPECT_EQ(db.getNumberOfDataPoints(2, false), 1);
+}
+
 // ------------------------------------------------------ connection discipline
 
 TEST(ProjectDatabase, EveryCallLeavesTheFileFree)
@@ -300,6 +323,65 @@ TEST(ProjectDatabase, TheLoadWritesItsViewsIntoTheFile)
     TSQLiteConnection c(file);
     EXPECT_EQ(c.QueryInt("SELECT COUNT(*) FROM sqlite_master WHERE type = 'view'"), 2);
     EXPECT_EQ(c.QueryInt("SELECT COUNT(*) FROM currentView"), 1);
+}
+
+// Runs `body` in a child process that sees `folder` mounted read-only (a
+// private user and mount namespace); the child's exit status, or -1 when the
+// system does not allow such namespaces.
+int WithReadOnlyFolder(const fs::path& folder, const std::function<int()>& body)
+{
+    const pid_t pid = fork();
+    if (pid < 0)
+        return -1;
+    if (pid == 0) {
+        const uid_t uid = getuid();
+        const gid_t gid = getgid();
+        if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+            _exit(100);
+        auto write = [](const char* file, const std::string& text) {
+            const int fd = open(file, O_WRONLY);
+            const bool ok = fd >= 0 && ::write(fd, text.data(), text.size()) == ssize_t(text.size());
+            if (fd >= 0)
+                close(fd);
+            return ok;
+        };
+        write("/proc/self/setgroups", "deny");
+        if (!write("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+            !write("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1") ||
+            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+            mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+            _exit(100);
+        _exit(body());
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) == 100)
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+TEST(ProjectDatabase, AFileOnReadOnlyMediaLoadsWithViewsOfItsOwn)
+{
+    const fs::path file = WriteSmallProject();
+    TDatabaseHandler(file).getTaskValues(1, false);  // views of an earlier load stay in the file
+    const fs::path fresh = WriteSmallProject();      // and a file that has none
+    for (const fs::path& f : {file, fresh}) {
+        const int status = WithReadOnlyFolder(f.parent_path(), [&] {
+            try {
+                TDatabaseHandler db(f);
+                auto ds = db.getTaskValues(1, false);
+                return ds->number_of_datapoints() == 1 && ds->hasCurrent && ds->I[0] == 200 && ds->Vout[0] == 100
+                           ? 0
+                           : 1;
+            } catch (...) {
+                return 2;
+            }
+        });
+        if (status < 0)
+            GTEST_SKIP() << "read-only mounts are not available here";
+        EXPECT_EQ(status, 0) << f;
+    }
 }
 
 // ---------------------------------------------- electrode-coordinate tables
@@ -441,6 +523,10 @@ TEST(ProjectDatabase, SampleProjectsLoadWithoutANotice)
         options.survey.electrodes = 16;
         options.survey.ipWindows = 5;
         options.withIndexes = withIndexes;
+        // The second project also stores transmitter rows on the data points
+        // and marks remote electrodes on every axis.
+        options.survey.txOnDataPoint = withIndexes;
+        options.survey.remoteOnAllAxes = withIndexes;
         const fs::path folder = test::makeTempFolder("sample");
         const auto tasks = test::WriteSampleProject(folder, options);
         ASSERT_EQ(tasks.size(), 9u);
@@ -469,7 +555,9 @@ TEST(ProjectDatabase, SampleProjectsLoadWithoutANotice)
             if (!t.borehole && t.kind != test::SurveyKind::Tomography) {
                 EXPECT_NE(ds->SwAddressesA[0], 0);
             }
-            const int remotes = t.kind == test::SurveyKind::PolePole ? 2 : t.kind == test::SurveyKind::PoleDipole ? 1 : 0;
+            const int remotes = t.kind == test::SurveyKind::PolePole     ? 2
+                                : t.kind == test::SurveyKind::PoleDipole ? 1
+                                                                         : 0;
             if (remotes) {
                 EXPECT_EQ(ds->getDataPointMeasurementType(0), remotes == 2 ? 2 : 6);
             }

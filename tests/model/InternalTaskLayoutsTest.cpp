@@ -301,6 +301,7 @@ TEST(TaskLayouts, TopographyAndTranslations)
     ASSERT_EQ(gps->size(), 3u);
     EXPECT_EQ(gps->at(unique[2]), (TPosition{104, 202, 12}));
     EXPECT_EQ(gps->count(unique[3]), 0u);
+    EXPECT_EQ(task.getUntranslatedElectrodes(*gps), (TPositionArray{unique[3], unique[4], unique[5]}));
     EXPECT_EQ(task.createCoordinateTranslation(7), nullptr);
 
     const auto alongCable = task.createCoordinateTranslation(true, 0);
@@ -344,6 +345,7 @@ TEST(TaskLayouts, RemoteElectrodesAreNeverTranslated)
     EXPECT_EQ(translation->size(), unique.size() - 1);
     EXPECT_EQ(translation->count(unique.back()), 0u);
     EXPECT_EQ(translation->at(unique.front()), (TPosition{0, 1, 1}));
+    EXPECT_TRUE(task.getUntranslatedElectrodes(*translation).empty());
 }
 
 }  // namespace
