@@ -14,6 +14,7 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <vector>
 
 namespace qv {
 
@@ -245,6 +246,19 @@ void TExportForm::BuildControls()
     auto* main = new QVBoxLayout(this);
     main->addLayout(groups, 1);
     main->addLayout(bottom);
+
+    // Tab through the columns from left to right, each from top to bottom.
+    std::vector<QWidget*> order;
+    for (int b = ebAllArrays; b <= ebExportVisibleColumns; ++b)
+        order.push_back(m_boxes[std::size_t(b)]);
+    order.insert(order.end(), {m_windowModes[ewmAll], m_windowModes[ewmSum], spnStartWindow, spnEndWindow,
+                               m_windowModes[ewmSingle], spnSingleWindow, m_boxes[ebExportIPinmsec]});
+    order.insert(order.end(), m_topography.begin(), m_topography.end());
+    order.push_back(cmbboxECLayout);
+    order.insert(order.end(), m_fileTypes.begin(), m_fileTypes.end());
+    order.insert(order.end(), {btnExport, btnCancel});
+    for (std::size_t i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
 }
 
 void TExportForm::Connect()

@@ -66,6 +66,16 @@ protected:
         return w;
     }
 
+    // The next widget that Tab can reach.
+    static QWidget* NextTabStop(QWidget* w)
+    {
+        for (QWidget* next = w->nextInFocusChain(); next && next != w; next = next->nextInFocusChain()) {
+            if ((next->focusPolicy() & Qt::TabFocus) && next->isEnabled() && next->isVisible() && !next->focusProxy())
+                return next;
+        }
+        return nullptr;
+    }
+
     static void Click(QAbstractButton* button)
     {
         ASSERT_NE(button, nullptr);
@@ -145,6 +155,10 @@ TEST_F(ExportFormTest, ShowsTheCaptionsAtItsSize)
     auto* layouts = Child<QComboBox>(*form, "cmbboxECLayout");
     EXPECT_EQ(layouts->count(), 2);
     EXPECT_EQ(layouts->itemText(1), "Profile");
+    // Tab goes down the left column, then on to the IP options.
+    EXPECT_EQ(NextTabStop(Child<QWidget>(*form, "cbExportVisibleColumns")), Child<QWidget>(*form, "rbExportAllWindows"));
+    EXPECT_EQ(NextTabStop(Child<QWidget>(*form, "cbExportIPinmsec")), Child<QWidget>(*form, "rbnNoTopography"));
+    EXPECT_EQ(NextTabStop(Child<QWidget>(*form, "rbtnAGSIni")), Child<QWidget>(*form, "btnExport"));
     // Every control fits: nothing is squeezed below its own size.
     for (QWidget* w : form->findChildren<QWidget*>()) {
         if (w->isVisible() && !qobject_cast<QGroupBox*>(w)) {
