@@ -1,8 +1,18 @@
 #include "controllers/DataExporter.h"
 
+#include <charconv>
+#include <cmath>
+#include <numbers>
 #include <stdexcept>
 
+#include "controllers/DataExporterShared.h"
 #include "controllers/DatasetFilter.h"
+#include "model/AcqSettings.h"
+#include "model/Errors.h"
+#include "model/Helpers.h"
+#include "model/MessageBatch.h"
+#include "model/TextFile.h"
+#include "model/UserNotifier.h"
 
 namespace qv {
 
@@ -90,38 +100,251 @@ void TDataExporter::initVariables()
     IPunit = "mV/V";
 }
 
+namespace {
+
+bool UsesTranslation(TExportFormats format)
+{
+    return format == TExportFormats::TXT || format == TExportFormats::RES2DINV ||
+           format == TExportFormats::RES3DINV || format == TExportFormats::BERT;
+}
+
+// A layout shorter than the task's electrode list would put the electrodes it
+// lacks at the origin: the user decides whether to go on. False when the
+// export stops here (the reason already reported).
+bool ConfirmLayoutCovers(TInternalTask& task, const std::filesystem::path& file)
+{
+    const TDatasetFilter& filter = *task.Dataset().Filter;
+    std::unique_ptr<TElectrodeLayout> layout;
+    try {
+        layout = TopographyLayout(task, filter);
+    } catch (const EExportRefused& e) {
+        ReportToUser(TMessageKind::mkWarning, eErrSevWarning, ExportFailedPrefix(file) + e.what(),
+                     kDataExporterUnit, "ExportToFile");
+        return false;
+    }
+    TPositionArray electrodes = task.getUniqueElectrodeCoordinates();
+    std::erase_if(electrodes, IsRemoteElectrode);
+    if (layout->data.size() >= electrodes.size())
+        return true;
+    const std::string question = "The coordinate layout \"" + HeaderText(layout->name) + "\" holds positions for " +
+                                 FormatInt(static_cast<long long>(layout->data.size())) + " of the task's " +
+                                 FormatInt(static_cast<long long>(electrodes.size())) +
+                                 " electrodes. The other electrodes will be written at the origin (0, 0, 0).\n\n"
+                                 "Export anyway?";
+    if (Notifier().Ask(question) == TAnswer::aYes)
+        return true;
+    AppErrors().Add(eErrorLog, eErrSevInfo, "Export to " + file.string() + " cancelled: the layout is too short",
+                    kDataExporterUnit, "ExportToFile");
+    return false;
+}
+
+}  // namespace
+
 bool TDataExporter::ExportToFile(TInternalTask& task, const std::filesystem::path& filePath,
                                  const std::string& ProjectName, TExportFormats format)
 {
     initVariables();
+    TMessageBatch batch;
+    if (format < TExportFormats::TXT || format > TExportFormats::AGSINI)
+        throw std::invalid_argument("TExportFormats: Unexpected format value");
+    try {
+        if (UsesTranslation(format) && task.Dataset().Filter->ExportTopographyData &&
+            !ConfirmLayoutCovers(task, filePath))
+            return false;
+    } catch (const std::exception& e) {
+        ReportToUser(TMessageKind::mkWarning, eErrSevWarning, ExportFailedPrefix(filePath) + e.what(),
+                     kDataExporterUnit, "ExportToFile");
+        return false;
+    }
     switch (format) {
     case TExportFormats::TXT: return ExportToTxt(filePath, ProjectName, task);
-    case TExportFormats::USF: return ExportToUSF(filePath, task, USFExportHeader{ProjectName, {}, {}});
+    case TExportFormats::USF:
+        return ExportToUSF(filePath, task,
+                           USFExportHeader{ProjectName, task.Instrument().InstrumentID, task.Instrument().SoftwareVersion});
     case TExportFormats::RES2DINV: return ExportToDatFileRes2dinv(filePath, task);
     case TExportFormats::RES3DINV: return ExportToDatFileRes3dinv(filePath, task);
     case TExportFormats::XOLLOG: return ExportToXOLLOG(filePath, task, ProjectName);
     case TExportFormats::BERT: return ExportToBERT(filePath, task);
     case TExportFormats::AGSINI: return ExportToIni(filePath, task);
     }
-    throw std::invalid_argument("TExportFormats: Unexpected format value");
+    return false;
 }
 
-// Writers not built yet refuse.
-bool TDataExporter::ExportToTxt(const std::filesystem::path&, const std::string&, TInternalTask&) { return false; }
-bool TDataExporter::ExportToUSF(const std::filesystem::path&, TInternalTask&, const USFExportHeader&) { return false; }
-bool TDataExporter::ExportToUSF(const std::filesystem::path& f, TInternalTask& t) { return ExportToUSF(f, t, {"?", "?", "?"}); }
-bool TDataExporter::ExportToIni(const std::filesystem::path&, TInternalTask&) { return false; }
-bool TDataExporter::ExportToDatFileRes2dinv(const std::filesystem::path&, TInternalTask&) { return false; }
-bool TDataExporter::ExportToDatFileRes3dinv(const std::filesystem::path&, TInternalTask&) { return false; }
-bool TDataExporter::ExportToBERT(const std::filesystem::path&, TInternalTask&) { return false; }
-bool TDataExporter::ExportToXOLLOG(const std::filesystem::path&, TInternalTask&, const std::string&) { return false; }
-double TDataExporter::ElectrodeDistances(double, double, double, double, double, double, double, double) { return 0; }
+double TDataExporter::ElectrodeDistances(double Ax, double Ay, double Bx, double By, double Mx, double My,
+                                         double Nx, double Ny)
+{
+    constexpr double kFar = 1e20;
+    auto distance = [](double x1, double y1, double x2, double y2) {
+        if (std::abs(x1) >= kFar || std::abs(y1) >= kFar || std::abs(x2) >= kFar || std::abs(y2) >= kFar)
+            return kFar;
+        return std::hypot(x1 - x2, y1 - y2);
+    };
+    const double AM = distance(Ax, Ay, Mx, My);
+    const double AN = distance(Ax, Ay, Nx, Ny);
+    const double BM = distance(Bx, By, Mx, My);
+    const double BN = distance(Bx, By, Nx, Ny);
+    if (AM == 0 || AN == 0 || BM == 0 || BN == 0)
+        return 0;
+    const double S = 1 / AM - 1 / AN - 1 / BM + 1 / BN;
+    return S == 0 ? 0.0 : std::abs(2 * std::numbers::pi / S);
+}
 
 bool ExportTaskToFile(TInternalTask& task, const std::filesystem::path& filePath,
                       const std::string& ProjectName, TExportFormats format)
 {
     TDataExporter exporter;
     return exporter.ExportToFile(task, filePath, ProjectName, format);
+}
+
+// ------------------------------------------------------------ shared
+
+bool IsRemoteElectrode(const TPosition& p)
+{
+    return std::abs(p.X) >= kRemoteCoordinate || std::abs(p.Y) >= kRemoteCoordinate ||
+           std::abs(p.Z) >= kRemoteCoordinate;
+}
+
+TExportText& TExportText::Number(double value)
+{
+    char buffer[kGeneralFormatMaxChars];
+    m_text.append(buffer, FormatGeneralTo(buffer, value));
+    return *this;
+}
+
+TExportText& TExportText::Int(long long value)
+{
+    char buffer[24];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    m_text.append(buffer, result.ptr);
+    return *this;
+}
+
+std::string HeaderText(std::string_view text)
+{
+    std::string out(text);
+    for (char& c : out) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = ' ';
+    }
+    return out;
+}
+
+std::string DateTimeText(const DateTime& time)
+{
+    if (!time.IsMissing() && time.Hour() == 0 && time.Minute() == 0 && time.Second() == 0 &&
+        time.Millisecond() == 0)
+        return time.ToShortDate();
+    return time.ToString();
+}
+
+std::unique_ptr<TElectrodeLayout> TopographyLayout(TInternalTask& task, const TDatasetFilter& filter)
+{
+    std::unique_ptr<TElectrodeLayout> layout = task.createTopographyData(filter.ExportLocalCoordinates, filter.ECLayoutIndex);
+    if (!layout)
+        throw EExportRefused("The task has no coordinate layout number " + FormatInt(filter.ECLayoutIndex + 1) +
+                             " to take the topography from.");
+    return layout;
+}
+
+TExportPositions::TExportPositions(TInternalTask& task, const TDatasetFilter& filter)
+{
+    if (!filter.ExportTopographyData)
+        return;
+    m_translation = task.createCoordinateTranslation(filter.ExportLocalCoordinates, filter.ECLayoutIndex);
+    // Local coordinates without an along-cable layout are the dataset's own.
+    if (!m_translation && !filter.ExportLocalCoordinates)
+        TopographyLayout(task, filter);  // refuses
+}
+
+TPosition TExportPositions::operator()(const TPosition& p) const
+{
+    if (!m_translation || IsRemoteElectrode(p))
+        return p;
+    const auto found = m_translation->find(p);
+    return found != m_translation->end() ? found->second : TPosition{};
+}
+
+void AppendIPValues(TExportText& out, TInternalTask& task, const TTaskDataset& ds, int row, char separator)
+{
+    const TDatasetFilter& f = *ds.Filter;
+    if (f.DoSumIpData) {
+        out << separator;
+        out.Number(task.getSummarisedIP(row, f.StartIPSumWindow, f.EndIPSumWindow, f.ExportIPinmsec));
+        return;
+    }
+    const double divisor = f.ExportIPinmsec ? 1000.0 : 1.0;
+    const auto ip = ds.IP[row];
+    for (int k = 1; k <= ds.number_of_ip_values(); ++k) {
+        out << separator;
+        out.Number(ip.IP(k) / divisor);
+    }
+}
+
+int IPModeFlag(TInternalTask& task)
+{
+    task.Dataset();
+    const TTaskMode mode = task.Mode();
+    if (mode == eTaskModeResistivity)
+        return 0;
+    if (mode == eTaskModeIP)
+        return 1;
+    ReportToUser(TMessageKind::mkInformation, eErrSevNotice, "Mode " + TaskModeToText(mode) + " not recognized",
+                 kDataExporterUnit, "IPModeFlag");
+    return -1;
+}
+
+namespace {
+// Blanks and control characters off both ends.
+std::string TrimText(std::string_view text)
+{
+    std::size_t first = 0, last = text.size();
+    while (first < last && static_cast<unsigned char>(text[first]) <= ' ')
+        ++first;
+    while (last > first && static_cast<unsigned char>(text[last - 1]) <= ' ')
+        --last;
+    return std::string(text.substr(first, last - first));
+}
+}  // namespace
+
+std::string IPTimeLine(TInternalTask& task, const TDatasetFilter& filter)
+{
+    const TAcqSettings settings = task.getAcqSettings();
+    const std::string list = GetAcqSetting(settings, "IP_WindowSecList");
+    TExportText line;
+    if (filter.DoSumIpData) {
+        line.Number(GetIPWindowTime(list, 0));
+        line << ' ';
+        line.Number(SumIPWindowTimes(list, filter.StartIPSumWindow, filter.EndIPSumWindow));
+    } else {
+        const std::string trimmed = TrimText(list);
+        line.Int(CountIPWindows(trimmed));
+        line << ' ' << trimmed << ' ';
+        line.Number(GetAcqSettingValue(settings, "Acq_TimeSec") + GetAcqSettingValue(settings, "Acq_DelaySec"));
+        line << ' ' << GetAcqSetting(settings, "IP_OffTimeSec");
+    }
+    return line.Text();
+}
+
+std::string ExportFailedPrefix(const std::filesystem::path& file)
+{
+    return "Export to " + file.string() + " failed: ";
+}
+
+bool WriteExport(const std::filesystem::path& file, std::string_view proc, const std::string& failurePrefix,
+                 const std::function<void(TExportText&)>& build)
+{
+    TMessageBatch batch;
+    try {
+        TExportText out;
+        build(out);
+        WriteFileAtomic(file, out.Text());
+        return true;
+    } catch (const EExportRefused& e) {
+        ReportToUser(TMessageKind::mkWarning, eErrSevWarning, e.what(), kDataExporterUnit, proc);
+    } catch (const std::exception& e) {
+        ReportToUser(TMessageKind::mkWarning, eErrSevWarning, failurePrefix + e.what(), kDataExporterUnit, proc);
+    }
+    return false;
 }
 
 }  // namespace qv

@@ -391,29 +391,25 @@ DateTime TDatabaseHandler::getTaskTime(int taskId)
 
 DateTime TDatabaseHandler::getFirstTaskTime()
 {
-    TSQLiteConnection db = Open();
-    TSQLiteStatement stmt = db.Prepare("Select Time from Tasks Order By ROWID Limit 1");
-    if (!stmt.Step()) {
-        Notice("Cannot find first task time", "getFirstTaskTime");
-        return {};
-    }
-    if (const auto time = DateTime::Parse(stmt.ColumnTextView(0)))
-        return *time;
-    Notice("Cannot read the first task time \"" + stmt.ColumnText(0) + "\"", "getFirstTaskTime");
-    return {};
+    return FirstTime("Select Time from Tasks Order By ROWID Limit 1", "first task time", "getFirstTaskTime");
 }
 
 DateTime TDatabaseHandler::getFirstLogTime()
 {
+    return FirstTime("Select Time from Log Order By ROWID Limit 1", "first log time", "getFirstLogTime");
+}
+
+DateTime TDatabaseHandler::FirstTime(const char* sql, const std::string& what, const char* proc)
+{
     TSQLiteConnection db = Open();
-    TSQLiteStatement stmt = db.Prepare("Select Time from Log Order By ROWID Limit 1");
+    TSQLiteStatement stmt = db.Prepare(sql);
     if (!stmt.Step()) {
-        Notice("Cannot find first log time", "getFirstLogTime");
+        Notice("Cannot find " + what, proc);
         return {};
     }
     if (const auto time = DateTime::Parse(stmt.ColumnTextView(0)))
         return *time;
-    Notice("Cannot read the first log time \"" + stmt.ColumnText(0) + "\"", "getFirstLogTime");
+    Notice("Cannot read the " + what + " \"" + stmt.ColumnText(0) + "\"", proc);
     return {};
 }
 

@@ -144,6 +144,7 @@ private:
     void ClearEC(const TSQLiteConnection& db, int taskID);
     bool AddEC(const TSQLiteConnection& db, int taskID, const TElectrodeLayoutList& ecData);
     DateTime ReadTime(const std::string& text, int taskId, const char* proc);
+    DateTime FirstTime(const char* sql, const std::string& what, const char* proc);
 
     std::filesystem::path m_path;
     int m_dbVersion = -1;

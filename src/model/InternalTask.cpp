@@ -125,7 +125,8 @@ bool SessionsAcqSettingsEqual(const TSessionsAcqSettings& sessions)
 TInternalTask::TInternalTask(TDatabaseHandler& databaseHandler, int TaskId, bool isBH)
     : m_db(&databaseHandler), m_id(TaskId), m_isBH(isBH), m_layouts(std::make_unique<TElectrodeLayoutList>())
 {
-    m_nDataPoints = m_db->getNumberOfDataPoints(m_id, m_isBH);
+    // The number of data points is counted when first asked for: the count
+    // scans the task's values and would dominate opening a storage folder.
     m_spacing = {-1, -1, -1};
     m_db->TaskBasics(m_id, m_name, m_time, m_spacing, m_arrayCode);
     ReadInstrumentData();

@@ -44,7 +44,8 @@ using TCoordinateTranslation = std::unordered_map<TPosition, TPosition, TPositio
 
 class TInternalTask {
 public:
-    // Reads the task's metadata. A session without a readable "MeasureMode"
+    // Reads the task's metadata (the number of data points only when asked
+    // for). A session without a readable "MeasureMode"
     // gets the code 0 and a notice. Database failures pass out.
     TInternalTask(TDatabaseHandler& databaseHandler, int TaskId, bool isBH);
     ~TInternalTask();
@@ -76,6 +77,7 @@ public:
     void SetElectrodeSpacing(const TPosition& value) { m_spacing = value; }
     int ArrayCode();
     void SetArrayCode(int value) { m_arrayCode = value; }
+    // Read while unknown (-1), then cached.
     int NDataPoints();
     void SetNDataPoints(int value) { m_nDataPoints = value; }
     // Read on every access.

@@ -1,0 +1,281 @@
+// The log of a borehole task in the Log ASCII Standard, version 1.2: one row
+// per depth with the temperature, self potential and resistivity curves.
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+
+#include "controllers/DataExporter.h"
+#include "controllers/DataExporterShared.h"
+#include "model/AppIni.h"
+
+namespace qv {
+
+namespace {
+
+constexpr double kNull = -999.25;
+
+// One depth row; every curve starts as null.
+struct TXOLLOGDataLine {
+    double DEPT = kNull;
+    double Temp = kNull;
+    double SP = kNull;
+    double SN = kNull;
+    double SNIP = kNull;
+    double LN = kNull;
+    double LNIP = kNull;
+    double LL = kNull;
+    double LLIP = kNull;
+    double FLUID = kNull;
+};
+
+// Measure modes of a borehole data point.
+enum : int {
+    kModeTemperature = 1003,
+    kModeSelfPotential = 1004,
+    kModeShortNormal = 1007,
+    kModeLongNormal = 1008,
+    kModeLongLateral = 1009,
+    kModeFluid = 1010,
+};
+
+// Fixed point with `decimals` digits, rounded to no more than `precision`
+// significant digits, right-aligned in `width` (never cut). A value whose
+// integer part has more digits than the precision is written in scientific
+// notation.
+std::string LasNumber(double value, int width, int precision, int decimals)
+{
+    std::string text;
+    const double magnitude = std::abs(value);
+    const int integerDigits = magnitude < 1 ? 0 : int(std::floor(std::log10(magnitude))) + 1;
+    if (!std::isfinite(value) || integerDigits > precision) {
+        text = FormatGeneral(value, precision);
+    } else {
+        const int kept = std::min(decimals, precision - integerDigits);
+        text = FormatPattern(value, kept > 0 ? "0." + std::string(std::size_t(kept), '0') : "0");
+        if (kept < decimals)
+            text += (kept > 0 ? "" : ".") + std::string(std::size_t(decimals - kept), '0');
+    }
+    if (int(text.size()) < width)
+        text.insert(0, std::size_t(width - int(text.size())), ' ');
+    return text;
+}
+
+std::string RowText(const TXOLLOGDataLine& r)
+{
+    std::string text = LasNumber(r.DEPT, 7, 5, 2);
+    for (const double v : {r.Temp, r.SP, r.SN, r.SNIP, r.LN, r.LNIP, r.LL, r.LLIP, r.FLUID})
+        text += LasNumber(v, 13, 9, 5);
+    return text;
+}
+
+// A header value padded on the left to 29 characters.
+std::string Padded(const std::string& value)
+{
+    return value.size() >= 29 ? value : std::string(29 - value.size(), ' ') + value;
+}
+
+// Depth rows by depth, the deepest first.
+using TDepthRows = std::map<double, TXOLLOGDataLine, std::greater<double>>;
+
+struct TRun {
+    double first = 0;  // its largest depth
+    int members = 0;
+};
+
+constexpr const char* kWellLines[] = {
+    " COMP.                       COMPANY:",
+    " WELL.                          WELL:",
+    "  FLD.                         FIELD:",
+    "  LOC.                      LOCATION:",
+    " PROV.                      PROVINCE:",
+    " CNTY.                        COUNTY:",
+    " STAT.                         STATE:",
+    " CTRY.                       COUNTRY:",
+    " SRVC.               SERVICE COMPANY:",
+};
+constexpr const char* kCurveLines[] = {
+    " DEPT.m                             :Depth",
+    " Temp.DEGC                          :Tempertature",
+    "   SP.V                             :Spontaneous Potential",
+    "   SN.OHMM                          :Short Normal",
+};
+
+}  // namespace
+
+bool TDataExporter::ExportToXOLLOG(const std::filesystem::path& filename, TInternalTask& task,
+                                   const std::string& ProjectName)
+{
+    return WriteExport(filename, "ExportToXOLLOG", ExportFailedPrefix(filename), [&](TExportText& out) {
+        const double spacingZ = task.ElectrodeSpacing().Z;
+        if (!(spacingZ > 0))
+            throw EExportRefused("The Z spacing of task " + HeaderText(task.Name()) + " is " + FormatGeneral(spacingZ) +
+                                 ": a log needs a depth step above 0.");
+        const std::optional<std::map<int, double>> depths = task.createDepthMap();
+        if (!depths)
+            throw EExportRefused("Task " + HeaderText(task.Name()) +
+                                 " is not a borehole task: it has no depths to write a log of.");
+        TTaskDataset& ds = task.Dataset();
+        const TDatasetFilter& f = *ds.Filter;
+        const double step = -spacingZ;
+        const double tolerance = std::abs(step - 0.009);
+        // Written depths meet stored ones within a small part of the step.
+        const double match = spacingZ / 10;
+
+        TDepthRows rows;
+        std::vector<double> depthOf(static_cast<std::size_t>(ds.number_of_datapoints()), kNull);
+        int unreadable = 0;
+        for (int i = 0; i < ds.number_of_datapoints(); ++i) {
+            const int measure = ds.MeasID[std::size_t(i)];
+            const auto found = depths->find(measure);
+            if (found == depths->end())
+                throw std::runtime_error("measure " + FormatInt(measure) + " has no depth");
+            const double d = found->second;
+            if (!std::isfinite(d)) {
+                ++unreadable;
+                continue;
+            }
+            depthOf[std::size_t(i)] = d;
+            rows.try_emplace(d).first->second.DEPT = d;
+        }
+        if (unreadable > 0)
+            ReportToUser(TMessageKind::mkInformation, eErrSevNotice,
+                         FormatInt(unreadable) + " measures of task " + HeaderText(task.Name()) +
+                             " have no readable depth and are left out of the log.",
+                         kDataExporterUnit, "ExportToXOLLOG");
+        if (rows.empty())
+            throw EExportRefused("Task " + HeaderText(task.Name()) + " has no depths to write a log of.");
+
+        const bool withIP = ds.hasIP && f.DoSumIpData;
+        for (int i = 0; i < ds.number_of_datapoints(); ++i) {
+            const double d = depthOf[std::size_t(i)];
+            if (d == kNull || !f.getPointIsActive(i))
+                continue;
+            TXOLLOGDataLine& r = rows[d];
+            const double rho = ds.Rho[std::size_t(i)];
+            auto ip = [&] { return task.getSummarisedIP(i, f.StartIPSumWindow, f.EndIPSumWindow, f.ExportIPinmsec); };
+            switch (ds.Mode[std::size_t(i)]) {
+            case kModeTemperature: r.Temp = ds.LTemp[std::size_t(i)]; break;
+            case kModeSelfPotential: r.SP = ds.SP[std::size_t(i)]; break;
+            case kModeShortNormal:
+                r.SN = rho;
+                if (withIP)
+                    r.SNIP = ip();
+                break;
+            case kModeLongNormal:
+                r.LN = rho;
+                if (withIP)
+                    r.LNIP = ip();
+                break;
+            case kModeLongLateral:
+                r.LL = rho;
+                if (withIP)
+                    r.LLIP = ip();
+                break;
+            case kModeFluid: r.FLUID = rho; break;
+            default: break;
+            }
+        }
+
+        // Runs of depths one step apart, the deepest run first.
+        std::vector<TRun> runs;
+        double previous = 0;
+        for (const auto& [d, row] : rows) {
+            if (runs.empty() || previous - d >= tolerance)
+                runs.push_back({d, 0});
+            ++runs.back().members;
+            previous = d;
+        }
+
+        auto near = [&](double d) {
+            auto it = rows.lower_bound(d + match);  // the first depth not above d + match
+            return it != rows.end() && std::abs(it->first - d) <= match ? it : rows.end();
+        };
+        auto rowAt = [&](double d) {
+            const auto it = near(d);
+            if (it != rows.end())
+                return it->second;
+            TXOLLOGDataLine empty;
+            empty.DEPT = d;
+            return empty;
+        };
+
+        const bool pad = f.DoPadBHData && runs.size() > 1;
+        double start = 0, stop = 0;
+        long long written = 0;
+        if (pad) {
+            // Null rows fill each gap down to the next run.
+            for (std::size_t r = 0; r + 1 < runs.size(); ++r) {
+                const double next = runs[r + 1].first;
+                const long long last = runs[r].members + static_cast<long long>((runs[r].first - next) / spacingZ) + 1;
+                for (long long j = runs[r].members; j <= last; ++j) {
+                    const double x = runs[r].first + double(j) * step;
+                    if (x <= next + match)
+                        break;
+                    if (near(x) == rows.end())
+                        rows.try_emplace(x).first->second.DEPT = x;
+                }
+            }
+            start = rows.begin()->first;
+            stop = rows.rbegin()->first;
+            written = static_cast<long long>(rows.size());
+        } else {
+            start = runs.back().first;
+            stop = start + (runs.back().members - 1) * step;
+            written = runs.back().members;
+        }
+
+        const std::string time = DateTimeText(task.Time());
+        const std::string unit = f.ExportIPinmsec ? "msec" : "mV/V";
+        out.Line("~Version Information");
+        out.Line(" VERS.                          1.20:CWLS log ASCII Standard -VERSION 1.20");
+        out.Line(" WRAP.                            NO:Multiple lines per depth step");
+        out.EndLine();
+        out.Line("# File created by OLMA Quendaline Vantrel");
+        out.Line(std::string("# ") + kMakerWebAddress);
+        out.Line("# Software version: " + HeaderText(AppIni().AppSWVersion()));
+        out.Line("# Project:" + HeaderText(ProjectName));
+        out.Line("# Task:\t" + HeaderText(task.Name()));
+        out.Line("# " + time);
+        out.EndLine();
+        out.Line("~Well Information");
+        out.Line("# MNEM.UNIT       Data Type    Information");
+        out.Line("# ---------    -------------   ------------------------------");
+        out.Line(" STRT.M" + Padded(FormatGeneral(start)) + ":START DEPTH");
+        out.Line(" STOP.M" + Padded(FormatGeneral(stop)) + ":STOP DEPTH");
+        out.Line(" STEP.M" + Padded(FormatGeneral(step)) + ":STEP");
+        out.Line(" NULL.M" + Padded("-999.25000") + ":NULL VALUE");
+        for (const char* line : kWellLines)
+            out.Line(line);
+        out.Line(" DATE.                      LOG DATE:" + time);
+        out.Line("  UWI.                UNIQUE WELL ID:");
+        out.Line("  APU.                    API NUMBER:");
+        out.Line("# ----------------------------------------------------");
+        out.EndLine();
+        out.Line("~Curve Information");
+        out.Line("# MNEM.UNIT\t\tCurve Description");
+        out.Line("# --------------------------------------");
+        for (const char* line : kCurveLines)
+            out.Line(line);
+        out.Line(f.ExportIPinmsec ? " SNIP.msec                          :Short Normal IP" : " SNIP.mV/V                          :Short Normal IP");
+        out.Line("   LN.OHMM                          :Long Normal Resisitivity");
+        out.Line(f.ExportIPinmsec ? " LNIP.msec                          :Long Normal IP" : " LNIP.mV/V                          :Long Normal IP");
+        out.Line("   LL.OHMM                          :Long Lateral  Resisitivity");
+        out.Line(f.ExportIPinmsec ? " LLIP.msec                          :Long Lateral  IP" : " LLIP.mV/V                          :Long Lateral  IP");
+        out.Line("FLUID.OHMM                          :Fluid Resisitivity");
+        out.EndLine();
+        if (!pad && runs.size() > 1) {
+            out.Line("# The following rows were exluded due to inconsistency with STEP ");
+            for (std::size_t r = 0; r + 1 < runs.size(); ++r) {
+                for (int j = 0; j < runs[r].members; ++j)
+                    out.Line("#" + RowText(rowAt(runs[r].first + j * step)));
+            }
+        }
+        out.Line("~ASCII Log data section");
+        for (long long j = 0; j < written; ++j)
+            out.Line(RowText(rowAt(start + double(j) * step)));
+    });
+}
+
+}  // namespace qv

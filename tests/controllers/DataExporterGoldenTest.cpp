@@ -1,0 +1,193 @@
+// Export files of small hand-made tasks against golden files reviewed by eye.
+// Run with VANTREL_UPDATE_GOLDEN=1 to write them again after a deliberate change.
+
+#include <gtest/gtest.h>
+
+#include "ExportTestSupport.h"
+#include "support/isolated_environment.h"
+
+namespace qv {
+namespace {
+
+using test::ExportTask;
+using test::ExportTaskSpec;
+
+struct GoldenCase {
+    const char* golden;
+    TExportFormats format;
+    ExportTaskSpec (*spec)();
+    void (*options)(TDatasetFilter&);
+};
+
+ExportTaskSpec Schlumberger()
+{
+    ExportTaskSpec spec;
+    spec.arrayCode = 7;
+    spec.spacing = {1, 0, 0};
+    spec.points = {
+        {{0, 0, 0}, {10, 0, 0}, {4, 0, 0}, {6, 0, 0}, 2, 75.4, {10, 20, 40}, {}, "1,11,5,7", 0, 0, 0, 0, 59.5, 17.25},
+        {{-2, 0, 0}, {12, 0, 0}, {4, 0, 0}, {6, 0, 0}, 1.5, 90, {11, 21, 41}, {}, "", 0, 0, 0, 0, 59.5, 17.25},
+    };
+    spec.withLog = true;
+    return spec;
+}
+
+ExportTaskSpec PoleDipole()
+{
+    ExportTaskSpec spec;
+    spec.arrayCode = 6;
+    spec.spacing = {1, 0, 0};
+    spec.acq = {{"MeasureMode", "2"}, {"Acq_TimeSec", "0.5"}, {"Acq_DelaySec", "0.3"}, {"StackLimitsHigh", "2"}};
+    const TPosition remote{1e38, 0, 0};
+    spec.points = {
+        {{0, 0, 0}, remote, {1, 0, 0}, {2, 0, 0}, 3.5, 22, {}, {}, "1,R,2,3"},
+        {{1, 0, 0}, remote, {2, 0, 0}, {3, 0, 0}, 1.25, 15.7, {}, {}, "2,R,3,4"},
+        {{0, 0, 0}, remote, {2, 0, 0}, {3, 0, 0}, 0.75, 28.3, {}, {}, "1,R,3,4"},
+    };
+    spec.layouts = {{"Survey line", false, {{100, 5, 10}, {101, 5, 10.5}, {102, 5, 10.25}, {103, 5, 10}}}};
+    return spec;
+}
+
+ExportTaskSpec PolePole()
+{
+    ExportTaskSpec spec = test::DipoleDipoleSpec();
+    spec.arrayCode = 2;
+    const TPosition remote{1e38, 0, 0};
+    for (auto& p : spec.points) {
+        p.B = remote;
+        p.N = remote;
+        p.key = "1,R,2,R";
+    }
+    return spec;
+}
+
+ExportTaskSpec Grid3D()
+{
+    ExportTaskSpec spec = test::DipoleDipoleSpec();
+    spec.spacing = {1, 2, 0};
+    spec.points[1].A.Y = spec.points[1].B.Y = spec.points[1].M.Y = spec.points[1].N.Y = 4;
+    spec.points.resize(2);
+    return spec;
+}
+
+ExportTaskSpec Borehole()
+{
+    ExportTaskSpec spec;
+    spec.arrayCode = 1001;
+    spec.borehole = true;
+    spec.spacing = {0, 0, 0.5};
+    const TPosition remote{1e38, 0, 0};
+    auto point = [&](double depth, int mode, double rho, double ltemp) {
+        test::ExportPoint p;
+        p.A = {0, 0, depth};
+        p.B = remote;
+        p.M = {0, 0, depth + 0.4};
+        p.N = remote;
+        p.Rho = rho;
+        p.mode = mode;
+        p.depth = depth;
+        p.ltemp = ltemp;
+        p.ip = {5, 6, 7};
+        return p;
+    };
+    // Two runs: 10, 9.5 and 8, 7.5.
+    spec.points = {point(10, 1007, 120.5, 0), point(10, 1003, 0, 9.25),   point(9.5, 1008, 130.25, 0),
+                   point(8, 1007, 99.125, 0), point(8, 1009, 1234.5678, 0), point(7.5, 1010, 15, 0)};
+    return spec;
+}
+
+void NoOptions(TDatasetFilter&) {}
+void IPPerWindow(TDatasetFilter& f) { f.DoIncludeIPData = true; }
+void IPSummed(TDatasetFilter& f)
+{
+    f.DoIncludeIPData = true;
+    f.DoSumIpData = true;
+    f.StartIPSumWindow = 2;
+    f.EndIPSumWindow = 3;
+}
+void IPSummedInMsec(TDatasetFilter& f)
+{
+    IPSummed(f);
+    f.ExportIPinmsec = true;
+}
+void SettingsAndLog(TDatasetFilter& f)
+{
+    f.DoIncludeIPData = true;
+    f.DoIncludeSettingsAndMeasurementData = true;
+}
+void VisibleWithIPInMsec(TDatasetFilter& f)
+{
+    f.DoIncludeIPData = true;
+    f.ExportIPinmsec = true;
+    f.ExportOnlyVisibleColumns = true;
+    f.SetAllDataColumns(false);
+    f.SetDataColumns({eDataColDPId, eDataColAX, eDataColNX, eDataColIP, eDataColRHO, eDataColVIP}, true);
+}
+void VisibleSummed(TDatasetFilter& f)
+{
+    VisibleWithIPInMsec(f);
+    IPSummed(f);
+}
+void WorldTopography(TDatasetFilter& f)
+{
+    f.ExportTopographyData = true;
+    f.ExportLocalCoordinates = false;
+    f.ECLayoutIndex = 0;
+}
+void Padded(TDatasetFilter& f)
+{
+    IPSummed(f);
+    f.DoPadBHData = true;
+}
+
+const GoldenCase kCases[] = {
+    {"text_plain.txt", TExportFormats::TXT, test::DipoleDipoleSpec, NoOptions},
+    {"text_settings_and_log.txt", TExportFormats::TXT, Schlumberger, SettingsAndLog},
+    {"text_visible_ip_msec.txt", TExportFormats::TXT, test::DipoleDipoleSpec, VisibleWithIPInMsec},
+    {"text_visible_summed.txt", TExportFormats::TXT, test::DipoleDipoleSpec, VisibleSummed},
+    {"text_topography.txt", TExportFormats::TXT, PoleDipole, WorldTopography},
+    {"usf_schlumberger.usf", TExportFormats::USF, Schlumberger, IPSummed},
+    {"ags.ini", TExportFormats::AGSINI, test::DipoleDipoleSpec, NoOptions},
+    {"res2dinv_ip_windows.dat", TExportFormats::RES2DINV, test::DipoleDipoleSpec, IPPerWindow},
+    {"res2dinv_ip_summed_msec.dat", TExportFormats::RES2DINV, test::DipoleDipoleSpec, IPSummedInMsec},
+    {"res2dinv_no_ip.dat", TExportFormats::RES2DINV, test::DipoleDipoleSpec, NoOptions},
+    {"res2dinv_pole_pole.dat", TExportFormats::RES2DINV, PolePole, IPPerWindow},
+    {"res2dinv_pole_dipole_topography.dat", TExportFormats::RES2DINV, PoleDipole, WorldTopography},
+    {"res3dinv_ip.dat", TExportFormats::RES3DINV, Grid3D, IPPerWindow},
+    {"res3dinv_pole_dipole_topography.dat", TExportFormats::RES3DINV, PoleDipole, WorldTopography},
+    {"bert_ip_windows.udf", TExportFormats::BERT, test::DipoleDipoleSpec, IPPerWindow},
+    {"bert_pole_dipole_topography.udf", TExportFormats::BERT, PoleDipole, WorldTopography},
+    {"xollog_runs.las", TExportFormats::XOLLOG, Borehole, IPSummed},
+    {"xollog_padded_msec.las", TExportFormats::XOLLOG, Borehole, [](TDatasetFilter& f) {
+         Padded(f);
+         f.ExportIPinmsec = true;
+     }},
+};
+
+class ExportGolden : public ::testing::TestWithParam<GoldenCase> {};
+
+TEST_P(ExportGolden, FileMatchesTheReviewedOne)
+{
+    const GoldenCase& c = GetParam();
+    test::ExportEnvironment env;
+    ExportTask task(c.spec());
+    task.Filter().initializeFilter(0);
+    task.Filter().DoIncludeIPData = false;
+    c.options(task.Filter());
+    const auto file = test::makeTempFolder("golden") / c.golden;
+    ASSERT_TRUE(ExportTaskToFile(task.Task(), file, "Survey A", c.format)) << test::ReadExportLines(file).size();
+    EXPECT_TRUE(env.notifier.Messages.empty()) << env.notifier.Messages.front().Text;
+    test::ExpectGolden(file, c.golden);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, ExportGolden, ::testing::ValuesIn(kCases), [](const auto& info) {
+    std::string name = info.param.golden;
+    for (char& ch : name) {
+        if (!std::isalnum(static_cast<unsigned char>(ch)))
+            ch = '_';
+    }
+    return name;
+});
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,652 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "ExportTestSupport.h"
+#include "model/TextFile.h"
+#include "support/isolated_environment.h"
+
+namespace qv {
+namespace {
+
+using test::ExportTask;
+using test::ExportTaskSpec;
+namespace fs = std::filesystem;
+
+bool Contains(const std::vector<std::string>& lines, const std::string& line)
+{
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+bool AnyContains(const std::vector<std::string>& texts, const std::string& part)
+{
+    return std::any_of(texts.begin(), texts.end(), [&](const std::string& t) { return t.find(part) != std::string::npos; });
+}
+
+int CountWarnings(TErrors& errors, const std::string& part)
+{
+    int n = 0;
+    for (int i = 0; i < errors.Count(); ++i) {
+        const TError& e = *errors.Item(i);
+        n += e.Severity == eErrSevWarning && e.Text.find(part) != std::string::npos;
+    }
+    return n;
+}
+
+// An export of the task with the options set by `options`; the file's lines,
+// empty when nothing was written.
+struct Exported {
+    bool ok = false;
+    fs::path file;
+    std::vector<std::string> lines;
+};
+
+template <class Options>
+Exported Export(ExportTask& task, TExportFormats format, Options&& options)
+{
+    task.Filter().initializeFilter(0);
+    task.Filter().DoIncludeIPData = false;
+    options(task.Filter());
+    Exported e;
+    e.file = test::makeTempFolder("exp") / ("out." + std::string(ExportFormatExtension(format)));
+    e.ok = ExportTaskToFile(task.Task(), e.file, "Survey A", format);
+    if (fs::exists(e.file))
+        e.lines = test::ReadExportLines(e.file);
+    return e;
+}
+
+Exported Export(ExportTask& task, TExportFormats format)
+{
+    return Export(task, format, [](TDatasetFilter&) {});
+}
+
+// ------------------------------------------------------------ frame
+
+TEST(DataExporter, GeometricFactorOfFourElectrodes)
+{
+    struct Case {
+        double a, b, m, n, k;
+    };
+    const double pi = std::numbers::pi;
+    const Case cases[] = {
+        {0, 10, 4, 6, 2 * pi / (1.0 / 4 - 1.0 / 6 - 1.0 / 6 + 1.0 / 4)},  // Schlumberger
+        {0, 3, 1, 2, 2 * pi * 1},                                          // Wenner a = 1
+        {0, 1e38, 1, 2, 4 * pi},                                           // pole-dipole: remote B
+        {0, 10, 0, 6, 0},                                                  // A on M
+        {0, 10, 5, 5, 0},                                                  // M on N: no potential
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(TDataExporter::ElectrodeDistances(c.a, 0, c.b, 0, c.m, 0, c.n, 0), c.k, 1e-9 * std::max(1.0, c.k))
+            << c.a << " " << c.b << " " << c.m << " " << c.n;
+}
+
+TEST(DataExporter, AnUnknownFormatValueIsRefused)
+{
+    test::ExportEnvironment env;
+    ExportTask task(test::DipoleDipoleSpec());
+    TDataExporter exporter;
+    try {
+        exporter.ExportToFile(task.Task(), test::makeTempFolder() / "x", "P", static_cast<TExportFormats>(7));
+        FAIL() << "no exception";
+    } catch (const std::invalid_argument& e) {
+        EXPECT_STREQ(e.what(), "TExportFormats: Unexpected format value");
+    }
+}
+
+TEST(DataExporter, OptionsRecordGoesIntoTheFilterAndBack)
+{
+    TDatasetFilter filter;
+    TExportOptions o;
+    o.DoIncludeGammaArrays = false;
+    o.IsOnlyPositiveDataEnabled = true;
+    o.DoIncludeIPData = o.DoSumIpData = true;
+    o.StartIPSumWindow = 2;
+    o.EndIPSumWindow = 5;
+    o.ExportTopographyData = true;
+    o.ECLayoutIndex = 3;
+    o.ApplyTo(filter);
+    EXPECT_FALSE(filter.DoIncludeGammaArrays);
+    EXPECT_TRUE(filter.DoIncludeDipoleDipole);
+    EXPECT_EQ(filter.EndIPSumWindow, 5);
+    const TExportOptions back = TExportOptions::FromFilter(filter);
+    EXPECT_EQ(back.StartIPSumWindow, 2);
+    EXPECT_EQ(back.ECLayoutIndex, 3);
+    EXPECT_TRUE(back.IsOnlyPositiveDataEnabled && back.ExportTopographyData && back.DoSumIpData);
+    EXPECT_FALSE(back.DoIncludeGammaArrays);
+}
+
+// Every format writes the rows the filter lets through and nothing else: the
+// user's disabled row, rows of an excluded array type and, with only positive
+// data, a negative resistivity.
+TEST(DataExporter, OnlyEnabledRowsAreWrittenInEveryFormat)
+{
+    struct Case {
+        const char* what;
+        void (*options)(TDatasetFilter&);
+        int expectedRows;
+    };
+    const Case cases[] = {
+        {"everything", [](TDatasetFilter&) {}, 4},
+        {"row 1 disabled by the user", [](TDatasetFilter& f) { f.setPointIsActive(1, false); }, 3},
+        {"negative resistivity refused", [](TDatasetFilter& f) { f.IsOnlyPositiveDataEnabled = true; }, 3},
+        {"dipole-dipole excluded", [](TDatasetFilter& f) { f.DoIncludeDipoleDipole = false; }, 1},
+    };
+    // Row 2 has a negative resistivity; row 3 is a nested-array point.
+    ExportTaskSpec spec = test::DipoleDipoleSpec();
+    spec.points[2].Rho = -5;
+    spec.points[3].A = {0, 0, 0};
+    spec.points[3].B = {5, 0, 0};
+    spec.points[3].M = {2, 0, 0};
+    spec.points[3].N = {3, 0, 0};
+    test::ExportEnvironment env;
+    ExportTask task(spec);
+    for (const Case& c : cases) {
+        for (const TExportFormats format : {TExportFormats::TXT, TExportFormats::RES2DINV, TExportFormats::BERT}) {
+            const Exported e = Export(task, format, c.options);
+            ASSERT_TRUE(e.ok) << c.what;
+            int rows = 0;
+            for (const std::string& line : e.lines) {
+                // Data lines: text rows end with TAB; Res2dinv and BERT lines start with an electrode count or index.
+                if (format == TExportFormats::TXT)
+                    rows += !line.empty() && line.back() == '\t';
+                else if (format == TExportFormats::RES2DINV)
+                    rows += line.rfind("4\t", 0) == 0;
+                else
+                    rows += line.find('\t') != std::string::npos && line.find('#') == std::string::npos;
+            }
+            EXPECT_EQ(rows, c.expectedRows) << c.what << " " << ExportFormatName(format);
+        }
+        task.Filter().enableAllDatapoints();
+    }
+}
+
+TEST(DataExporter, ControlCharactersInNamesDoNotBreakHeaderLines)
+{
+    test::ExportEnvironment env;
+    ExportTaskSpec spec = test::DipoleDipoleSpec();
+    spec.name = "Line\t1\r\nnorth";
+    ExportTask task(spec);
+    const Exported res2d = Export(task, TExportFormats::RES2DINV);
+    ASSERT_TRUE(res2d.ok);
+    EXPECT_EQ(res2d.lines[0], "Line 1  north");
+    EXPECT_EQ(res2d.lines[1], "1");
+    const Exported text = Export(task, TExportFormats::TXT,
+                                 [](TDatasetFilter& f) { f.DoIncludeSettingsAndMeasurementData = true; });
+    EXPECT_TRUE(Contains(text.lines, "Task name: Line 1  north"));
+}
+
+// A failed export is shown, logged as a warning and reported; the file it
+// was to replace stays as it was.
+TEST(DataExporter, AFailedExportIsShownLoggedAndLeavesTheOldFile)
+{
+    test::ExportEnvironment env;
+    ExportTask task(test::DipoleDipoleSpec());
+    const fs::path folder = test::makeTempFolder("old");
+    const fs::path file = folder / "line.usf";
+    WriteFileAtomic(file, "old contents\r\n");
+    TDataExporter exporter;
+    EXPECT_FALSE(exporter.ExportToFile(task.Task(), file, "Survey A", TExportFormats::USF));
+    EXPECT_EQ(ReadFileBytes(file), "old contents\r\n");
+    ASSERT_EQ(env.notifier.Messages.size(), 1u);
+    EXPECT_EQ(env.notifier.Messages[0].Text,
+              "Sorry, export to Universal Sounding Format is not implemented for Dipole-dipole");
+    EXPECT_EQ(CountWarnings(env.errors.Errors(), "Sorry, export to Universal Sounding Format"), 1);
+
+    // A folder that does not exist: a file error.
+    const fs::path missing = folder / "no such folder" / "line.dat";
+    EXPECT_FALSE(exporter.ExportToFile(task.Task(), missing, "Survey A", TExportFormats::RES2DINV));
+    EXPECT_FALSE(fs::exists(missing));
+    EXPECT_TRUE(AnyContains(env.notifier.Texts(), "Export to " + missing.string() + " failed: "));
+    EXPECT_EQ(CountWarnings(env.errors.Errors(), "Export to " + missing.string() + " failed: "), 1);
+    // Nothing but the two files was left in the folder.
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+}
+
+TEST(DataExporter, ALayoutThatLacksElectrodesIsConfirmedBeforeWriting)
+{
+    test::ExportEnvironment env;
+    ExportTaskSpec spec = test::DipoleDipoleSpec();  // six electrodes
+    spec.layouts = {{"Short", false, {{100, 0, 1}, {101, 0, 2}, {102, 0, 3}}}};
+    ExportTask task(spec);
+    auto topography = [](TDatasetFilter& f) { f.ExportTopographyData = true; };
+
+    env.notifier.Answers = {TAnswer::aNo};
+    const Exported refused = Export(task, TExportFormats::BERT, topography);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_FALSE(fs::exists(refused.file));
+    ASSERT_EQ(env.notifier.Questions.size(), 1u);
+    EXPECT_NE(env.notifier.Questions[0].find("\"Short\" holds positions for 3 of the task's 6 electrodes"),
+              std::string::npos);
+    EXPECT_TRUE(env.notifier.Messages.empty());
+
+    env.notifier.Answers = {TAnswer::aYes};
+    const Exported accepted = Export(task, TExportFormats::BERT, topography);
+    ASSERT_TRUE(accepted.ok);
+    EXPECT_EQ(accepted.lines[2], "100\t0\t1 # 1");
+    EXPECT_EQ(accepted.lines[5], "0\t0\t0 # 4");  // as the user was told
+
+    // Formats without positions do not ask.
+    Export(task, TExportFormats::AGSINI, topography);
+    EXPECT_EQ(env.notifier.Questions.size(), 2u);
+}
+
+TEST(DataExporter, ALayoutNumberThatNamesNoLayoutFailsTheExport)
+{
+    test::ExportEnvironment env;
+    ExportTask task(test::DipoleDipoleSpec());
+    auto badLayout = [](TDatasetFilter& f) {
+        f.ExportTopographyData = true;
+        f.ECLayoutIndex = 2;
+    };
+    for (const TExportFormats format :
+         {TExportFormats::TXT, TExportFormats::RES2DINV, TExportFormats::RES3DINV, TExportFormats::BERT}) {
+        const Exported e = Export(task, format, badLayout);
+        EXPECT_FALSE(e.ok) << ExportFormatName(format);
+        EXPECT_FALSE(fs::exists(e.file));
+    }
+    EXPECT_EQ(CountWarnings(env.errors.Errors(), "The task has no coordinate layout number 3"), 4);
+    // The text writer names its failing part when called on its own.
+    TDataExporter exporter;
+    const fs::path file = test::makeTempFolder() / "t.txt";
+    EXPECT_FALSE(exporter.ExportToTxt(file, "Survey A", task.Task()));
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_TRUE(AnyContains(env.notifier.Texts(), "Error caught in 4 coord translation: The task has no coordinate"));
+}
+
+// ------------------------------------------------------------ text
+
+TEST(DataExporterText, SmallestElectrodeSpacingIsTheSmallestPositiveComponent)
+{
+    struct Case {
+        TPosition spacing;
+        const char* line;
+    };
+    const Case cases[] = {
+        {{2.5, 0, 0}, "Smallest electrode spacing: 2.5"},
+        {{2.5, 1, 0.5}, "Smallest electrode spacing: 0.5"},
+        {{0, 0, 0}, "Smallest electrode spacing: 0"},
+    };
+    test::ExportEnvironment env;
+    for (const Case& c : cases) {
+        ExportTaskSpec spec = test::DipoleDipoleSpec();
+        spec.spacing = c.spacing;
+        ExportTask task(spec);
+        const Exported e = Export(task, TExportFormats::TXT,
+                                  [](TDatasetFilter& f) { f.DoIncludeSettingsAndMeasurementData = true; });
+        EXPECT_TRUE(Contains(e.lines, c.line)) << c.line;
+    }
+}
+
+TEST(DataExporterText, InstrumentSerialOncePerSession)
+{
+    test::ExportEnvironment env;
+    ExportTaskSpec spec = test::DipoleDipoleSpec();
+    spec.sessions = 2;
+    ExportTask task(spec);
+    const Exported e = Export(task, TExportFormats::TXT,
+                              [](TDatasetFilter& f) { f.DoIncludeSettingsAndMeasurementData = true; });
+    EXPECT_EQ(std::count_if(e.lines.begin(), e.lines.end(),
+                            [](const std::string& l) { return l.rfind("InstrumentSerial: ", 0) == 0; }),
+              2);
+    EXPECT_TRUE(Contains(e.lines, "InstrumentSerial: KQ1043"));
+}
+
+// IP values stand where the IP columns are listed, so every row has as many
+// cells as the title line has titles.
+TEST(DataExporterText, IPValuesFollowTheListedIPColumns)
+{
+    struct Case {
+        const char* what;
+        std::vector<int> visible;
+        bool includeIP, sum;
+        std::vector<std::string> titles;
+        std::vector<std::string> firstRow;
+    };
+    const Case cases[] = {
+        {"IP columns not listed", {eDataColDPId, eDataColRHO}, true, false, {"DPID", "Rho-a(Ohm-m)"}, {"10", "47.1"}},
+        {"IP left out", {eDataColIP, eDataColRHO}, false, false, {"Rho-a(Ohm-m)"}, {"47.1"}},
+        {"voltages only", {eDataColVIP}, true, false, {"IP dV #1(mV)", "IP dV #2(mV)", "IP dV #3(mV)"}, {"5", "2.5", "1.25"}},
+        {"sum at the voltage column", {eDataColDPId, eDataColVIP}, true, true, {"DPID", "IP sum window 2-3"}, {"10", "33.3333333333333"}},
+    };
+    test::ExportEnvironment env;
+    ExportTask task(test::DipoleDipoleSpec());
+    for (const Case& c : cases) {
+        const Exported e = Export(task, TExportFormats::TXT, [&](TDatasetFilter& f) {
+            f.ExportOnlyVisibleColumns = true;
+            f.SetAllDataColumns(false);
+            f.SetDataColumns(c.visible, true);
+            f.DoIncludeIPData = c.includeIP;
+            f.DoSumIpData = c.sum;
+            f.StartIPSumWindow = 2;
+            f.EndIPSumWindow = 3;
+        });
+        ASSERT_EQ(e.lines.size(), 5u) << c.what;
+        EXPECT_EQ(test::SplitFields(e.lines[0], '\t'), c.titles) << c.what;
+        std::vector<std::string> row = test::SplitFields(e.lines[1], '\t');
+        ASSERT_EQ(row.back(), "") << c.what;  // every cell is followed by TAB
+        row.pop_back();
+        EXPECT_EQ(row, c.firstRow) << c.what;
+    }
+}
+
+// The copy that receives translated positions has a fresh filter: the rows
+// the user disabled must still be left out.
+TEST(DataExporterText, DisabledRowsStayOutWithTranslatedPositions)
+{
+    test::ExportEnvironment env;
+    ExportTaskSpec spec = test::DipoleDipoleSpec();
+    spec.layouts = {{"World", false, {{100, 0, 1}, {101, 0, 2}, {102, 0, 3}, {103, 0, 4}, {104, 0, 5}, {105, 0, 6}}}};
+    ExportTask task(spec);
+    const Exported e = Export(task, TExportFormats::TXT, [](TDatasetFilter& f) {
+        f.setPointIsActive(0, false);
+        f.ExportTopographyData = true;
+        f.ExportOnlyVisibleColumns = true;
+        f.SetAllDataColumns(false);
+        f.SetDataColumns({eDataColDPId, eDataColAX, eDataColAZ}, true);
+    });
+    ASSERT_TRUE(e.ok);
+    EXPECT_EQ(e.lines, (std::vector<std::string>{"DPID\tA(x)\tA(z)", "11\t101\t2\t", "12\t100\t1\t", "13\t102\t3\t"}));
+    // The task keeps its own positions.
+    EXPECT_EQ(task.Task().Dataset().ElectrodeArrayA[1].X, 1);
+}
+
+// ------------------------------------------------------------ USF
+
+TEST(DataExporterUSF, WennerTasksGetTheirDataRows)
+{
+    test::ExportEnvironment env;
+    ExportTaskSpec spec;
+    spec.arrayCode = 1;
+    spec.spacing = {1, 0, 0};
+    spec.points = {{{0, 0, 0}, {3, 0, 0}, {1, 0, 0}, {2, 0, 0}, 2, 12.6},
+                   {{0, 0, 0}, {6, 0, 0}, {2, 0, 0}, {4, 0, 0}, 1, 12.6}};
+    ExportTask task(spec);
+    const Exported e = Export(task, TExportFormats::USF);
+    ASSERT_TRUE(e.ok);
+    EXPECT_TRUE(Contains(e.lines, "/ARRAY:\tWENNER-ALPHA"));
+    EXPECT_TRUE(Contains(e.lines, "/POINTS:\t2"));
+    EXPECT_TRUE(Contains(e.lines, "INDEX,\tSPACING,\tMN,\tRESISTIVITY"));
+    EXPECT_TRUE(Contains(e.lines, "1.0000,\t1.5000,\t1.0000,\t12.5664"));
+    EXPECT_TRUE(Contains(e.lines, "2.0000,\t3.0000,\t2.0000,\t12.5664"));
+}
+
+// ------------------------------------------------------------ AGS
+
+TEST(DataExporterAGS, PulsesFollowTheModeAndAreBounded)
+{
+    struct Case {
+        const char* mode;
+        const char* stack;  // nullptr: the setting is missing
+        std::vector<std::string> expected;  // lines 3 to 9, empty: refused
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {"6", "2", {"WaveTypes=4", "NPulses=2", "StartDCInt=0.3", "EndDCInt=0.8", "Ton=0.8, 0.8", "Toff=0, 0", "Amp=1, -1"}, ""},
+        {"1", "1", {"WaveTypes=1", "NPulses=2", "StartDCInt=0.3", "EndDCInt=0.8", "Ton=0.8, 0.8", "Toff=0.5, 0.5", "Amp=1, -1"}, ""},
+        {"2", "5000", {}, "the number of pulses (10000)"},  // the largest allowed
+        {"2", "5001", {}, "the number of pulses (10002) lies outside 1 to 10000"},
+        {"6", "0", {}, "the number of pulses (0) lies outside 1 to 10000"},
+        {"2", "-3", {}, "the number of pulses (-6) lies outside 1 to 10000"},
+        {"2", nullptr, {}, "'' is not a valid number for \"StackLimitsHigh\""},
+        {"2", "many", {}, "'many' is not a valid number for \"StackLimitsHigh\""},
+    };
+    for (const Case& c : cases) {
+        test::ExportEnvironment env;
+        ExportTaskSpec spec = test::DipoleDipoleSpec();
+        spec.acq = {{"MeasureMode", c.mode}, {"Acq_TimeSec", "0.5"}, {"Acq_DelaySec", "0.3"}, {"IP_OffTimeSec", "0.5"}};
+        if (c.stack)
+            spec.acq.emplace_back("StackLimitsHigh", c.stack);
+        ExportTask task(spec);
+        const Exported e = Export(task, TExportFormats::AGSINI);
+        if (std::string(c.stack ? c.stack : "") == "5000") {
+            ASSERT_TRUE(e.ok);
+            EXPECT_EQ(e.lines[3], "NPulses=10000");
+            EXPECT_EQ(std::count(e.lines[6].begin(), e.lines[6].end(), ','), 9999);
+            continue;
+        }
+        if (!c.expected.empty()) {
+            ASSERT_TRUE(e.ok) << c.mode;
+            EXPECT_EQ(std::vector<std::string>(e.lines.begin() + 2, e.lines.begin() + 9), c.expected) << c.mode;
+            continue;
+        }
+        EXPECT_FALSE(e.ok) << c.refusal;
+        EXPECT_FALSE(fs::exists(e.file));
+        const std::string expected = "Unable to create AGS Workbench inifile: " + e.file.string() + " " + c.refusal;
+        ASSERT_EQ(env.notifier.Messages.size(), 1u) << c.refusal;
+        EXPECT_EQ(env.notifier.Messages[0].Text, expected);
+        EXPECT_EQ(CountWarnings(env.errors.Errors(), expected), 1);
+    }
+}
+
+// ------------------------------------------------------------ Res3dinv
+
+TEST(DataExporterRes3dinv, GridLinesEveryHalfSpacingTenToALine)
+{
+    test::ExportEnvironment env;
+    ExportTaskSpec spec = test::DipoleDipoleSpec();
+    spec.points[3].N = {10, 0, 0};
+    ExportTask task(spec);
+    const Exported e = Export(task, TExportFormats::RES3DINV);
+    ASSERT_TRUE(e.ok);
+    EXPECT_EQ(e.lines[1], "21");
+    EXPECT_EQ(e.lines[2], "1");
+    EXPECT_EQ(e.lines[4], "X-location of grid lines");
+    EXPECT_EQ(e.lines[5], "0.000\t0.500\t1.000\t1.500\t2.000\t2.500\t3.000\t3.500\t4.000\t4.500");
+    EXPECT_EQ(e.lines[6], "5.000\t5.500\t6.000\t6.500\t7.000\t7.500\t8.000\t8.500\t9.000\t9.500");
+    EXPECT_EQ(e.lines[7], "10.000");
+    EXPECT_EQ(e.lines[8], "Y-location of grid lines");
+    EXPECT_EQ(e.lines[9], "0.000");
+}
+
+// Spacings that cannot give grid lines are refused at once (no endless loop,
+// no division by zero); remote electrodes stay out of the extents.
+TEST(DataExporterRes3dinv, GridsThatCannotBeBuiltAreRefused)
+{
+    struct Case {
+        const char* what;
+        TPosition spacing;
+        double farX;  // X of the last N electrode
+        double spreadY;
+        const char* message;  // empty: written
+    };
+    const Case cases[] = {
+        {"Y spread without Y spacing", {1, 0, 0}, 5, 4, "The task's electrode spacing in Y is 0"},
+        {"negative X spacing", {-1, 1, 1}, 5, 0, "The task's electrode spacing in X is -1"},
+        {"far too many lines", {1e-4, 1, 1}, 5, 0, "The Res3dinv grid in X would have 100001 lines"},
+        {"remote electrode", {1, 0, 0}, 1e38, 0, ""},
+    };
+    test::ExportEnvironment env;
+    for (const Case& c : cases) {
+        ExportTaskSpec spec = test::DipoleDipoleSpec();
+        spec.spacing = c.spacing;
+        spec.points[3].N = {c.farX, 0, 0};
+        ExportTask task(spec);
+        // A stored Y is a multiple of the Y spacing; a layout or an old
+        // database can still spread a task with no Y spacing.
+        task.Task().Dataset().ElectrodeArrayA[0].Y = c.spreadY;
+        env.notifier.Messages.clear();
+        const Exported e = Export(task, TExportFormats::RES3DINV);
+        if (*c.message == 0) {
+            ASSERT_TRUE(e.ok) << c.what;
+            EXPECT_EQ(e.lines[1], "9") << c.what;  // 0 to 4
+            continue;
+        }
+        EXPECT_FALSE(e.ok) << c.what;
+        EXPECT_FALSE(fs::exists(e.file));
+        ASSERT_EQ(env.notifier.Messages.size(), 1u) << c.what;
+        EXPECT_EQ(env.notifier.Messages[0].Text.rfind(c.message, 0), 0u) << env.notifier.Messages[0].Text;
+    }
+}
+
+TEST(DataExporterRes3dinv, AResistivityTaskGetsNoIPBlockOrValues)
+{
+    test::ExportEnvironment env;
+    ExportTaskSpec spec = test::DipoleDipoleSpec();
+    spec.acq[0] = {"MeasureMode", "2"};
+    for (auto& p : spec.points)
+        p.ip.clear(), p.vip.clear();
+    ExportTask task(spec);
+    const Exported e = Export(task, TExportFormats::RES3DINV, [](TDatasetFilter& f) { f.DoIncludeIPData = true; });
+    ASSERT_TRUE(e.ok);
+    EXPECT_FALSE(Contains(e.lines, "IP present"));
+    EXPECT_TRUE(Contains(e.lines, "4\t0\t0\t1\t0\t2\t0\t3\t0\t0.5"));
+}
+
+// ------------------------------------------------------------ BERT
+
+TEST(DataExporterBERT, IPTitlesStayInsideTheWindowList)
+{
+    struct Case {
+        const char* what;
+        const char* list;
+        bool sum;
+        int start, end;
+        bool msec;
+        const char* title;
+        bool notice;
+    };
+    const Case cases[] = {
+        {"windows", "0.01 0.02 0.04", false, 0, 0, false, "# A B M N R IP(10-30ms)[mV/V] IP(30-70ms)[mV/V]", true},
+        {"summed", "0.01 0.02 0.04 0.08", true, 2, 3, true, "# A B M N R IP(30-150ms)[msec]", false},
+        {"start 0 and end beyond", "0.01 0.02 0.04 0.08", true, 0, 9, false, "# A B M N R IP(10-150ms)[mV/V]", false},
+        {"short list summed", "0.01 0.02", true, 1, 3, false, "# A B M N R IP(10-30ms)[mV/V]", true},
+    };
+    for (const Case& c : cases) {
+        test::ExportEnvironment env;
+        ExportTaskSpec spec = test::DipoleDipoleSpec();
+        spec.acq[4] = {"IP_WindowSecList", c.list};
+        ExportTask task(spec);
+        const Exported e = Export(task, TExportFormats::BERT, [&](TDatasetFilter& f) {
+            f.DoIncludeIPData = true;
+            f.DoSumIpData = c.sum;
+            f.StartIPSumWindow = c.start;
+            f.EndIPSumWindow = c.end;
+            f.ExportIPinmsec = c.msec;
+        });
+        ASSERT_TRUE(e.ok) << c.what;
+        EXPECT_EQ(e.lines[9], c.title) << c.what;
+        EXPECT_EQ(AnyContains(env.notifier.Texts(), "gives times for"), c.notice) << c.what;
+    }
+}
+
+// ------------------------------------------------------------ XOLLOG
+
+ExportTaskSpec BoreholeSpec(double spacingZ, std::vector<std::pair<double, int>> depthsAndModes)
+{
+    ExportTaskSpec spec;
+    spec.arrayCode = 1001;
+    spec.borehole = true;
+    spec.spacing = {0, 0, spacingZ};
+    double rho = 100;
+    for (const auto& [depth, mode] : depthsAndModes) {
+        test::ExportPoint p;
+        p.A = {0, 0, depth};
+        p.B = {1e38, 0, 0};
+        p.M = {0, 0, depth + 0.4};
+        p.N = {1e38, 0, 0};
+        p.depth = depth;
+        p.mode = mode;
+        p.Rho = rho++;
+        spec.points.push_back(p);
+    }
+    return spec;
+}
+
+std::vector<std::string> DataRows(const std::vector<std::string>& lines)
+{
+    const auto at = std::find(lines.begin(), lines.end(), "~ASCII Log data section");
+    return at == lines.end() ? std::vector<std::string>{} : std::vector<std::string>(at + 1, lines.end());
+}
+
+TEST(DataExporterXOLLOG, RunsPaddingAndExtremes)
+{
+    struct Case {
+        const char* what;
+        double spacingZ;
+        std::vector<double> depths;
+        bool pad;
+        const char* start;
+        const char* stop;
+        std::vector<std::string> depthColumn;
+        int excluded;
+    };
+    const Case cases[] = {
+        {"one run", 0.5, {10, 9.5, 9}, false, "10", "9", {"  10.00", "   9.50", "   9.00"}, 0},
+        {"two runs, the shallow one written", 0.5, {10, 9.5, 8, 7.5}, false, "8", "7.5", {"   8.00", "   7.50"}, 2},
+        {"two runs padded", 0.5, {10, 9.5, 8, 7.5}, true, "10", "7.5",
+         {"  10.00", "   9.50", "   9.00", "   8.50", "   8.00", "   7.50"}, 0},
+        {"deep well padded", 5, {1200, 1195, 1180}, true, "1200", "1180",
+         {"1200.00", "1195.00", "1190.00", "1185.00", "1180.00"}, 0},
+        {"depths in any order", 0.25, {1, 1.5, 1.25, 0.75}, false, "1.5", "0.75",
+         {"   1.50", "   1.25", "   1.00", "   0.75"}, 0},
+    };
+    test::ExportEnvironment env;
+    for (const Case& c : cases) {
+        std::vector<std::pair<double, int>> points;
+        for (const double d : c.depths)
+            points.emplace_back(d, 1007);
+        ExportTask task(BoreholeSpec(c.spacingZ, points));
+        const Exported e = Export(task, TExportFormats::XOLLOG, [&](TDatasetFilter& f) { f.DoPadBHData = c.pad; });
+        ASSERT_TRUE(e.ok) << c.what;
+        EXPECT_TRUE(Contains(e.lines, " STRT.M" + std::string(29 - std::strlen(c.start), ' ') + c.start + ":START DEPTH"))
+            << c.what;
+        EXPECT_TRUE(Contains(e.lines, " STOP.M" + std::string(29 - std::strlen(c.stop), ' ') + c.stop + ":STOP DEPTH"))
+            << c.what;
+        std::vector<std::string> depthColumn;
+        for (const std::string& row : DataRows(e.lines))
+            depthColumn.push_back(row.substr(0, 7));
+        EXPECT_EQ(depthColumn, c.depthColumn) << c.what;
+        const auto excluded = std::count_if(e.lines.begin(), e.lines.end(), [](const std::string& l) {
+            return l.size() > 1 && l[0] == '#' && l[1] == ' ' && l.find('.') != std::string::npos &&
+                   l.find("-999.25000") != std::string::npos;
+        });
+        EXPECT_EQ(excluded, c.excluded) << c.what;
+    }
+}
+
+TEST(DataExporterXOLLOG, CurvesComeFromEnabledPointsByMode)
+{
+    test::ExportEnvironment env;
+    // Rho 100, 101, 102: two short normals at 10 m (the later wins), a long
+    // normal at 9.5 m that the user disabled.
+    ExportTask task(BoreholeSpec(0.5, {{10, 1007}, {10, 1007}, {9.5, 1008}}));
+    const Exported e = Export(task, TExportFormats::XOLLOG, [](TDatasetFilter& f) {
+        f.setPointIsActive(2, false);
+        f.DoIncludeIPData = true;  // summed IP off: IP curves stay null
+    });
+    ASSERT_TRUE(e.ok);
+    const std::string null = "   -999.25000";
+    EXPECT_EQ(DataRows(e.lines), (std::vector<std::string>{
+                                     "  10.00" + null + null + "    101.00000" + null + null + null + null + null + null,
+                                     "   9.50" + null + null + null + null + null + null + null + null + null}));
+}
+
+TEST(DataExporterXOLLOG, TasksWithoutAUsableDepthStepOrDepthsAreRefused)
+{
+    struct Case {
+        const char* what;
+        double spacingZ;
+        bool borehole;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"zero step", 0, true, "The Z spacing of task Line 1 is 0: a log needs a depth step above 0."},
+        {"negative step", -0.5, true, "The Z spacing of task Line 1 is -0.5: a log needs a depth step above 0."},
+        {"surface task", 0.5, false, "Task Line 1 is not a borehole task: it has no depths to write a log of."},
+    };
+    for (const Case& c : cases) {
+        test::ExportEnvironment env;
+        ExportTaskSpec spec = BoreholeSpec(c.spacingZ, {{10, 1007}, {9.5, 1007}});
+        spec.borehole = c.borehole;
+        ExportTask task(spec);
+        const Exported e = Export(task, TExportFormats::XOLLOG);
+        EXPECT_FALSE(e.ok) << c.what;
+        EXPECT_FALSE(fs::exists(e.file));
+        EXPECT_EQ(env.notifier.Texts(), std::vector<std::string>{c.message});
+        EXPECT_EQ(CountWarnings(env.errors.Errors(), c.message), 1);
+    }
+}
+
+}  // namespace
+}  // namespace qv
