@@ -512,6 +512,24 @@ TEST_F(ExportDialogLogicTest, FailedExportsKeepTheDialogOpen)
     EXPECT_TRUE(FilterRowsAllIncluded(*task->Dataset().Filter));
 }
 
+TEST_F(ExportDialogLogicTest, AWriterThatRefusesTheTaskIsShownOnceAndWritesNothing)
+{
+    auto task = Project().Open(Project().IPLine, false);  // dipole-dipole: no USF
+    FakeChooser chooser;
+    const auto file = test::makeTempFolder("out") / "line.usf";
+    chooser.Answer = file.string();
+    TExportDialogLogic logic(*task, "Survey");  // the task writers
+    TExportDialogState s;
+    s.exportType = eftUSF;
+    logic.setState(s);
+    logic.Activate();
+    EXPECT_EQ(logic.ExportClicked(chooser.Chooser()), TExportOutcome::eoStayOpen);
+    ASSERT_EQ(m_notifier.Messages.size(), 1u);
+    EXPECT_NE(m_notifier.Messages[0].Text.find("Universal Sounding Format"), std::string::npos)
+        << m_notifier.Messages[0].Text;
+    EXPECT_FALSE(std::filesystem::exists(file));
+}
+
 TEST_F(ExportDialogLogicTest, WithoutAFileTypeNothingIsAsked)
 {
     auto task = Project().Open(Project().IPLine, false);

@@ -11,6 +11,8 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
+#include <fstream>
+#include <iterator>
 
 #include "controllers/ExportDialogProject.h"
 #include "controllers/ui/ExportForm.h"
@@ -257,6 +259,37 @@ TEST_F(ExportFormTest, ChoosingRes2dinvAndExportingClosesWithOk)
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(form->getState().exportType, eftRes2dinv);
     EXPECT_EQ(m_ini->LastExportDir(), folder.string());
+}
+
+TEST_F(ExportFormTest, ExportsARes2dinvFileWithTheTaskWriters)
+{
+    auto task = Project().Open(Project().IPLine, false);
+    TExportForm form(nullptr, {}, "Survey", *task);
+    TExportDialogState s;
+    s.sumIP = ewmSingle;
+    form.setState(s);
+    const auto file = test::makeTempFolder("out") / "line.dat";
+    form.setFileChooser([&](const TSaveFileRequest&) { return std::optional<std::string>(file.string()); });
+    form.show();
+    auto* single = Child<QSpinBox>(form, "spnSingleWindow");
+    single->setValue(2);
+    Click(Child<QRadioButton>(form, "rb2Dinv"));
+    Click(Child<QPushButton>(form, "btnExport"));
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_TRUE(m_notifier.Messages.empty()) << m_notifier.Texts().front();
+
+    std::ifstream in(file, std::ios::binary);
+    ASSERT_TRUE(in) << file;
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.substr(0, 9), "IP line\r\n");
+    // The time line of window 2 alone (its delay, then its length), and one
+    // data line per point.
+    EXPECT_NE(text.find("Chargeability\r\nmV/V\r\n0.01 0.023\r\n"), std::string::npos);
+    int dataLines = 0;
+    for (std::size_t at = text.find("\n4\t"); at != std::string::npos; at = text.find("\n4\t", at + 1))
+        ++dataLines;
+    EXPECT_EQ(dataLines, task->Dataset().number_of_datapoints());
+    EXPECT_EQ(text.substr(text.size() - 24), "0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n");
 }
 
 TEST_F(ExportFormTest, CancellingTheFileDialogClosesWithCancel)
