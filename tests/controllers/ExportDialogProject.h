@@ -62,6 +62,7 @@ public:
         return task;
     }
     std::unique_ptr<TInternalTask> OpenMixed() { return Open(kMixedTask, false, false); }
+    const std::filesystem::path& File() const { return m_file; }
 
     SurveyTask IPLine, ResistivityLine, Borehole, Tomography;
 

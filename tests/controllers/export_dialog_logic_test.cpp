@@ -530,6 +530,23 @@ TEST_F(ExportDialogLogicTest, AWriterThatRefusesTheTaskIsShownOnceAndWritesNothi
     EXPECT_FALSE(std::filesystem::exists(file));
 }
 
+TEST_F(ExportDialogLogicTest, ATaskWhoseDataCannotBeReadLeavesExportDisabled)
+{
+    ExportDialogProject own;
+    auto task = own.Open(own.IPLine, false);
+    std::filesystem::remove(own.File());
+    TExportDialogLogic logic(*task, "Survey", FakeWriter().Exporter());
+    logic.setState({});
+    logic.Activate();
+    EXPECT_FALSE(logic.Controls().ExportEnabled);
+    ASSERT_EQ(m_notifier.Messages.size(), 1u);
+    EXPECT_EQ(m_notifier.Messages[0].Kind, TMessageKind::mkError);
+    const TError* entry = m_errors.Errors().CurrItem();
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->Severity, eErrSevWarning);
+    EXPECT_EQ(entry->Proc, "FormActivate");
+}
+
 TEST_F(ExportDialogLogicTest, WithoutAFileTypeNothingIsAsked)
 {
     auto task = Project().Open(Project().IPLine, false);
