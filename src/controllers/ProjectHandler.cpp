@@ -16,8 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kExportFormatNames[] = {"TXT", "USF", "RES2DINV", "RES3DINV", "XOLLOG", "BERT", "AGSINI"};
-
 std::string Lower(std::string text)
 {
     for (char& c : text)
@@ -445,16 +443,12 @@ bool TProjectHandler::AddProjectFromInstrumentToProjectGroup(const std::string& 
 
 // ------------------------------------------------------------ export
 
-bool TProjectHandler::ExportToFile(TInternalTask& /*pcTask*/, const fs::path& /*psFilePath*/,
-                                   const std::string& /*psProjectName*/, int peExportFormat)
+bool TProjectHandler::ExportToFile(TInternalTask& pcTask, const fs::path& psFilePath,
+                                   const std::string& psProjectName, int peExportFormat)
 {
-    if (peExportFormat < TXT || peExportFormat > AGSINI)
+    if (peExportFormat < 0 || peExportFormat >= kExportFormatCount)
         throw std::invalid_argument("TExportFormats: Unexpected format value");
-    ReportToUser(TMessageKind::mkError, eErrSevWarning,
-                 std::string("The export format ") + kExportFormatNames[peExportFormat] +
-                     " is not available in this version.",
-                 kProjectHandlerUnit, "ExportToFile");
-    return false;
+    return ExportTaskToFile(pcTask, psFilePath, psProjectName, static_cast<TExportFormats>(peExportFormat));
 }
 
 }  // namespace qv

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "controllers/DataExporter.h"
 #include "controllers/ProjectsFile.h"
 #include "instrument/KQProject.h"
 #include "model/InternalProject.h"
@@ -23,8 +24,6 @@
 namespace qv {
 
 inline constexpr const char* kProjectHandlerUnit = "ProjectHandler";
-
-enum TExportFormats : int { TXT, USF, RES2DINV, RES3DINV, XOLLOG, BERT, AGSINI };
 
 // The projects file could not be read, or reading stopped at an entry it
 // cannot trust; what was read before stays loaded.
@@ -86,9 +85,10 @@ public:
     // Drops such an entry from the file's next save.
     void RemoveUnavailableProject(const TUnavailableProject* entry);
 
-    // Writes one task in one format. Until the exporters exist every format
-    // is reported as not available (false); a value outside the formats
-    // throws "TExportFormats: Unexpected format value".
+    // Writes one task in one format (a `TExportFormats` value) with the
+    // options of the task dataset's filter; false when nothing was written
+    // (the user has been told why). A value outside the formats throws
+    // "TExportFormats: Unexpected format value".
     bool ExportToFile(TInternalTask& pcTask, const std::filesystem::path& psFilePath,
                       const std::string& psProjectName, int peExportFormat);
 

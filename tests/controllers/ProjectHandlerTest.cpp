@@ -408,10 +408,11 @@ TEST(ProjectHandler, GroupNamesRemovalAndExport)
     } catch (const std::exception& e) {
         EXPECT_EQ(std::string(e.what()), "TExportFormats: Unexpected format value");
     }
-    EXPECT_FALSE(handler.ExportToFile(task, disk / "out.txt", "Line1", RES2DINV));
-    ASSERT_EQ(env.notifier.Messages.size(), 1u);
-    EXPECT_EQ(env.notifier.Messages[0].Text, "The export format RES2DINV is not available in this version.");
     EXPECT_FALSE(fs::exists(disk / "out.txt"));
+    EXPECT_TRUE(handler.ExportToFile(task, disk / "out.dat", "Line1", int(TExportFormats::RES2DINV)));
+    EXPECT_TRUE(env.notifier.Messages.empty());
+    ASSERT_TRUE(fs::exists(disk / "out.dat"));
+    EXPECT_EQ(ReadTextLines(disk / "out.dat").front(), task.Name());
 
     handler.UnLinkProject(*groups[1], groups[1]->Item(0));
     EXPECT_EQ(groups[1]->Count(), 0);
