@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "controllers/DatasetFilter.h"
+#include "controllers/ProjectHandler.h"
 #include "controllers/TaskDataset.h"
 #include "model/AppIni.h"
 #include "model/Errors.h"
@@ -59,6 +60,14 @@ TExportFormats ExportFormatOfFileType(int exportType)
     if (!ValidFileType(exportType))
         throw std::out_of_range("Export file type " + FormatInt(exportType) + " does not exist");
     return kFileTypes[exportType].Format;
+}
+
+TTaskExporter ProjectHandlerExporter(TProjectHandler& handler)
+{
+    return [&handler](TInternalTask& task, const std::filesystem::path& file, const std::string& projectName,
+                      TExportFormats format) {
+        return handler.ExportToFile(task, file, projectName, static_cast<int>(format));
+    };
 }
 
 TSaveFileRequest SaveFileRequestOf(int exportType)

@@ -19,6 +19,7 @@ namespace qv {
 
 class TInternalTask;
 class TDatasetFilter;
+class TProjectHandler;
 
 inline constexpr const char* kExportDialogUnit = "ExportDialog";
 
@@ -125,6 +126,9 @@ using TFileChooser = std::function<std::optional<std::string>(const TSaveFileReq
 // has told the user why).
 using TTaskExporter = std::function<bool(TInternalTask& task, const std::filesystem::path& file,
                                          const std::string& projectName, TExportFormats format)>;
+
+// Writes through `handler.ExportToFile`; the handler must outlive the result.
+TTaskExporter ProjectHandlerExporter(TProjectHandler& handler);
 
 // The save-file dialog's title, filter and extension of a file type; the
 // directory and proposed name stay empty.

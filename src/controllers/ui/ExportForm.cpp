@@ -133,6 +133,12 @@ TTaskExporter WithBusyCursor(TTaskExporter exporter)
 
 }  // namespace
 
+TExportForm::TExportForm(QWidget* parent, TProjectHandler& handler, const std::string& projectName,
+                         TInternalTask& task)
+    : TExportForm(parent, ProjectHandlerExporter(handler), projectName, task)
+{
+}
+
 TExportForm::TExportForm(QWidget* parent, TTaskExporter exporter, const std::string& projectName, TInternalTask& task)
     : QDialog(parent), m_logic(task, projectName, WithBusyCursor(std::move(exporter)))
 {

@@ -21,6 +21,8 @@ namespace qv {
 class TExportForm : public QDialog {
     Q_OBJECT
 public:
+    // The project handler writes the file.
+    TExportForm(QWidget* parent, TProjectHandler& handler, const std::string& projectName, TInternalTask& task);
     // `exporter` writes the file (by default `ExportTaskToFile`).
     TExportForm(QWidget* parent, TTaskExporter exporter, const std::string& projectName, TInternalTask& task);
 

@@ -15,6 +15,7 @@
 #include <iterator>
 
 #include "controllers/ExportDialogProject.h"
+#include "controllers/ProjectHandler.h"
 #include "controllers/ui/ExportForm.h"
 #include "model/AppIni.h"
 #include "model/Errors.h"
@@ -261,10 +262,11 @@ TEST_F(ExportFormTest, ChoosingRes2dinvAndExportingClosesWithOk)
     EXPECT_EQ(m_ini->LastExportDir(), folder.string());
 }
 
-TEST_F(ExportFormTest, ExportsARes2dinvFileWithTheTaskWriters)
+TEST_F(ExportFormTest, ExportsARes2dinvFileThroughTheProjectHandler)
 {
     auto task = Project().Open(Project().IPLine, false);
-    TExportForm form(nullptr, {}, "Survey", *task);
+    TProjectHandler handler;
+    TExportForm form(nullptr, handler, "Survey", *task);
     TExportDialogState s;
     s.sumIP = ewmSingle;
     form.setState(s);
