@@ -180,8 +180,8 @@ TEST_P(ExportGolden, FileMatchesTheReviewedOne)
     test::ExpectGolden(file, c.golden);
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, ExportGolden, ::testing::ValuesIn(kCases), [](const auto& info) {
-    std::string name = info.param.golden;
+INSTANTIATE_TEST_SUITE_P(Formats, ExportGolden, ::testing::ValuesIn(kCases), [](const auto& testCase) {
+    std::string name = testCase.param.golden;
     for (char& ch : name) {
         if (!std::isalnum(static_cast<unsigned char>(ch)))
             ch = '_';

@@ -214,8 +214,9 @@ TEST(ProjectHandler, AFileThatDidNotLoadWhollyIsKeptBeforeTheNextSave)
                 projects += group->Count();
             EXPECT_EQ(projects, c.loadedProjects);
         }
-        if (std::string(c.what) == "wrong root")
+        if (std::string(c.what) == "wrong root") {
             EXPECT_TRUE(HasEntry(env.errors.Errors(), "Malformed projectfile: " + handler.ProjectsFile().string()));
+        }
         if (std::string(c.what).starts_with("task id")) {
             // What came before the bad entry is loaded.
             ASSERT_EQ(handler.ProjectGroups().size(), 1u);
