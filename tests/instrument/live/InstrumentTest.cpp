@@ -180,7 +180,7 @@ TEST(InstrumentFixAlive, ReconnectsOnceAfterTheConnectionDropped)
 {
     QV_REQUIRE_STAND_IN();
     StandInInstrument standIn;
-    ScopedInstrumentAccess access(AccessTo(standIn, 2000));
+    ScopedInstrumentAccess access(AccessTo(standIn));
     ScopedAppErrors errors;
 
     // Never connected: fails at once.
