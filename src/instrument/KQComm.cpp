@@ -179,6 +179,22 @@ TInstrumentAddress ParseInstrumentAddress(std::string_view address, int defaultP
     return result;
 }
 
+TSshEndpoint InstrumentEndpoint(std::string_view address, std::string user, std::string password,
+                                int connectTimeoutMs, int idleTimeoutMs)
+{
+    const TInstrumentAccess& access = InstrumentAccess();
+    const TInstrumentAddress parsed = ParseInstrumentAddress(address, access.Port);
+    TSshEndpoint endpoint;
+    endpoint.Host = parsed.Host;
+    endpoint.Port = parsed.Port;
+    endpoint.User = std::move(user);
+    endpoint.Password = std::move(password);
+    endpoint.KnownHostsFile = KnownHostsFileOf(access);
+    endpoint.ConnectTimeoutMs = connectTimeoutMs;
+    endpoint.IdleTimeoutMs = idleTimeoutMs;
+    return endpoint;
+}
+
 // ---- The link --------------------------------------------------------------
 
 struct TKQComm::TListing {
@@ -223,15 +239,8 @@ bool TKQComm::InitComm()
     }
     try {
         const TInstrumentAccess& access = InstrumentAccess();
-        const TInstrumentAddress address = ParseInstrumentAddress(m_hostname, access.Port);
-        TSshEndpoint endpoint;
-        endpoint.Host = address.Host;
-        endpoint.Port = address.Port;
-        endpoint.User = access.User;
-        endpoint.Password = access.LinkPassword;
-        endpoint.KnownHostsFile = KnownHostsFileOf(access);
-        endpoint.ConnectTimeoutMs = access.SftpConnectTimeoutMs;
-        endpoint.IdleTimeoutMs = access.SftpIdleTimeoutMs;
+        const TSshEndpoint endpoint = InstrumentEndpoint(m_hostname, access.User, access.LinkPassword,
+                                                         access.SftpConnectTimeoutMs, access.SftpIdleTimeoutMs);
 
         if (!m_sftp.Connect(endpoint)) {
             // A refused host key must reach the user with its fingerprints.
@@ -674,16 +683,8 @@ bool TKQComm::UploadDataUploadFile(const std::filesystem::path& localPath, const
 TSshEndpoint TKQComm::CommandEndpoint() const
 {
     const TInstrumentAccess& access = InstrumentAccess();
-    const TInstrumentAddress address = ParseInstrumentAddress(m_hostname, access.Port);
-    TSshEndpoint endpoint;
-    endpoint.Host = address.Host;
-    endpoint.Port = address.Port;
-    endpoint.User = access.User;
-    endpoint.Password = access.LinkPassword;
-    endpoint.KnownHostsFile = KnownHostsFileOf(access);
-    endpoint.ConnectTimeoutMs = access.CommandConnectTimeoutMs;
-    endpoint.IdleTimeoutMs = access.CommandTimeoutMs;
-    return endpoint;
+    return InstrumentEndpoint(m_hostname, access.User, access.LinkPassword, access.CommandConnectTimeoutMs,
+                              access.CommandTimeoutMs);
 }
 
 TExecResult TKQComm::RunRemoteCommand(std::string_view command)

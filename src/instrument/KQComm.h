@@ -75,6 +75,10 @@ struct TInstrumentAddress {
     int Port = 22;
 };
 TInstrumentAddress ParseInstrumentAddress(std::string_view address, int defaultPort);
+// The endpoint of an instrument address with the process's port and
+// known-hosts file (`InstrumentAccess`) and the given login and time-outs.
+TSshEndpoint InstrumentEndpoint(std::string_view address, std::string user, std::string password,
+                                int connectTimeoutMs, int idleTimeoutMs);
 
 // ---- The link --------------------------------------------------------------
 

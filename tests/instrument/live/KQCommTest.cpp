@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "instrument/KQComm.h"
+#include "instrument/KQRemoteSH.h"
 #include "instrument/live/StandInAccess.h"
 #include "model/Errors.h"
 #include "model/Folders.h"
@@ -517,4 +518,28 @@ TEST_F(LinkTest, ClockTimeZoneAndPackages)
     EXPECT_FALSE(m_link.KQTime_SetTimeZone("Europe/Berlin"));
     EXPECT_EQ(m_link.KQTime_InstallIPKFile(local / "tzdata-z_2024b-r0_all.ipk"), TIpkInstallResult::irFailed);
     EXPECT_TRUE(StandIn().Exists(p + "P1"));
+}
+
+TEST(RemoteShell, CommandsWithTheCallersOwnLogin)
+{
+    QV_REQUIRE_STAND_IN();
+    StandInInstrument standIn;
+    ScopedInstrumentAccess access(AccessTo(standIn));
+    KQRemoteSHClass shell(AddressOf(standIn), StandInInstrument::User(), StandInInstrument::Password());
+    std::string error;
+    EXPECT_EQ(shell.Cmd("echo a; echo b >&2; exit 3", error), "a\r\nb\r\n");
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(shell.LastResult().ExitStatus, 3);
+
+    EXPECT_EQ(shell.SetTimeout(1000), 5000);
+    EXPECT_EQ(shell.Cmd("sleep 3; echo late", error), "");
+    EXPECT_THAT(error, HasSubstr("1000 ms"));
+
+    KQRemoteSHClass wrong(AddressOf(standIn), StandInInstrument::User(), "wrong");
+    error.clear();
+    EXPECT_EQ(wrong.Cmd("echo a", error), "");
+    EXPECT_THAT(error, HasSubstr("refused the login"));
+    KQRemoteSHClass nowhere("", StandInInstrument::User(), StandInInstrument::Password());
+    EXPECT_EQ(nowhere.Cmd("echo a", error), "");
+    EXPECT_EQ(error, "No hostname supplied");
 }
