@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "instrument/KQComm.h"
 #include "instrument/SftpClient.h"
 #include "instrument/SshClient.h"
 #include "support/fixtures/StandInInstrument.h"
@@ -310,6 +311,58 @@ void BM_CommandFirstByteOpenSsh(benchmark::State& state)
     state.counters["median_ms"] = times[times.size() / 2] * 1000;
 }
 BENCHMARK(BM_CommandFirstByteOpenSsh)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Listing an instrument with 100 projects of 20 full-waveform folders with
+// 10 files each, without and with the data files.
+void BM_ReadProjects(benchmark::State& state)
+{
+    Bench& bench = TheBench();
+    if (!bench.Skip.empty()) {
+        state.SkipWithError(bench.Skip.c_str());
+        return;
+    }
+    const bool withDataFiles = state.range(0) != 0;
+    const std::string projects = bench.StandIn->ProjectsPath();
+    static bool made = false;
+    if (!made) {
+        for (int p = 0; p < 100; ++p) {
+            const std::string project = projects + "P" + std::to_string(p) + "/";
+            bench.StandIn->WriteFile(project + "project_name.txt", "Project " + std::to_string(p));
+            bench.StandIn->WriteFile(project + "project.db", std::string(4096, 'd'));
+            for (int f = 0; f < 20; ++f)
+                for (int n = 0; n < 10; ++n)
+                    bench.StandIn->WriteFile(project + "RawData/FW" + std::to_string(f) + "/0001-00000" +
+                                                 std::to_string(n) + ".raw",
+                                             "r");
+        }
+        made = true;
+    }
+    qv::TInstrumentAccess access;
+    access.Port = bench.StandIn->Port();
+    access.User = qv::test::StandInInstrument::User();
+    access.LinkPassword = qv::test::StandInInstrument::Password();
+    access.KnownHostsFile = bench.Work / "known_hosts";
+    qv::ScopedInstrumentAccess scoped(access);
+    qv::TKQComm link;
+    link.SetHostname(bench.StandIn->Host() + ":" + std::to_string(bench.StandIn->Port()));
+    if (!link.InitComm()) {
+        state.SkipWithError("cannot connect");
+        return;
+    }
+    std::uint64_t requests = 0;
+    for (auto _ : state) {
+        qv::TKQProjects list;
+        const std::uint64_t before = link.RequestCount();
+        if (!link.ReadProjects(projects, withDataFiles, list) || list.Count() != 100 ||
+            list.TotalNoOfFiles() != (withDataFiles ? 20000 : 0)) {
+            state.SkipWithError("wrong listing");
+            return;
+        }
+        requests = link.RequestCount() - before;
+    }
+    state.counters["sftp_requests"] = double(requests);
+}
+BENCHMARK(BM_ReadProjects)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -120,6 +120,8 @@ public:
     bool NewMediaDirExists() { return TestOpenDir(std::string(KQProjectsPathRev2)); }
     bool TestOpenDir(const std::string& path) { return m_sftp.TestOpenDir(path); }
     const std::string& LastErrorText() const { return m_sftp.LastErrorText(); }
+    // SFTP requests sent on the current connection.
+    std::uint64_t RequestCount() const { return m_sftp.RequestCount(); }
 
     // The last folder listing ("." and ".." and unusable names left out).
     const TKQFileDatas& Listing() const { return m_files; }
