@@ -105,7 +105,7 @@ TeNewInstrument TInstrumentHandler::ConnectNewInstrument(const std::string& psIP
 {
     int used = -1;
     for (int i = 0; i < Count(); ++i)
-        if (Item(i)->IpNo() == psIPNo && Item(i)->IsConnected())
+        if (SameInstrumentAddress(Item(i)->IpNo(), psIPNo) && Item(i)->IsConnected())
             used = i;
     if (used >= 0) {
         m_index = used;

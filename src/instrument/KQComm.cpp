@@ -179,6 +179,14 @@ TInstrumentAddress ParseInstrumentAddress(std::string_view address, int defaultP
     return result;
 }
 
+bool SameInstrumentAddress(std::string_view a, std::string_view b)
+{
+    const int port = InstrumentAccess().Port;
+    const TInstrumentAddress first = ParseInstrumentAddress(a, port);
+    const TInstrumentAddress second = ParseInstrumentAddress(b, port);
+    return !first.Host.empty() && first.Host == second.Host && first.Port == second.Port;
+}
+
 TSshEndpoint InstrumentEndpoint(std::string_view address, std::string user, std::string password,
                                 int connectTimeoutMs, int idleTimeoutMs)
 {

@@ -75,6 +75,8 @@ struct TInstrumentAddress {
     int Port = 22;
 };
 TInstrumentAddress ParseInstrumentAddress(std::string_view address, int defaultPort);
+// Both texts name the same host and port ("10.0.0.5" and "10.0.0.5:22" do).
+bool SameInstrumentAddress(std::string_view a, std::string_view b);
 // The endpoint of an instrument address with the process's port and
 // known-hosts file (`InstrumentAccess`) and the given login and time-outs.
 TSshEndpoint InstrumentEndpoint(std::string_view address, std::string user, std::string password,

@@ -87,6 +87,15 @@ TEST(KQCommPaths, AddressesCarryAPortOnlyWhenTheyNameOne)
     }
 }
 
+TEST(KQCommPaths, SameAddressIsTheSameHostAndPort)
+{
+    EXPECT_TRUE(SameInstrumentAddress("10.0.0.5", "10.0.0.5:22"));
+    EXPECT_TRUE(SameInstrumentAddress("127.0.0.1:40022", " 127.0.0.1:40022"));
+    EXPECT_FALSE(SameInstrumentAddress("127.0.0.1:40022", "127.0.0.1:40023"));
+    EXPECT_FALSE(SameInstrumentAddress("10.0.0.5", "10.0.0.6"));
+    EXPECT_FALSE(SameInstrumentAddress("", ""));
+}
+
 TEST(InstrumentLog, VersionLinesGiveTheTextAfterTheirMarker)
 {
     const std::string log = "boot\r\nKQ Release: 2.3.1 \r\nRelease: 9.9\nTX SW: 1.07\n";
