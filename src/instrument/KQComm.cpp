@@ -1,11 +1,10 @@
 #include "instrument/KQComm.h"
 
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <exception>
 #include <memory>
 
+#include "controllers/Sqlite.h"
 #include "model/Errors.h"
 #include "model/Folders.h"
 #include "model/Helpers.h"
@@ -63,44 +62,19 @@ TKQFileData FileDataOf(const std::string& folder, const TRemoteEntry& entry)
     return data;
 }
 
-// A project database opened read-only for one query.
-class TReadOnlyDatabase {
-public:
-    explicit TReadOnlyDatabase(const std::filesystem::path& file)
-    {
-        if (sqlite3_open_v2(file.c_str(), &m_db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-            sqlite3_close(m_db);
-            m_db = nullptr;
-        }
+// The first value of a table's Time column as text: empty when the table has
+// no row or the value is NULL, nothing when the file cannot answer the query
+// (no such table, not a database).
+std::optional<std::string> FirstTime(const std::filesystem::path& file, std::string_view table)
+{
+    try {
+        const TSQLiteConnection db(file);
+        TSQLiteStatement statement = db.Prepare("Select Time from " + std::string(table) + " Order By ROWID Limit 1");
+        return statement.Step() ? statement.ColumnText(0) : std::string();
+    } catch (const std::exception&) {
+        return std::nullopt;
     }
-    ~TReadOnlyDatabase() { sqlite3_close(m_db); }
-    TReadOnlyDatabase(const TReadOnlyDatabase&) = delete;
-    TReadOnlyDatabase& operator=(const TReadOnlyDatabase&) = delete;
-
-    // The first column of the first row as text: empty for no row or NULL,
-    // nothing when the query cannot run (no such table, not a database).
-    std::optional<std::string> FirstValue(const char* sql) const
-    {
-        sqlite3_stmt* statement = nullptr;
-        if (!m_db || sqlite3_prepare_v2(m_db, sql, -1, &statement, nullptr) != SQLITE_OK) {
-            sqlite3_finalize(statement);
-            return std::nullopt;
-        }
-        std::optional<std::string> value;
-        const int step = sqlite3_step(statement);
-        if (step == SQLITE_DONE) {
-            value.emplace();
-        } else if (step == SQLITE_ROW) {
-            const auto* text = sqlite3_column_text(statement, 0);
-            value.emplace(text ? reinterpret_cast<const char*>(text) : "");
-        }
-        sqlite3_finalize(statement);
-        return value;
-    }
-
-private:
-    sqlite3* m_db = nullptr;
-};
+}
 
 }  // namespace
 
@@ -713,22 +687,16 @@ bool TKQComm::ProjectTimeFromKQ(const std::string& dbFile, DateTime& time)
     if (!DownloadFile(dbFile, local))
         return false;
     bool found = false;
-    {
-        const TReadOnlyDatabase db(local);
-        for (const char* sql : {"Select Time from Sessions Order By ROWID Limit 1",
-                                "Select Time from Tasks Order By ROWID Limit 1"}) {
-            const auto value = db.FirstValue(sql);
-            DateTime read;
-            const TProjectTimeAnswer answer =
-                value ? JudgeProjectTimeText(*value, read) : TProjectTimeAnswer::ptFailed;
-            if (answer == TProjectTimeAnswer::ptNoTime)
-                continue;
-            if (answer == TProjectTimeAnswer::ptTime) {
-                time = read;
-                found = true;
-            }
-            break;
-        }
+    for (const char* table : {"Sessions", "Tasks"}) {
+        const auto value = FirstTime(local, table);
+        DateTime read;
+        const TProjectTimeAnswer answer = value ? JudgeProjectTimeText(*value, read) : TProjectTimeAnswer::ptFailed;
+        if (answer == TProjectTimeAnswer::ptNoTime)
+            continue;
+        found = answer == TProjectTimeAnswer::ptTime;
+        if (found)
+            time = read;
+        break;
     }
     std::error_code ec;
     std::filesystem::remove(local, ec);
