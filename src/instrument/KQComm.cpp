@@ -4,7 +4,6 @@
 #include <exception>
 #include <memory>
 
-#include "controllers/Sqlite.h"
 #include "model/Errors.h"
 #include "model/Folders.h"
 #include "model/Helpers.h"
@@ -60,20 +59,6 @@ TKQFileData FileDataOf(const std::string& folder, const TRemoteEntry& entry)
     data.DatatypeString = entry.TypeText;
     data.Size = std::int64_t(std::min<std::uint64_t>(entry.Size, std::uint64_t(INT64_MAX)));
     return data;
-}
-
-// The first value of a table's Time column as text: empty when the table has
-// no row or the value is NULL, nothing when the file cannot answer the query
-// (no such table, not a database).
-std::optional<std::string> FirstTime(const std::filesystem::path& file, std::string_view table)
-{
-    try {
-        const TSQLiteConnection db(file);
-        TSQLiteStatement statement = db.Prepare("Select Time from " + std::string(table) + " Order By ROWID Limit 1");
-        return statement.Step() ? statement.ColumnText(0) : std::string();
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
 }
 
 }  // namespace
@@ -681,26 +666,9 @@ TExecResult TKQComm::RunRemoteCommand(std::string_view command)
 
 bool TKQComm::ProjectTimeFromKQ(const std::string& dbFile, DateTime& time)
 {
-    static std::atomic<unsigned> counter = 0;
-    const std::filesystem::path local =
-        TempFolder() / ("project-time-" + std::to_string(++counter) + std::string(KQProjectDbFile));
-    if (!DownloadFile(dbFile, local))
-        return false;
-    bool found = false;
-    for (const char* table : {"Sessions", "Tasks"}) {
-        const auto value = FirstTime(local, table);
-        DateTime read;
-        const TProjectTimeAnswer answer = value ? JudgeProjectTimeText(*value, read) : TProjectTimeAnswer::ptFailed;
-        if (answer == TProjectTimeAnswer::ptNoTime)
-            continue;
-        found = answer == TProjectTimeAnswer::ptTime;
-        if (found)
-            time = read;
-        break;
-    }
-    std::error_code ec;
-    std::filesystem::remove(local, ec);
-    return found;
+    // Asked of the instrument's own sqlite3: a project database can be large,
+    // and only its first time is wanted.
+    return ReadProjectTime([this](std::string_view command) { return RunRemoteCommand(command); }, dbFile, time);
 }
 
 bool TKQComm::DeleteProjectFolder(const std::string& path, const std::string& projectsPath)

@@ -179,8 +179,7 @@ public:
     // Runs one command on the instrument as the link's user.
     TExecResult RunRemoteCommand(std::string_view command);
     // The first time of the project database's Sessions table, else of its
-    // Tasks table; the database is fetched into the private temporary folder
-    // and read there.
+    // Tasks table, asked of the instrument's sqlite3.
     bool ProjectTimeFromKQ(const std::string& dbFile, DateTime& time);
     bool DeleteProjectFolder(const std::string& path, const std::string& projectsPath);
     std::string KQTime_GetCurrentTime();
