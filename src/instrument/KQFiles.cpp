@@ -9,6 +9,16 @@ TKQFile& TKQFiles::Add(std::string psFilename)
     return file;
 }
 
+void TKQFiles::KeepFirst(int count)
+{
+    if (count < 0)
+        count = 0;
+    if (count < Count())
+        m_list.resize(std::size_t(count));
+    if (m_index >= Count())
+        m_index = Count() - 1;
+}
+
 void TKQFiles::ReCalcSizes()
 {
     m_sizes = 0;

@@ -31,6 +31,9 @@ public:
     // Appends a new file of that name, makes it current and returns it.
     TKQFile& Add(std::string psFilename);
 
+    // Frees every file after the first `count`.
+    void KeepFirst(int count);
+
     // Sum of the files' sizes, as of the last `ReCalcSizes`.
     std::int64_t Sizes() const { return m_sizes; }
     void ReCalcSizes();

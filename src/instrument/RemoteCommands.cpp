@@ -6,16 +6,6 @@ namespace qv {
 
 namespace {
 
-constexpr std::string_view Blanks = " \t\r\n";
-
-std::string_view Trim(std::string_view text)
-{
-    const auto first = text.find_first_not_of(Blanks);
-    if (first == std::string_view::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(Blanks) - first + 1);
-}
-
 bool IsAsciiAlnum(char c)
 {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
@@ -33,6 +23,15 @@ constexpr std::string_view SyncHardwareClock = " && hwclock -u --systohc";
 DateTime ZeroDate() { return DateTime::FromCivil(1899, 12, 30); }
 
 }  // namespace
+
+std::string_view TrimBlanks(std::string_view text)
+{
+    constexpr std::string_view Blanks = " \t\r\n";
+    const auto first = text.find_first_not_of(Blanks);
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(Blanks) - first + 1);
+}
 
 std::string ShellQuote(std::string_view text)
 {
@@ -79,7 +78,12 @@ TProjectTimeAnswer JudgeProjectTime(const TExecResult& result, DateTime& time)
 {
     if (!result.Succeeded())
         return TProjectTimeAnswer::ptFailed;
-    const std::string_view text = Trim(result.Output);
+    return JudgeProjectTimeText(result.Output, time);
+}
+
+TProjectTimeAnswer JudgeProjectTimeText(std::string_view output, DateTime& time)
+{
+    const std::string_view text = TrimBlanks(output);
     if (text.empty())
         return TProjectTimeAnswer::ptNoTime;  // the table has no row
     const auto parsed = DateTime::Parse(text);
@@ -201,7 +205,7 @@ std::optional<std::string> SetTimeZoneCommand(std::string_view timeZone)
 
 bool IsValidNtpServer(std::string_view server)
 {
-    server = Trim(server);
+    server = TrimBlanks(server);
     if (server.empty() || server.size() > 253 || server.front() == '-' || server.front() == '.')
         return false;
     return std::all_of(server.begin(), server.end(),
@@ -212,7 +216,7 @@ std::optional<std::string> UpdateTimeNTPCommand(std::string_view server)
 {
     if (!IsValidNtpServer(server))
         return std::nullopt;
-    return "ntpdate " + ShellQuote(Trim(server)) + std::string(SyncHardwareClock);
+    return "ntpdate " + ShellQuote(TrimBlanks(server)) + std::string(SyncHardwareClock);
 }
 
 bool UpdateTimeNTPSucceeded(const TExecResult& result)

@@ -24,6 +24,9 @@ namespace qv {
 // Runs one command on the instrument; the link supplies it.
 using TRemoteRunner = std::function<TExecResult(std::string_view command)>;
 
+// The text without surrounding blanks, tabs and line ends.
+std::string_view TrimBlanks(std::string_view text);
+
 // `text` as one POSIX shell word: in single quotes, each "'" written as '\''.
 std::string ShellQuote(std::string_view text);
 
@@ -43,6 +46,8 @@ enum class TProjectTimeAnswer {
     ptFailed,  // the command did not run, failed, or printed something else
 };
 TProjectTimeAnswer JudgeProjectTime(const TExecResult& result, DateTime& time);
+// The same judgement of the text the query gave (empty: no row, or no value).
+TProjectTimeAnswer JudgeProjectTimeText(std::string_view text, DateTime& time);
 
 // The time of the project's first session, or of its first task when the
 // sessions give none. False when neither gives a time or the instrument

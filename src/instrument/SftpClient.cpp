@@ -388,11 +388,15 @@ bool TSftpClient::Drain(std::vector<TPending>& pending)
     return true;
 }
 
-std::optional<std::vector<TRemoteEntry>> TSftpClient::ReadDir(const std::string& path)
+std::optional<std::vector<TRemoteEntry>> TSftpClient::ReadDir(const std::string& path, bool* opened)
 {
+    if (opened)
+        *opened = false;
     auto handle = OpenHandle(FXP_OPENDIR, TOut().Str(path).Bytes(), "Cannot open folder " + path);
     if (!handle)
         return std::nullopt;
+    if (opened)
+        *opened = true;
     std::vector<TRemoteEntry> entries;
     bool listed = true;
     for (;;) {

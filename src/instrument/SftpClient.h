@@ -98,10 +98,13 @@ public:
     bool IsConnected() const;
     void Disconnect();
     const std::string& LastErrorText() const { return m_error; }
+    // The last `Connect` was refused for a changed host key.
+    bool HostKeyRefused() const { return m_connection.HostKeyRefused(); }
 
     // Every entry of a folder as the server lists it ("." and ".." included
     // when the server sends them); the folder handle is always closed.
-    std::optional<std::vector<TRemoteEntry>> ReadDir(const std::string& path);
+    // `opened` tells whether a failure came after the folder was opened.
+    std::optional<std::vector<TRemoteEntry>> ReadDir(const std::string& path, bool* opened = nullptr);
     // Whether the folder can be opened (the handle is closed again).
     bool TestOpenDir(const std::string& path);
     // What the path is (links followed).

@@ -125,6 +125,7 @@ bool TSshConnection::Connect(const TSshEndpoint& endpoint)
     Disconnect();
     m_endpoint = endpoint;
     m_error.clear();
+    m_hostKeyRefused = false;
     m_session = ssh_new();
     if (!m_session) {
         m_error = "Cannot create an SSH session";
@@ -190,6 +191,7 @@ bool TSshConnection::CheckHostKey()
         return true;
     case SSH_KNOWN_HOSTS_CHANGED:
     case SSH_KNOWN_HOSTS_OTHER: {
+        m_hostKeyRefused = true;
         const std::string recorded = RecordedFingerprint(m_endpoint.KnownHostsFile, m_endpoint.Host, m_endpoint.Port);
         m_error = "The instrument at " + where +
                   " presented another host key than the one recorded for this address.\r\n"

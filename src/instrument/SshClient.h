@@ -105,6 +105,9 @@ public:
     void Disconnect();
     const std::string& LastErrorText() const { return m_error; }
     void SetError(std::string text) { m_error = std::move(text); }
+    // The last `Connect` failed because the server presented another host key
+    // than the one recorded for it.
+    bool HostKeyRefused() const { return m_hostKeyRefused; }
     const TSshEndpoint& Endpoint() const { return m_endpoint; }
 
     // The libssh session, for the SFTP and command channels.
@@ -117,6 +120,7 @@ private:
     ssh_session_struct* m_session = nullptr;
     TSshEndpoint m_endpoint;
     std::string m_error;
+    bool m_hostKeyRefused = false;
 };
 
 // "host" on port 22, else "host:port": how the program names an endpoint in messages.

@@ -31,7 +31,9 @@ void XmlLineFile::WriteLine(std::string_view line)
 
 void XmlLineFile::Save(const std::filesystem::path& file) const { WriteFileAtomic(file, m_text); }
 
-std::string EscapeXmlText(std::string_view text)
+namespace {
+
+std::string EscapeXml(std::string_view text, bool attribute)
 {
     const std::string decoded = IsValidUtf8(text) ? std::string() : DecodeText(text);
     const std::string_view source = decoded.empty() ? text : std::string_view(decoded);
@@ -42,13 +44,28 @@ std::string EscapeXmlText(std::string_view text)
         case '&': out += "&amp;"; break;
         case '<': out += "&lt;"; break;
         case '>': out += "&gt;"; break;
-        case '\t': out += c; break;
+        case '"':
+            out += attribute ? "&quot;" : "\"";
+            break;
+        case '\t':
+            if (!attribute)
+                out += c;
+            break;
         default:
-            out += (static_cast<unsigned char>(c) < 0x20) ? ' ' : c;
+            if (static_cast<unsigned char>(c) >= 0x20)
+                out += c;
+            else if (!attribute)
+                out += ' ';
         }
     }
     return out;
 }
+
+}  // namespace
+
+std::string EscapeXmlText(std::string_view text) { return EscapeXml(text, false); }
+
+std::string EscapeXmlAttribute(std::string_view text) { return EscapeXml(text, true); }
 
 void WriteOpenTag(XmlLineFile& file, std::string_view tag)
 {

@@ -38,6 +38,9 @@ private:
 // references, control characters other than TAB become blanks (XML cannot
 // carry them), and bytes that are not valid UTF-8 are read as Windows-1252.
 std::string EscapeXmlText(std::string_view text);
+// The same for an attribute value in double quotes: '"' is escaped too, and
+// control characters, which XML 1.0 cannot carry, are left out.
+std::string EscapeXmlAttribute(std::string_view text);
 
 // "<tag>"
 void WriteOpenTag(XmlLineFile& file, std::string_view tag);

@@ -1,6 +1,8 @@
 #pragma once
 // Access values that point the program at a stand-in instrument.
 
+#include <string>
+
 #include "instrument/SshClient.h"
 #include "support/fixtures/StandInInstrument.h"
 #include "support/isolated_environment.h"
@@ -20,6 +22,12 @@ inline TInstrumentAccess AccessTo(const StandInInstrument& standIn, int timeoutM
     access.CommandConnectTimeoutMs = timeoutMs;
     access.CommandTimeoutMs = timeoutMs;
     return access;
+}
+
+// The address the program's link uses for the stand-in: host and port.
+inline std::string AddressOf(const StandInInstrument& standIn)
+{
+    return standIn.Host() + ":" + std::to_string(standIn.Port());
 }
 
 inline TSshEndpoint EndpointOf(const StandInInstrument& standIn, int timeoutMs = 5000)

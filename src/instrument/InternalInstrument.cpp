@@ -1,0 +1,196 @@
+#include "instrument/InternalInstrument.h"
+
+#include <exception>
+
+#include "model/Errors.h"
+#include "model/TextFile.h"
+#include "model/UserNotifier.h"
+
+namespace qv {
+namespace {
+
+constexpr std::string_view Unit = "InternalInstrument";
+// "/etc/hostname" holds one short line; the data-upload file one connection text.
+constexpr std::size_t kHostnameBytes = 4096;
+constexpr std::size_t kUploadFileBytes = 64 * 1024;
+// The version lines stand near the top of the log; the rest is never needed.
+constexpr std::size_t kLogBytes = 8u << 20;
+constexpr std::string_view ReleaseMarker = "Release:";
+constexpr std::string_view TxMarker = "SW:";
+
+std::string Trimmed(std::string_view text) { return std::string(TrimBlanks(text)); }
+
+}  // namespace
+
+std::optional<std::string> LogValue(std::string_view log, std::string_view marker)
+{
+    const auto at = log.find(marker);
+    if (at == std::string_view::npos)
+        return std::nullopt;
+    const auto start = at + marker.size();
+    const auto end = log.find_first_of("\r\n", start);
+    return Trimmed(log.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+}
+
+TInternalInstrument::TInternalInstrument() : m_connector(std::make_unique<TKQComm>())
+{
+    m_connector->KQError_verboseError = false;
+    m_connector->KQError_reportError = false;
+    m_connector->KQError_raiseExceptionOnError = false;
+    ResetErrorHandler();
+}
+
+TInternalInstrument::TInternalInstrument(std::string psSerialNumber) : TInternalInstrument()
+{
+    m_serialNumber = std::move(psSerialNumber);
+}
+
+TInternalInstrument::~TInternalInstrument() = default;
+
+bool TInternalInstrument::IsConnected()
+{
+    m_isConnected = m_connector->IsConnected();
+    return m_isConnected;
+}
+
+void TInternalInstrument::SetConnector(std::unique_ptr<TKQComm> link)
+{
+    if (!link)
+        return;
+    m_connector = std::move(link);
+    if (!m_connector->HasErrorHandler())
+        ResetErrorHandler();
+}
+
+std::string TInternalInstrument::ProjectsPath() const
+{
+    return std::string(m_revision == eREV1 ? KQProjectsPathRev1 : KQProjectsPathRev2);
+}
+
+void TInternalInstrument::ResetErrorHandler()
+{
+    m_connector->SetOnError([this](TKQComm&, TKQCAction action, const std::string& text) { HandleError(action, text); });
+}
+
+void TInternalInstrument::HandleError(TKQCAction action, const std::string& text)
+{
+    AppErrors().Add(eErrorInstrumentComm, eErrSevWarning, " --Error! Action: " + ActionToText(action) + " Text: " + text,
+                    Unit, "HandleError");
+}
+
+bool TInternalInstrument::Refuse(bool clearAddress)
+{
+    // No later command may reach an instrument that was not identified.
+    m_connector->DisConnect();
+    m_connector->SetHostname({});
+    if (clearAddress)
+        m_ipNo.clear();
+    m_isConnected = false;
+    m_revision = eREVNone;
+    return false;
+}
+
+bool TInternalInstrument::Connect(const std::string& psIPNo)
+{
+    TKQComm& link = *m_connector;
+    link.SetHostname(psIPNo);
+    if (!link.InitComm())
+        return Refuse(false);
+    try {
+        const auto hostname =
+            link.DownloadText(std::string(KQHostnameFile), kHostnameBytes,
+                              [](std::string_view text) { return text.find('\n') != std::string_view::npos; });
+        if (!hostname)
+            return Refuse(false);
+        const std::string decoded = DecodeText(*hostname);
+        const std::string serial = Trimmed(std::string_view(decoded).substr(0, decoded.find_first_of("\r\n")));
+        if (serial.empty()) {
+            AppErrors().Add(eErrorInstrumentComm, eErrSevWarning,
+                            "Instrument did not report a serial number. IP-no: " + psIPNo, Unit, "Connect");
+            return Refuse(true);
+        }
+        if (!m_serialNumber.empty() && serial != m_serialNumber) {
+            AppErrors().Add(eErrorInstrumentComm, eErrSevNotice,
+                            "Instrument " + m_serialNumber + " is not at " + psIPNo + ": the instrument there is " +
+                                serial,
+                            Unit, "Connect");
+            return Refuse(true);
+        }
+        m_serialNumber = serial;
+        m_ipNo = psIPNo;
+        m_lastUsedIP = psIPNo;
+        m_isConnected = true;
+        m_revision = link.NewMediaDirExists() ? eREV2 : eREV1;
+        ReadVersions();
+        ReadUploadFile();
+        return true;
+    } catch (const std::exception&) {
+        return Refuse(false);
+    }
+}
+
+void TInternalInstrument::ReadVersions()
+{
+    // Read only until both version lines have arrived whole.
+    std::size_t releaseAt = std::string_view::npos, txAt = std::string_view::npos, scanned = 0;
+    const auto enough = [&](std::string_view text) {
+        const std::size_t from = scanned > ReleaseMarker.size() ? scanned - ReleaseMarker.size() : 0;
+        if (releaseAt == std::string_view::npos)
+            releaseAt = text.find(ReleaseMarker, from);
+        if (txAt == std::string_view::npos)
+            txAt = text.find(TxMarker, from);
+        scanned = text.size();
+        return releaseAt != std::string_view::npos && txAt != std::string_view::npos &&
+               text.find('\n', std::max(releaseAt, txAt)) != std::string_view::npos;
+    };
+    const auto log = m_connector->DownloadText(std::string(m_revision == eREV1 ? KQLogFileRev1 : KQLogFile), kLogBytes,
+                                               enough);
+    if (!log)
+        return;
+    if (auto value = LogValue(*log, ReleaseMarker))
+        m_firmwareVersion = DecodeText(*value);
+    if (auto value = LogValue(*log, TxMarker))
+        m_txVersion = DecodeText(*value);
+}
+
+void TInternalInstrument::ReadUploadFile()
+{
+    // Kept in memory only: the text holds a password.
+    const auto text = m_connector->DownloadText(std::string(KQDataUploadFile), kUploadFileBytes);
+    m_hasUploadFile = text.has_value();
+    m_uploadString = text ? Trimmed(DecodeText(*text)) : std::string();
+}
+
+void TInternalInstrument::DisConnect()
+{
+    m_connector->DisConnect();
+    m_isConnected = false;
+    m_uploadString.clear();
+    m_hasUploadFile = false;
+}
+
+void TInternalInstrument::SetConnectedIP(const std::string& psIPNo)
+{
+    m_isConnected = true;
+    m_ipNo = psIPNo;
+    m_lastUsedIP = psIPNo;
+}
+
+bool TInternalInstrument::FixAlive()
+{
+    if (m_connector->TestOpenDir(std::string(KQProtocolsPath)))
+        return true;
+    const std::string text = "Instrument need to be reconnected. IP-no: " + m_ipNo;
+    AppErrors().Add(eErrorLog, eErrSevDebug, text, Unit, "FixAlive");
+    AppErrors().Add(eErrorLog, eErrSevDebug, "LastErrorText: " + m_connector->LastErrorText(), Unit, "FixAlive");
+    Trace().Trace(text);
+    DisConnect();
+    return Connect(m_ipNo);
+}
+
+bool TInternalInstrument::ReadProjects(bool pbIncludeDataFiles)
+{
+    return m_connector->ReadProjects(ProjectsPath(), pbIncludeDataFiles, m_projects);
+}
+
+}  // namespace qv

@@ -1,0 +1,738 @@
+#include "instrument/KQComm.h"
+
+#include <algorithm>
+#include <exception>
+#include <memory>
+
+#include "model/Errors.h"
+#include "model/Folders.h"
+#include "model/Helpers.h"
+#include "model/TextFile.h"
+#include "model/UserNotifier.h"
+
+namespace qv {
+namespace {
+
+constexpr std::string_view Unit = "KQComm";
+// Enough for any project name; a corrupt name file is never read whole.
+constexpr std::size_t kNameFileBytes = 4096;
+
+std::string Trimmed(std::string_view text) { return std::string(TrimBlanks(text)); }
+
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
+bool EqualsNoCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
+}
+
+// The text after the last "/" or "\".
+std::string_view LastComponent(std::string_view path)
+{
+    const auto slash = path.find_last_of("/\\");
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+// The extension of a file name with its dot; empty when it has none.
+std::string_view ExtensionOf(std::string_view name)
+{
+    name = LastComponent(name);
+    const auto dot = name.find_last_of('.');
+    return dot == std::string_view::npos ? std::string_view() : name.substr(dot);
+}
+
+bool IsDotEntry(std::string_view name) { return name == "." || name == ".."; }
+
+DateTime RemoteTime(std::int64_t unixTime)
+{
+    return unixTime > 0 ? DateTime::FromUnixTime(unixTime) : DateTime();
+}
+
+TKQFileData FileDataOf(const std::string& folder, const TRemoteEntry& entry)
+{
+    TKQFileData data;
+    data.isDirectory = entry.IsDirectory;
+    data.isPlainFile = !entry.IsDirectory;
+    data.pathInKQ = entry.IsDirectory ? JoinListingPath(folder, entry.Name) : folder;
+    data.filenameInKQ = entry.IsDirectory ? std::string() : entry.Name;
+    data.DatatypeString = entry.TypeText;
+    data.Size = std::int64_t(std::min<std::uint64_t>(entry.Size, std::uint64_t(INT64_MAX)));
+    return data;
+}
+
+}  // namespace
+
+// ---- Path routines ---------------------------------------------------------
+
+bool IsPlainRemoteName(std::string_view name)
+{
+    return !name.empty() && !IsDotEntry(name) && name.find('/') == std::string_view::npos &&
+           name.find('\0') == std::string_view::npos;
+}
+
+std::string JoinRemotePath(std::string_view folder, std::string_view name)
+{
+    std::string path(folder);
+    if (path.empty() || path.back() != '/')
+        path += '/';
+    path += name;
+    return path;
+}
+
+std::string JoinListingPath(std::string_view folder, std::string_view name)
+{
+    std::string path = JoinRemotePath(folder, name);
+    if (path.back() != '/')
+        path += '/';
+    return path;
+}
+
+std::filesystem::path JoinLocalPath(const std::filesystem::path& folder, std::string_view name)
+{
+    const std::string_view last = LastComponent(name);
+    if (!IsPlainRemoteName(last))
+        return {};
+    return folder / std::filesystem::path(std::string(last));
+}
+
+std::string NameIfExtension(std::string_view path, std::string_view extension)
+{
+    const std::string_view own = ExtensionOf(path);
+    if (own.empty() || !EqualsNoCase(own, extension))
+        return {};
+    return std::string(LastComponent(path));
+}
+
+bool HasExtension(std::string_view name, std::string_view extension)
+{
+    return EqualsNoCase(ExtensionOf(name), extension);
+}
+
+std::string EnsureTrailingBackslash(std::string_view path)
+{
+    std::string text = Trimmed(path);
+    if (text.empty() || text.back() != '/')
+        text += '/';
+    return text;
+}
+
+TInstrumentAddress ParseInstrumentAddress(std::string_view address, int defaultPort)
+{
+    TInstrumentAddress result;
+    const std::string text = Trimmed(address);
+    result.Host = text;
+    result.Port = defaultPort;
+    // One ":" followed by digits names a port; IPv6 texts have several.
+    const auto colon = text.find(':');
+    if (colon == std::string::npos || colon == 0 || text.find(':', colon + 1) != std::string::npos)
+        return result;
+    const std::string_view digits = std::string_view(text).substr(colon + 1);
+    if (digits.empty() || digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string_view::npos)
+        return result;
+    const int port = std::stoi(std::string(digits));
+    if (port < 1 || port > 65535)
+        return result;
+    result.Host = text.substr(0, colon);
+    result.Port = port;
+    return result;
+}
+
+bool SameInstrumentAddress(std::string_view a, std::string_view b)
+{
+    const int port = InstrumentAccess().Port;
+    const TInstrumentAddress first = ParseInstrumentAddress(a, port);
+    const TInstrumentAddress second = ParseInstrumentAddress(b, port);
+    return !first.Host.empty() && first.Host == second.Host && first.Port == second.Port;
+}
+
+TSshEndpoint InstrumentEndpoint(std::string_view address, std::string user, std::string password,
+                                int connectTimeoutMs, int idleTimeoutMs)
+{
+    const TInstrumentAccess& access = InstrumentAccess();
+    const TInstrumentAddress parsed = ParseInstrumentAddress(address, access.Port);
+    TSshEndpoint endpoint;
+    endpoint.Host = parsed.Host;
+    endpoint.Port = parsed.Port;
+    endpoint.User = std::move(user);
+    endpoint.Password = std::move(password);
+    endpoint.KnownHostsFile = KnownHostsFileOf(access);
+    endpoint.ConnectTimeoutMs = connectTimeoutMs;
+    endpoint.IdleTimeoutMs = idleTimeoutMs;
+    return endpoint;
+}
+
+// ---- The link --------------------------------------------------------------
+
+struct TKQComm::TListing {
+    std::vector<TRemoteEntry> Entries;  // without "." and ".." and unusable names
+};
+
+TKQComm::TKQComm() = default;
+
+TKQComm::~TKQComm() = default;
+
+void TKQComm::Report(TKQCAction action, const std::string& text)
+{
+    if (m_onError)
+        m_onError(*this, action, text);
+}
+
+void TKQComm::Log(std::string_view text, std::string_view proc)
+{
+    // Details go with a report, so only while someone listens to the reports.
+    if (m_onError)
+        AppErrors().Add(eErrorInstrumentComm, eErrSevExtra, text, Unit, proc);
+}
+
+bool TKQComm::CheckResult(bool ok)
+{
+    if (!ok)
+        FireError(LastErrorText());
+    return ok;
+}
+
+bool TKQComm::EnsureInitialized()
+{
+    return m_initialized || InitComm();
+}
+
+bool TKQComm::InitComm()
+{
+    m_initialized = false;
+    if (m_hostname.empty()) {
+        Report(eActionInternal, "No Hostname defined");
+        return false;
+    }
+    try {
+        const TInstrumentAccess& access = InstrumentAccess();
+        const TSshEndpoint endpoint = InstrumentEndpoint(m_hostname, access.User, access.LinkPassword,
+                                                         access.SftpConnectTimeoutMs, access.SftpIdleTimeoutMs);
+
+        if (!m_sftp.Connect(endpoint)) {
+            // A refused host key must reach the user with its fingerprints.
+            std::string text = "Failed to connect to IPno: " + m_hostname;
+            if (m_sftp.HostKeyRefused())
+                text += "\r\n" + LastErrorText();
+            Report(eActionInternal, text);
+            Log("Text: " + LastErrorText(), "InitComm");
+            return false;
+        }
+        if (!m_sftp.AuthenticatePw()) {
+            Report(eActionInternal, "Failed to authenticate FSTP");
+            Log("LastErrorText: " + LastErrorText(), "InitComm");
+            m_sftp.Disconnect();
+            return false;
+        }
+        if (!m_sftp.InitializeSftp()) {
+            Report(eActionInternal, "Failed to initialize FSTP");
+            Log("Init. Fail Code/Reason: " + std::to_string(m_sftp.InitializeFailCode()) + " = " +
+                    m_sftp.InitializeFailReason(),
+                "InitComm");
+            Log("Text: " + LastErrorText(), "InitComm");
+            m_sftp.Disconnect();
+            return false;
+        }
+    } catch (const std::exception& e) {
+        m_sftp.Disconnect();
+        Report(eActionInternal, "Failed to start FSTP");
+        Log("LastErrorText: " + LastErrorText(), "InitComm");
+        Log(std::string("Exception msg: ") + e.what(), "InitComm");
+        return false;
+    }
+    m_initialized = true;
+    return true;
+}
+
+void TKQComm::DisConnect()
+{
+    m_sftp.Disconnect();
+    // Whatever needs the connection again connects first.
+    m_initialized = false;
+}
+
+std::optional<TKQComm::TListing> TKQComm::ListFolder(const std::string& folder, std::string_view proc)
+{
+    bool opened = false;
+    auto entries = m_sftp.ReadDir(folder, &opened);
+    if (!entries) {
+        Report(eActionFileFolder, (opened ? "Failed to read folder: " : "Failed to open folder: ") + folder);
+        Log("Text: " + LastErrorText(), proc);
+        return std::nullopt;
+    }
+    if (entries->empty())
+        Report(eActionFileFolder, "Empty folder: " + folder);
+    TListing listing;
+    bool skipped = false;
+    for (auto& entry : *entries) {
+        if (IsDotEntry(entry.Name))
+            continue;
+        // Such a name would address another file than the one listed.
+        if (!IsPlainRemoteName(entry.Name)) {
+            skipped = true;
+            continue;
+        }
+        listing.Entries.push_back(std::move(entry));
+    }
+    if (skipped)
+        Report(eActionFileFolder, "Entries with unusable names were skipped in folder: " + folder);
+    return listing;
+}
+
+bool TKQComm::UpdateDirList(const std::string& folder)
+{
+    if (folder.empty())
+        return false;
+    auto listing = ListFolder(folder, "UpdateDirList");
+    m_files.clear();
+    if (!listing)
+        return false;
+    for (const auto& entry : listing->Entries)
+        m_files.push_back(FileDataOf(folder, entry));
+    return true;
+}
+
+std::string TKQComm::ActiveProject(const std::string& projectsPath)
+{
+    const std::string path = projectsPath + std::string(KQActiveProjectFile);
+    auto file = m_sftp.OpenFile(path, TSftpAccess::saReadOnly, TSftpDisposition::sdOpenExisting);
+    if (!file) {
+        Report(eActionFileFolder, "Failed to open active project file");
+        Log("Text: " + LastErrorText(), "ActiveProject");
+        return {};
+    }
+    auto text = file->ReadAll(kNameFileBytes);
+    file->Close();
+    return text ? Trimmed(DecodeText(*text)) : std::string();
+}
+
+bool TKQComm::ReadProjects(const std::string& projectsPath, bool includeDataFiles, TKQProjects& projects)
+{
+    try {
+        auto listing = ListFolder(projectsPath, "ReadDir");
+        if (!listing)
+            return false;
+        projects.Clear();
+        if (listing->Entries.empty()) {
+            Report(eActionFileFolder, "Empty projects folder: " + projectsPath);
+            return false;
+        }
+        const std::string activeName = ActiveProject(projectsPath);
+        projects.ActiveName = activeName;
+        for (const auto& entry : listing->Entries) {
+            if (!entry.IsDirectory || entry.Name == KQTemplatesFolder)
+                continue;
+            projects.Add().PathInKQ = JoinListingPath(projectsPath, entry.Name);
+        }
+        for (int i = 0; i < projects.Count(); ++i) {
+            TKQProject& project = *projects.Item(i);
+            ReadProject(project, activeName, includeDataFiles);
+            if (m_onProjectRead)
+                m_onProjectRead(*this, project.Name);
+        }
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void TKQComm::ReadProject(TKQProject& project, const std::string& activeName, bool includeDataFiles)
+{
+    if (auto nameFile = m_sftp.OpenFile(project.PathInKQ + std::string(KQProjectNameFile), TSftpAccess::saReadOnly,
+                                        TSftpDisposition::sdOpenExisting)) {
+        if (auto text = nameFile->ReadAll(kNameFileBytes))
+            project.Name = SanitizeFileName(DecodeText(*text));
+        // Both sides cleaned alike, so "v1.2" can be the active project.
+        project.IsActive = !project.Name.empty() && project.Name == SanitizeFileName(activeName);
+        if (auto attributes = nameFile->Attributes())
+            project.LastModNameFile = RemoteTime(attributes->ModifiedUnix);
+        nameFile->Close();
+    }
+    project.DBFilePathInKQ = project.PathInKQ + std::string(KQProjectDbFile);
+    const auto db = m_sftp.Stat(project.DBFilePathInKQ);
+    project.DBSize = db ? std::int64_t(std::min<std::uint64_t>(db->Size, INT64_MAX)) : 0;
+
+    const std::string rawData = project.PathInKQ + std::string(KQRawDataFolder);
+    if (auto listing = ListFolder(rawData, "ReadDir")) {
+        project.HasRawData = !listing->Entries.empty();
+        if (!project.HasRawData)
+            Report(eActionFileFolder, "Empty RawData folder: " + project.PathInKQ);
+        for (const auto& entry : listing->Entries) {
+            const std::string path = JoinRemotePath(rawData, entry.Name);
+            project.LastMod.push_back(RemoteTime(entry.ModifiedUnix));
+            if (entry.IsDirectory) {
+                project.FWDirs.push_back(path);
+                continue;
+            }
+            TKQFile& file = project.DataFiles.Add(entry.Name);
+            file.PathInKQ = path;
+            file.Size = std::int64_t(std::min<std::uint64_t>(entry.Size, INT64_MAX));
+            project.DataFilesSize += file.Size;
+        }
+        if (project.DataFiles.Count() > 0 && project.FWDirs.empty()) {
+            project.OldData = true;
+            project.SizeRead = true;
+        }
+    }
+    if (includeDataFiles)
+        ReadFullWF(project);
+}
+
+bool TKQComm::ReadFullWF(TKQProject& project)
+{
+    // Start again from what "RawData/" itself holds: its folders and files
+    // come first in both lists.
+    const std::string rawData = project.PathInKQ + std::string(KQRawDataFolder);
+    int direct = 0;
+    while (direct < project.DataFiles.Count() &&
+           project.DataFiles.Item(direct)->PathInKQ == JoinRemotePath(rawData, project.DataFiles.Item(direct)->Filename))
+        ++direct;
+    project.DataFiles.KeepFirst(direct);
+    project.LastMod.resize(std::min(project.LastMod.size(), project.FWDirs.size() + std::size_t(direct)));
+    project.DataFilesSize = 0;
+    for (int i = 0; i < direct; ++i)
+        project.DataFilesSize += project.DataFiles.Item(i)->Size;
+
+    std::string current;
+    try {
+        for (const std::string& folder : project.FWDirs) {
+            current = folder;
+            auto listing = ListFolder(folder, "ReadDir");
+            if (!listing)
+                continue;
+            if (listing->Entries.empty())
+                Report(eActionFileFolder, "Empty Data files folder: " + folder);
+            for (const auto& entry : listing->Entries) {
+                if (entry.IsDirectory) {
+                    Report(eActionFileFolder, "Unexpected folder in Data files folder: " + folder);
+                    continue;
+                }
+                TKQFile& file = project.DataFiles.Add(entry.Name);
+                file.PathInKQ = JoinRemotePath(folder, entry.Name);
+                file.Size = std::int64_t(std::min<std::uint64_t>(entry.Size, INT64_MAX));
+                project.LastMod.push_back(RemoteTime(entry.ModifiedUnix));
+                project.DataFilesSize += file.Size;
+            }
+        }
+    } catch (const std::exception&) {
+        Report(eActionFileFolder, "Exception occurred while reading full waveform for: " + current);
+        return false;
+    }
+    project.SizeRead = true;
+    return true;
+}
+
+bool TKQComm::DownloadFile(const std::string& remote, const std::filesystem::path& local,
+                           const std::function<void(std::uint64_t, std::uint64_t)>& progress)
+{
+    EscPressed = false;
+    TTransferControl control;
+    control.OnProgress = progress;
+    control.Cancel = &EscPressed;
+    if (m_sftp.DownloadFile(remote, local, &control))
+        return true;
+    Report(eActionFileFolder, "Failed to download file: " + remote + "\r\nLastErrorText: " + LastErrorText());
+    return false;
+}
+
+std::optional<std::string> TKQComm::DownloadText(const std::string& remote, std::size_t maxBytes,
+                                                 const std::function<bool(std::string_view)>& enough)
+{
+    std::optional<std::string> text;
+    if (auto file = m_sftp.OpenFile(remote, TSftpAccess::saReadOnly, TSftpDisposition::sdOpenExisting)) {
+        text.emplace();
+        while (text->size() < maxBytes && !(enough && enough(*text))) {
+            auto piece = file->Read(maxBytes - text->size());
+            if (!piece) {
+                text.reset();
+                break;
+            }
+            if (piece->empty())
+                break;
+            *text += *piece;
+        }
+        if (!file->Close())
+            text.reset();
+    }
+    if (!text)
+        Report(eActionFileFolder, "Failed to download file: " + remote + "\r\nLastErrorText: " + LastErrorText());
+    return text;
+}
+
+std::string TKQComm::ReadTextFile(const std::string& path, std::size_t maxBytes)
+{
+    auto file = m_sftp.OpenFile(path, TSftpAccess::saReadOnly, TSftpDisposition::sdOpenExisting);
+    if (!file)
+        return {};
+    auto text = file->ReadAll(maxBytes);
+    file->Close();
+    return text.value_or(std::string());
+}
+
+bool TKQComm::DeleteFile(const std::string& path)
+{
+    if (!EnsureInitialized())
+        return false;
+    return CheckResult(m_sftp.RemoveFile(path));
+}
+
+// ---- Protocols folder --------------------------------------------------------
+
+TKQFileDatas TKQComm::ListSpreadsProtocols()
+{
+    m_files.clear();
+    UpdateDirList(std::string(KQProtocolsPath));
+    return m_files;
+}
+
+TKQData TKQComm::KQXML_updateXMLForFile(const std::string& fileName)
+{
+    TKQData result = KQXMLClass::Emptyrecord();
+    if (!UpdateDirList(std::string(KQProtocolsPath)))
+        FireError("Could not open directory on KQ");
+    if (!HasExtension(fileName, ".xml") || !IsPlainRemoteName(fileName)) {
+        FireError("Could not open file for analysis");
+        return result;
+    }
+    auto file = m_sftp.OpenFile(JoinRemotePath(KQProtocolsPath, fileName), TSftpAccess::saReadOnly,
+                                TSftpDisposition::sdOpenExisting);
+    if (!file)
+        return result;
+    auto text = file->ReadAll(64u << 20);
+    file->Close();
+    if (!text)
+        return result;
+    KQXMLClass parser;
+    parser.SetFullProtocol(true);
+    parser.SetFullSpread(true);
+    parser.SetXmlString(std::move(*text));
+    if (parser.parse()) {
+        result = parser.parsed();
+        result.Filename = fileName;
+    }
+    return result;
+}
+
+bool TKQComm::KQProtocol_getProtocolFileByName(const std::string& fileName,
+                                               const std::filesystem::path& targetFolder)
+{
+    if (fileName.empty())
+        return false;
+    const std::filesystem::path local = JoinLocalPath(targetFolder, fileName);
+    if (local.empty() || !IsPlainRemoteName(fileName)) {
+        FireError("Not a file name of the protocols folder: " + fileName);
+        return false;
+    }
+    return DownloadFile(JoinRemotePath(KQProtocolsPath, fileName), local);
+}
+
+bool TKQComm::KQProtocol_putProtocolFileByName(const std::filesystem::path& localPath, bool allowOverwrite)
+{
+    return UploadFile(localPath, std::string(KQProtocolsPath), allowOverwrite, "xml");
+}
+
+bool TKQComm::KQProtocol_deleteProtocolFileByName(const std::string& fileName)
+{
+    // The computed name decides: anything else would address the folder itself.
+    const std::string name = NameIfExtension(fileName, ".xml");
+    const std::string path = JoinRemotePath(KQProtocolsPath, name);
+    if (name.empty() || !IsPlainRemoteName(name)) {
+        Report(eActionError, "Could not remove: " + path);
+        return false;
+    }
+    return DeleteFile(path);
+}
+
+bool TKQComm::KQSpread_deleteSpreadFileByName(const std::string& fileName)
+{
+    const std::string name = NameIfExtension(fileName, ".xml");
+    const std::string path = JoinRemotePath(KQProtocolsPath, name);
+    if (name.empty() || !IsPlainRemoteName(name)) {
+        Report(eActionError, "Could not remove: " + path);
+        return false;
+    }
+    if (!EnsureInitialized())
+        return false;
+    UpdateDirList(std::string(KQProtocolsPath));
+    return CheckResult(m_sftp.RemoveFile(path));
+}
+
+bool TKQComm::UploadFile(const std::filesystem::path& localPath, const std::string& folder, bool allowOverwrite,
+                         std::string_view extension)
+{
+    if (!EnsureInitialized())
+        return false;
+    const std::string name = NameIfExtension(localPath.string(), "." + std::string(extension));
+    if (name.empty() || !IsPlainRemoteName(name)) {
+        FireError("Source File error: ");
+        return false;
+    }
+    const std::string remote = JoinRemotePath(folder, name);
+    auto file = m_sftp.OpenFile(remote, TSftpAccess::saWriteOnly,
+                                allowOverwrite ? TSftpDisposition::sdCreateTruncate : TSftpDisposition::sdCreateNew);
+    if (!file) {
+        FireError("File exists or could not open file ");
+        Log("Text: " + LastErrorText(), "UploadFile");
+        return false;
+    }
+    // Late write errors show at the close, so the close is part of the result.
+    const bool written = CheckResult(file->WriteFrom(localPath));
+    const bool closed = CheckResult(file->Close());
+    if (!UpdateDirList(folder))
+        FireError("Could not update file list");
+    return written && closed;
+}
+
+// ---- Update archives and the data-upload file --------------------------------
+
+bool TKQComm::KQUpgrade_uploadUpgradeArchive(const std::filesystem::path& localPath, bool /*allowOverwrite*/,
+                                             std::vector<std::string>& result,
+                                             const std::function<void(std::uint64_t, std::uint64_t)>& progress)
+{
+    const std::string name = localPath.filename().string();
+    if (!IsPlainRemoteName(name)) {
+        result.push_back("Archive name error: ");
+        return false;
+    }
+    const std::string remote = JoinRemotePath(KQUpdatesPath, name);
+    // An archive of that name is always replaced.
+    if (auto existing = m_sftp.OpenFile(remote, TSftpAccess::saReadOnly, TSftpDisposition::sdOpenExisting)) {
+        existing->Close();
+        if (!m_sftp.RemoveFile(remote)) {
+            result.push_back("Failed to delete remote file: " + remote);
+            result.push_back("Error text: " + LastErrorText());
+            return false;
+        }
+    }
+    TTransferControl control;
+    control.OnProgress = progress;
+    if (!m_sftp.UploadFile(localPath, remote, TSftpDisposition::sdCreateTruncate, &control)) {
+        result.push_back("File upload failure");
+        const std::string text = "File upload failure. Error text: " + LastErrorText();
+        AppErrors().Add(eErrorLog, eErrSevDebug, text, Unit, "KQUpgrade_uploadUpgradeArchive");
+        Trace().Trace(text);
+        return false;
+    }
+    const std::int64_t localSize = FileSize64(localPath);
+    const auto uploaded = m_sftp.Stat(remote);
+    const std::int64_t remoteSize = uploaded ? std::int64_t(uploaded->Size) : -1;
+    const std::string sizes = "Original size: " + std::to_string(localSize) + ", remote size: " + std::to_string(remoteSize);
+    if (localSize != remoteSize) {
+        result.push_back("File partly uploaded. " + sizes);
+        return false;
+    }
+    result.push_back("File uploaded");
+    result.push_back(sizes);
+    return true;
+}
+
+bool TKQComm::UploadDataUploadFile(const std::filesystem::path& localPath, const std::string& remotePath,
+                                   std::string& error)
+{
+    auto file = m_sftp.OpenFile(remotePath, TSftpAccess::saWriteOnly, TSftpDisposition::sdCreateTruncate);
+    if (!file) {
+        error = "Text: " + LastErrorText();
+        Log(error, "UploadFile");
+        return false;
+    }
+    bool ok = file->WriteFrom(localPath);
+    if (!ok)
+        error = "Text: " + LastErrorText();
+    if (!file->Close() && ok) {
+        error = "Text: " + LastErrorText();
+        ok = false;
+    }
+    return ok;
+}
+
+// ---- Remote commands -----------------------------------------------------------
+
+TSshEndpoint TKQComm::CommandEndpoint() const
+{
+    const TInstrumentAccess& access = InstrumentAccess();
+    return InstrumentEndpoint(m_hostname, access.User, access.LinkPassword, access.CommandConnectTimeoutMs,
+                              access.CommandTimeoutMs);
+}
+
+TExecResult TKQComm::RunRemoteCommand(std::string_view command)
+{
+    if (m_hostname.empty() || command.empty()) {
+        TExecResult result;
+        result.ErrorText = "No hostname supplied";
+        return result;
+    }
+    return RunSshCommand(CommandEndpoint(), command);
+}
+
+bool TKQComm::ProjectTimeFromKQ(const std::string& dbFile, DateTime& time)
+{
+    // Asked of the instrument's own sqlite3: a project database can be large,
+    // and only its first time is wanted.
+    return ReadProjectTime([this](std::string_view command) { return RunRemoteCommand(command); }, dbFile, time);
+}
+
+bool TKQComm::DeleteProjectFolder(const std::string& path, const std::string& projectsPath)
+{
+    std::string errorText;
+    const bool deleted = qv::DeleteProjectFolder([this](std::string_view command) { return RunRemoteCommand(command); },
+                                                 path, projectsPath, errorText);
+    if (!deleted)
+        Report(eActionDeleteProject, errorText);
+    return deleted;
+}
+
+std::string TKQComm::KQTime_GetCurrentTime()
+{
+    return SucceededOutput(RunRemoteCommand(CurrentTimeCommand));
+}
+
+std::string TKQComm::KQTime_GetTimezoneData(TInstrumentRev /*version*/)
+{
+    return SucceededOutput(RunRemoteCommand(TimezoneDataCommand));
+}
+
+bool TKQComm::KQTime_SetTimeZone(const std::string& timeZone)
+{
+    const auto command = SetTimeZoneCommand(timeZone);
+    if (!command) {
+        FireError("Not a time zone: " + timeZone);
+        return false;
+    }
+    const TExecResult result = RunRemoteCommand(*command);
+    if (SetTimeZoneSucceeded(result))
+        return true;
+    FireError("Failed to set the time zone " + timeZone + ": " +
+              (result.ErrorText.empty() ? Trimmed(result.Output) : result.ErrorText));
+    return false;
+}
+
+bool TKQComm::KQTime_UpdateTimeNTP(const std::string& ntpServer)
+{
+    const auto command = UpdateTimeNTPCommand(ntpServer);
+    if (!command) {
+        FireError("Not a time server name or address: " + ntpServer);
+        return false;
+    }
+    return UpdateTimeNTPSucceeded(RunRemoteCommand(*command));
+}
+
+bool TKQComm::KQTime_UpdateTimeDateTime(const DateTime& utcTime)
+{
+    const auto command = UpdateTimeDateTimeCommand(utcTime);
+    return command && UpdateTimeDateTimeSucceeded(RunRemoteCommand(*command));
+}
+
+TIpkInstallResult TKQComm::KQTime_InstallIPKFile(const std::filesystem::path& localPath)
+{
+    const auto package = IpkPackageOf(NameIfExtension(localPath.string(), ".ipk"));
+    if (!package) {
+        FireError("Not a package file name: " + localPath.filename().string());
+        return TIpkInstallResult::irFailed;
+    }
+    return InstallIpkPackage(
+        [this](std::string_view command) { return RunRemoteCommand(command); }, *package,
+        [&] { return UploadFile(localPath, std::string(IpkUploadFolder), true, "ipk"); },
+        [&] { DeleteFile(std::string(IpkUploadFolder) + package->FileName); });
+}
+
+}  // namespace qv

@@ -1,0 +1,216 @@
+#pragma once
+// The program's link to one instrument: an SFTP connection as the instrument's
+// root user, the listing of its projects with their sizes and raw-data files,
+// single-file downloads and uploads, the protocols folder, update archives and
+// the data-upload file, and the remote shell commands.
+//
+// Every failure is reported through the `Error` event (and, while an `Error`
+// handler is assigned, with details in the error list) and answered with
+// false or an empty value; nothing is thrown. Calls are synchronous; a
+// transfer can be stopped between chunks through `EscPressed`.
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "instrument/KQProjects.h"
+#include "instrument/RemoteCommands.h"
+#include "instrument/SftpClient.h"
+#include "model/DateTime.h"
+#include "model/Records.h"
+#include "protocols/KQXML.h"
+
+namespace qv {
+
+// ---- Remote layout ---------------------------------------------------------
+
+inline constexpr std::string_view KQHostnameFile = "/etc/hostname";
+inline constexpr std::string_view KQProjectsPathRev1 = "/media/hda1/projects/";
+inline constexpr std::string_view KQProjectsPathRev2 = "/media/mmcblk0p1/projects/";
+inline constexpr std::string_view KQLogFileRev1 = "/var/log/quendaline.log";
+inline constexpr std::string_view KQLogFile = "/var/log/quendaline";
+inline constexpr std::string_view KQDataUploadFile = "/home/root/connections/first.upload";
+inline constexpr std::string_view KQProtocolsPath = "/home/root/protocols/";
+inline constexpr std::string_view KQUpdatesPath = "/updates";
+inline constexpr std::string_view KQActiveProjectFile = "active_project.txt";
+inline constexpr std::string_view KQProjectNameFile = "project_name.txt";
+inline constexpr std::string_view KQProjectDbFile = "project.db";
+inline constexpr std::string_view KQRawDataFolder = "RawData/";
+inline constexpr std::string_view KQTemplatesFolder = "Templates";
+
+// ---- Path routines ---------------------------------------------------------
+
+// A name from an instrument that may stand as one component of a path: not
+// empty, not "." or "..", and without "/" or NUL.
+bool IsPlainRemoteName(std::string_view name);
+
+// The folder, "/" unless it ends with one, and the name:
+// "/media/hda1/projects/" + "P1" gives "/media/hda1/projects/P1"; "RawData/"
+// keeps its "/".
+std::string JoinRemotePath(std::string_view folder, std::string_view name);
+// The folder, the name and "/": the path of a listed sub-folder.
+std::string JoinListingPath(std::string_view folder, std::string_view name);
+// The local file for `name` in `folder`: the name's last component (after the
+// last "/" or "\") below the folder. Empty when that component is no plain
+// name, so a remote name can never reach outside the folder.
+std::filesystem::path JoinLocalPath(const std::filesystem::path& folder, std::string_view name);
+// The file name of `path` when its extension (from the last ".", with the dot)
+// is not empty and equals `extension` without regard to ASCII case; else empty.
+std::string NameIfExtension(std::string_view path, std::string_view extension);
+// The extension of the name equals `extension` without regard to ASCII case.
+bool HasExtension(std::string_view name, std::string_view extension);
+// The trimmed path with a trailing "/".
+std::string EnsureTrailingBackslash(std::string_view path);
+
+// Where an instrument is reached: "host", or "host:port" for another port
+// than the program's (tests and port forwarding). The text is the
+// instrument's address as the program shows and compares it.
+struct TInstrumentAddress {
+    std::string Host;
+    int Port = 22;
+};
+TInstrumentAddress ParseInstrumentAddress(std::string_view address, int defaultPort);
+// Both texts name the same host and port ("10.0.0.5" and "10.0.0.5:22" do).
+bool SameInstrumentAddress(std::string_view a, std::string_view b);
+// The endpoint of an instrument address with the process's port and
+// known-hosts file (`InstrumentAccess`) and the given login and time-outs.
+TSshEndpoint InstrumentEndpoint(std::string_view address, std::string user, std::string password,
+                                int connectTimeoutMs, int idleTimeoutMs);
+
+// ---- The link --------------------------------------------------------------
+
+class TKQComm {
+public:
+    using TOnError = std::function<void(TKQComm& sender, TKQCAction action, const std::string& text)>;
+    using TOnProjectRead = std::function<void(TKQComm& sender, const std::string& projectName)>;
+
+    TKQComm();
+    ~TKQComm();
+    TKQComm(const TKQComm&) = delete;
+    TKQComm& operator=(const TKQComm&) = delete;
+
+    // The instrument's address (see `TInstrumentAddress`).
+    void SetHostname(std::string hostname) { m_hostname = std::move(hostname); }
+    const std::string& Hostname() const { return m_hostname; }
+    bool IsInitialized() const { return m_initialized; }
+
+    // Stored for the callers; nothing here depends on them.
+    bool KQError_verboseError = false;
+    bool KQError_reportError = true;
+    bool KQError_raiseExceptionOnError = true;
+    bool KQRawData_PreserveSubDirectories = false;
+    // Set by the user (the End key) to stop the running download at its next
+    // chunk; every download clears it when it starts.
+    std::atomic<bool> EscPressed = false;
+
+    void SetOnError(TOnError handler) { m_onError = std::move(handler); }
+    bool HasErrorHandler() const { return bool(m_onError); }
+    void SetOnProjectRead(TOnProjectRead handler) { m_onProjectRead = std::move(handler); }
+
+    // Connects, logs in and starts SFTP; true when all three succeeded.
+    // Whatever fails after the connection was made closes it again.
+    bool InitComm();
+    // Closes the connection; the link is then no longer initialised.
+    void DisConnect();
+    bool IsConnected() const { return m_sftp.IsConnected(); }
+    // Whether the revision-2 projects folder (or any folder) can be opened.
+    bool NewMediaDirExists() { return TestOpenDir(std::string(KQProjectsPathRev2)); }
+    bool TestOpenDir(const std::string& path) { return m_sftp.TestOpenDir(path); }
+    const std::string& LastErrorText() const { return m_sftp.LastErrorText(); }
+    // SFTP requests sent on the current connection.
+    std::uint64_t RequestCount() const { return m_sftp.RequestCount(); }
+
+    // The last folder listing ("." and ".." and unusable names left out).
+    const TKQFileDatas& Listing() const { return m_files; }
+    int NoOfDirItems() const { return int(m_files.size()); }
+
+    // Lists the projects of the projects folder into `projects`, with the
+    // files of their full-waveform folders when `includeDataFiles`. False, the
+    // list unchanged, when the folder cannot be listed; false, the list empty,
+    // when it holds nothing.
+    bool ReadProjects(const std::string& projectsPath, bool includeDataFiles, TKQProjects& projects);
+    // Lists the files of the project's full-waveform folders (again, from
+    // scratch: a second call gives the same sizes).
+    bool ReadFullWF(TKQProject& project);
+    // The trimmed text of "active_project.txt" in the projects folder.
+    std::string ActiveProject(const std::string& projectsPath);
+
+    // Downloads into a temporary file beside `local` and renames it into
+    // place once complete; a failed or stopped download leaves nothing under
+    // `local`.
+    bool DownloadFile(const std::string& remote, const std::filesystem::path& local,
+                      const std::function<void(std::uint64_t done, std::uint64_t total)>& progress = {});
+    // The first bytes of a remote file, read in pieces until `enough` is
+    // satisfied with them, at most `maxBytes`. Nothing when the file cannot be
+    // read (reported as a failed download).
+    std::optional<std::string> DownloadText(const std::string& remote, std::size_t maxBytes,
+                                            const std::function<bool(std::string_view)>& enough = {});
+    // The whole file ("" when it cannot be read), at most `maxBytes`.
+    std::string ReadTextFile(const std::string& path, std::size_t maxBytes = 64u << 20);
+    // Removes a remote file (connecting first when needed).
+    bool DeleteFile(const std::string& path);
+
+    // ---- Protocols folder ----
+    // Lists "/home/root/protocols/" and returns the listing.
+    TKQFileDatas ListSpreadsProtocols();
+    // The full summary of one ".xml" file of the protocols folder; an empty
+    // record when it cannot be read or parsed.
+    TKQData KQXML_updateXMLForFile(const std::string& fileName);
+    bool KQProtocol_getProtocolFileByName(const std::string& fileName, const std::filesystem::path& targetFolder);
+    bool KQProtocol_putProtocolFileByName(const std::filesystem::path& localPath, bool allowOverwrite);
+    bool KQProtocol_deleteProtocolFileByName(const std::string& fileName);
+    bool KQSpread_deleteSpreadFileByName(const std::string& fileName);
+
+    // ---- Update archives and the data-upload file ----
+    // Uploads into "/updates", replacing an archive of that name, and checks
+    // the remote size; `result` receives the lines to show.
+    bool KQUpgrade_uploadUpgradeArchive(const std::filesystem::path& localPath, bool allowOverwrite,
+                                        std::vector<std::string>& result,
+                                        const std::function<void(std::uint64_t, std::uint64_t)>& progress = {});
+    bool UploadDataUploadFile(const std::filesystem::path& localPath, const std::string& remotePath,
+                              std::string& error);
+
+    // ---- Remote commands ----
+    // Runs one command on the instrument as the link's user.
+    TExecResult RunRemoteCommand(std::string_view command);
+    // The first time of the project database's Sessions table, else of its
+    // Tasks table, asked of the instrument's sqlite3.
+    bool ProjectTimeFromKQ(const std::string& dbFile, DateTime& time);
+    bool DeleteProjectFolder(const std::string& path, const std::string& projectsPath);
+    std::string KQTime_GetCurrentTime();
+    std::string KQTime_GetTimezoneData(TInstrumentRev version);
+    bool KQTime_SetTimeZone(const std::string& timeZone);
+    bool KQTime_UpdateTimeNTP(const std::string& ntpServer);
+    bool KQTime_UpdateTimeDateTime(const DateTime& utcTime);
+    TIpkInstallResult KQTime_InstallIPKFile(const std::filesystem::path& localPath);
+
+private:
+    struct TListing;
+    void Report(TKQCAction action, const std::string& text);
+    void Log(std::string_view text, std::string_view proc);
+    void FireError(const std::string& text) { Report(eActionError, text); }
+    bool CheckResult(bool ok);
+    bool EnsureInitialized();
+    // Lists a folder: every entry but "." and ".." and unusable names
+    // (reported); nothing (reported) when it cannot be listed.
+    std::optional<TListing> ListFolder(const std::string& folder, std::string_view proc);
+    bool UpdateDirList(const std::string& folder);
+    bool UploadFile(const std::filesystem::path& localPath, const std::string& folder, bool allowOverwrite,
+                    std::string_view extension);
+    void ReadProject(TKQProject& project, const std::string& activeName, bool includeDataFiles);
+    TSshEndpoint CommandEndpoint() const;
+
+    TSftpClient m_sftp;
+    std::string m_hostname;
+    bool m_initialized = false;
+    TKQFileDatas m_files;
+    TOnError m_onError;
+    TOnProjectRead m_onProjectRead;
+};
+
+}  // namespace qv

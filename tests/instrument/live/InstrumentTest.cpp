@@ -1,0 +1,206 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "instrument/InstrumentHandler.h"
+#include "instrument/live/StandInAccess.h"
+#include "model/AppIni.h"
+#include "model/Errors.h"
+
+using namespace qv;
+using namespace qv::test;
+using ::testing::HasSubstr;
+
+namespace {
+
+bool Logged(TErrors& errors, std::string_view text)
+{
+    for (int i = 0; i < errors.Count(); ++i)
+        if (errors.Item(i)->Text.find(text) != std::string::npos)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+TEST(InstrumentConnect, IdentityRevisionVersionsAndUploadFile)
+{
+    QV_REQUIRE_STAND_IN();
+    struct Case {
+        const char* Name;
+        StandInOptions Options;
+        TInstrumentRev Revision;
+        const char* Firmware;
+        const char* TX;
+        bool HasUpload;
+    };
+    StandInOptions rev2;
+    rev2.WithUploadFile = true;
+    StandInOptions rev1;
+    rev1.Revision = 1;
+    rev1.Serial = "5678";
+    rev1.LogText = "boot\r\nKQ Release: 1.9.0\r\nTX SW: 0.99\r\n";
+    StandInOptions noLog;
+    noLog.WithLog = false;
+    StandInOptions farLog;
+    // The version lines lie beyond what is ever read of a log.
+    farLog.LogText = "SW: 1.07\n" + std::string(9 << 20, 'x') + "\nRelease: 9.9\n";
+    const Case cases[] = {
+        {"revision 2 with upload file", rev2, eREV2, "2.3.1", "1.07", true},
+        {"revision 1", rev1, eREV1, "1.9.0", "0.99", false},
+        {"without a log", noLog, eREV2, "", "", false},
+        {"huge log", farLog, eREV2, "", "1.07", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        StandInInstrument standIn(c.Options);
+        standIn.MakeDir(standIn.ProjectsPath() + "P1");
+        ScopedInstrumentAccess access(AccessTo(standIn));
+        ScopedAppErrors errors;
+        TInternalInstrument instrument;
+        ASSERT_TRUE(instrument.Connect(AddressOf(standIn)));
+        EXPECT_EQ(instrument.SerialNumber(), c.Options.Serial);
+        EXPECT_TRUE(instrument.IsConnected());
+        EXPECT_EQ(instrument.IpNo(), AddressOf(standIn));
+        EXPECT_EQ(instrument.LastUsedIP(), AddressOf(standIn));
+        EXPECT_EQ(instrument.Revision(), c.Revision);
+        EXPECT_EQ(instrument.ProjectsPath(), standIn.ProjectsPath());
+        EXPECT_EQ(instrument.FirmwareVersion(), c.Firmware);
+        EXPECT_EQ(instrument.TXVersion(), c.TX);
+        EXPECT_EQ(instrument.HasUploadFile(), c.HasUpload);
+        EXPECT_EQ(instrument.UploadString(), c.HasUpload ? "sftp://user:secret@example.invalid/data" : "");
+        // A missing upload file is a logged failed download.
+        EXPECT_EQ(Logged(errors.Errors(), "Failed to download file: /home/root/connections/first.upload"),
+                  !c.HasUpload);
+        EXPECT_TRUE(instrument.FixAlive());
+        EXPECT_TRUE(instrument.ReadProjects(false));
+
+        instrument.DisConnect();
+        EXPECT_FALSE(instrument.IsConnected());
+        EXPECT_FALSE(instrument.HasUploadFile());
+        EXPECT_EQ(instrument.UploadString(), "");
+    }
+}
+
+// A known instrument connected to an address where another instrument answers
+// is refused, and nothing of it stays connected to the other one.
+TEST(InstrumentConnect, AnotherInstrumentAtTheAddressIsRefused)
+{
+    QV_REQUIRE_STAND_IN();
+    StandInOptions other;
+    other.Serial = "5678";
+    StandInInstrument standIn(other);
+    ScopedInstrumentAccess access(AccessTo(standIn));
+    ScopedAppErrors errors;
+
+    TInternalInstrument instrument("1234");
+    EXPECT_FALSE(instrument.Connect(AddressOf(standIn)));
+    EXPECT_EQ(instrument.SerialNumber(), "1234");
+    EXPECT_EQ(instrument.IpNo(), "");
+    EXPECT_EQ(instrument.Revision(), eREVNone);
+    EXPECT_FALSE(instrument.IsConnected());
+    EXPECT_FALSE(instrument.Connector().IsConnected());
+    EXPECT_EQ(instrument.Connector().Hostname(), "");
+    EXPECT_FALSE(instrument.FixAlive());
+    EXPECT_FALSE(instrument.IsConnected());
+    const std::string p = standIn.ProjectsPath();
+    standIn.MakeDir(p + "P1");
+    EXPECT_FALSE(instrument.Connector().DeleteProjectFolder(p + "P1/", p));
+    EXPECT_TRUE(standIn.Exists(p + "P1"));
+    EXPECT_FALSE(instrument.ReadProjects(false));
+
+    // An instrument that names no serial number is not identified.
+    standIn.WriteFile("/etc/hostname", "\n");
+    TInternalInstrument nameless;
+    EXPECT_FALSE(nameless.Connect(AddressOf(standIn)));
+    EXPECT_EQ(nameless.SerialNumber(), "");
+    EXPECT_FALSE(nameless.IsConnected());
+    EXPECT_TRUE(Logged(errors.Errors(), "Instrument did not report a serial number"));
+}
+
+TEST(InstrumentHandlerLive, ConnectingAddresses)
+{
+    QV_REQUIRE_STAND_IN();
+    StandInInstrument first;
+    StandInOptions secondOptions;
+    secondOptions.Serial = "5678";
+    StandInInstrument second(secondOptions);
+    ScopedInstrumentAccess access(AccessTo(first));
+    ScopedAppErrors errors;
+    const auto folder = makeTempFolder("ini");
+    TAppIni ini(folder / "VantrelApp.ini");
+    ScopedAppIni scopedIni(ini);
+
+    TInstrumentHandler handler;
+    handler.SetProjectsDir(folder);
+    EXPECT_EQ(handler.ConnectNewInstrument(AddressOf(first)), eNewSuccess);
+    EXPECT_EQ(ini.RecUsedIPNo(), AddressOf(first));
+    EXPECT_EQ(handler.ConnectNewInstrument(AddressOf(second)), eNewSuccess);
+    ASSERT_EQ(handler.Count(), 2);
+    EXPECT_EQ(handler.CurrIndex(), 1);
+    EXPECT_EQ(handler.CurrItem()->SerialNumber(), "5678");
+
+    // An address in use answers at once.
+    EXPECT_EQ(handler.ConnectNewInstrument(AddressOf(first)), eNewUsed);
+    EXPECT_EQ(handler.CurrIndex(), 0);
+    EXPECT_EQ(ini.RecUsedIPNo(), AddressOf(first));
+
+    // The same instrument at another address is the known one.
+    handler.DisconnectInstrument(*handler.Item(1));
+    EXPECT_FALSE(handler.Item(1)->IsConnected());
+    StandInInstrument secondMoved(secondOptions);
+    EXPECT_EQ(handler.ConnectNewInstrument(AddressOf(secondMoved)), eNewExists);
+    EXPECT_EQ(handler.Count(), 2);
+    EXPECT_EQ(handler.CurrIndex(), 1);
+    EXPECT_TRUE(handler.Item(1)->IsConnected());
+    EXPECT_EQ(handler.Item(1)->IpNo(), AddressOf(secondMoved));
+    EXPECT_EQ(ini.RecUsedIPNo(), AddressOf(secondMoved));
+
+    const std::string before = ini.RecUsedIPNo();
+    EXPECT_EQ(handler.ConnectNewInstrument("127.0.0.1:" + std::to_string(ClosedPort())), eNewConnFailed);
+    EXPECT_EQ(handler.Count(), 2);
+    EXPECT_EQ(ini.RecUsedIPNo(), before);
+
+    // A known instrument reconnected by hand.
+    handler.DisconnectInstrument(*handler.Item(0));
+    EXPECT_TRUE(handler.ConnectInstrument(*handler.Item(0), AddressOf(first)));
+    EXPECT_EQ(ini.RecUsedIPNo(), AddressOf(first));
+    EXPECT_FALSE(handler.ConnectInstrument(*handler.Item(0), AddressOf(second)));
+
+    handler.Save();
+    TInstrumentHandler loaded;
+    loaded.SetProjectsDir(folder);
+    loaded.Load();
+    ASSERT_EQ(loaded.Count(), 2);
+    EXPECT_EQ(loaded.Item(0)->SerialNumber(), "1234");
+    EXPECT_EQ(loaded.Item(0)->LastUsedIP(), AddressOf(first));
+    EXPECT_EQ(loaded.Item(1)->LastUsedIP(), AddressOf(secondMoved));
+}
+
+TEST(InstrumentFixAlive, ReconnectsOnceAfterTheConnectionDropped)
+{
+    QV_REQUIRE_STAND_IN();
+    StandInInstrument standIn;
+    ScopedInstrumentAccess access(AccessTo(standIn));
+    ScopedAppErrors errors;
+
+    // Never connected: fails at once.
+    TInternalInstrument fresh;
+    EXPECT_FALSE(fresh.FixAlive());
+    EXPECT_TRUE(Logged(errors.Errors(), "No Hostname defined"));
+
+    TInternalInstrument instrument;
+    ASSERT_TRUE(instrument.Connect(AddressOf(standIn)));
+    standIn.KillSessions();
+    EXPECT_TRUE(instrument.FixAlive());
+    EXPECT_TRUE(Logged(errors.Errors(), "Instrument need to be reconnected. IP-no: " + AddressOf(standIn)));
+    EXPECT_TRUE(instrument.IsConnected());
+    EXPECT_TRUE(instrument.Connector().TestOpenDir("/home/root/protocols/"));
+
+    // With the server gone the one reconnection fails too.
+    standIn.Stop();
+    EXPECT_FALSE(instrument.FixAlive());
+    EXPECT_FALSE(instrument.IsConnected());
+    standIn.Start();
+    EXPECT_TRUE(instrument.FixAlive());
+    EXPECT_TRUE(instrument.IsConnected());
+}
