@@ -1061,6 +1061,7 @@ bool TaskLoad::Surface()
     std::vector<std::uint16_t> spChannels(candidates.size(), 0);
     ValueOwners owners(candidates.size());
     int maxWindow = 0;
+    bool anyCurrent = false, anyVoltage = false;
     {
         // A plain scan in row order: an index on the values table would
         // only turn it into random reads.
@@ -1069,16 +1070,24 @@ bool TaskLoad::Surface()
             "WHERE Channel <> 0");
         while (values.Step()) {
             const int measureId = values.ColumnInt(1);
+            // A row without a measure or data point joins nothing (it is not
+            // measure or point 0), though it still counts for the views.
+            const bool joins = !values.IsNull(0) && !values.IsNull(1);
             const int channel = values.ColumnInt(4);
             if (channel == 14 || channel == 13) {
                 const int type = values.ColumnInt(2);
-                if (channel == 14 && type == 6)
-                    currents.try_emplace(measureId, values.ColumnDouble(5));
-                else if (channel == 13 && type == 7)
-                    voltages.try_emplace(measureId, values.ColumnDouble(5));
+                if (channel == 14 && type == 6) {
+                    anyCurrent = true;
+                    if (!values.IsNull(1))
+                        currents.try_emplace(measureId, values.ColumnDouble(5));
+                } else if (channel == 13 && type == 7) {
+                    anyVoltage = true;
+                    if (!values.IsNull(1))
+                        voltages.try_emplace(measureId, values.ColumnDouble(5));
+                }
             }
             const int dpid = values.ColumnInt(0);
-            if (dpid < 0)
+            if (!joins || dpid < 0)
                 continue;
             const auto c = candidateOf.find(dpid);
             if (c == candidateOf.end())
@@ -1101,8 +1110,8 @@ bool TaskLoad::Surface()
             ApplyValue(m_state, r, type, values.ColumnDouble(5), values.ColumnDouble(6), channel, k);
         }
     }
-    m_state.ds->hasCurrent = !currents.empty();
-    m_state.ds->hasVoltage = !voltages.empty();
+    m_state.ds->hasCurrent = anyCurrent;
+    m_state.ds->hasVoltage = anyVoltage;
     std::vector<char> seen(candidates.size(), 0);
     bool allSeen = true;
     TTaskDataset& ds = *m_state.ds;

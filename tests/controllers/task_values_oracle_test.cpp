@@ -526,6 +526,13 @@ TEST(TaskValuesReference, RepeatedAndScatteredValueRowsLoadAsTheGroupedQueriesRe
             b.value(-1, 1, 1, test::dtCurrent, 0, test::kTxCurrentChannel, 0.25);
             b.value(2, 1, 3, test::dtVoltage, 0, test::kTxVoltageChannel, 120);
             b.value(-1, 1, 4, test::dtCurrent, 0, test::kTxCurrentChannel, 0.4);
+            // Point 0, and rows without a data point or measure, which belong
+            // to no point and no measure.
+            b.point({0, 1, {0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {}, "k0", 1});
+            b.measure({.id = 0, .session = 1, .note = "measure 0"});
+            b.value(0, 1, 3, test::dtRho, 0, 1, 50);
+            b.Exec("INSERT INTO DPV(DPID, TaskID, MeasureID, DatatypeID, SeqNum, Channel, DataValue) VALUES "
+                   "(NULL, 1, 3, 2, 0, 1, 51), (0, 1, NULL, 1, 0, 1, 52), (-1, 1, NULL, 6, 0, 14, 0.9);");
             b.contact(1, 1, {3, 0, 0}, "2026-05-14 09:00:00", 4, 900, 0.01, 33);
             b.contact(1, 2, {1, 0, 0}, "2026-05-14 09:00:00", 4, 900, 0.01, 11);
             b.contact(1, 1, {1, 0, 0}, "2026-05-14 09:00:00", 4, 900, 0.01, 12);
