@@ -396,17 +396,24 @@ std::unique_ptr<TTaskDataset> ReferenceLoad(const fs::path& file, int taskId, bo
 
 using Recorders = test::DatabaseRecorders;
 
-// Both loads of one task, row by row and column by column.
-void ExpectSameAsReference(const fs::path& file, int taskId, bool isBH, const std::string& what)
+// Both loads of one task, row by row and column by column; the rows loaded.
+int ExpectSameAsReference(const fs::path& file, int taskId, bool isBH, const std::string& what)
 {
     SCOPED_TRACE(what + ", task " + std::to_string(taskId));
     Recorders recorders;
     TDatabaseHandler handler(file);
     const auto got = handler.getTaskValues(taskId, isBH);
     const auto want = ReferenceLoad(file, taskId, isBH);
-    ASSERT_TRUE(got && want);
-    ASSERT_EQ(got->number_of_datapoints(), want->number_of_datapoints());
-    ASSERT_GT(want->number_of_datapoints(), 0);
+    if (!got || !want) {
+        ADD_FAILURE() << "no dataset";
+        return 0;
+    }
+    EXPECT_GT(want->number_of_datapoints(), 0);
+    if (got->number_of_datapoints() != want->number_of_datapoints()) {
+        ADD_FAILURE() << got->number_of_datapoints() << " rows loaded, " << want->number_of_datapoints()
+                      << " expected";
+        return got->number_of_datapoints();
+    }
     EXPECT_EQ(got->number_of_ip_values(), want->number_of_ip_values());
     EXPECT_EQ(got->hasIP, want->hasIP);
     EXPECT_EQ(got->hasCurrent, want->hasCurrent);
@@ -438,6 +445,7 @@ void ExpectSameAsReference(const fs::path& file, int taskId, bool isBH, const st
         }
         failures += differs ? 1 : 0;
     }
+    return got->number_of_datapoints();
 }
 
 TEST(TaskValuesReference, EveryKindOfSampleTaskLoadsAsTheGroupedQueriesReadIt)
@@ -464,6 +472,61 @@ TEST(TaskValuesReference, EveryKindOfSampleTaskLoadsAsTheGroupedQueriesReadIt)
         const auto tasks = test::WriteSampleProject(folder, o);
         for (const test::SurveyTask& t : tasks)
             ExpectSameAsReference(folder / "project.db", t.id, t.borehole, v.name);
+    }
+}
+
+// Damaged or unusual files: a borehole measure without a position and no
+// transmitter voltage in the borehole task, receiver channels missing,
+// repeated or beyond the task's channel count, and windows above the record.
+TEST(TaskValuesReference, DamagedTasksLoadAsTheGroupedQueriesReadThem)
+{
+    for (bool indexes : {false, true}) {
+        test::SampleProjectOptions o;
+        o.withIndexes = indexes;
+        o.survey.electrodes = 10;
+        o.survey.ipWindows = 3;
+        const fs::path folder = test::makeTempFolder("damaged");
+        const fs::path file = folder / "project.db";
+        const auto tasks = test::WriteSampleProject(folder, o);
+        const auto of = [&](test::SurveyKind kind) {
+            for (const test::SurveyTask& t : tasks)
+                if (t.kind == kind)
+                    return t;
+            throw std::runtime_error("no such task");
+        };
+        const test::SurveyTask borehole = of(test::SurveyKind::Borehole);
+        const test::SurveyTask multi = of(test::SurveyKind::MultiChannel);
+        const test::SurveyTask dipole = of(test::SurveyKind::DipoleDipole);
+        const std::string bh = std::to_string(borehole.id), mc = std::to_string(multi.id),
+                          dd = std::to_string(dipole.id);
+        test::ExecSql(file,
+                      // The second measure of the borehole loses its position, and the
+                      // borehole task its transmitter voltages.
+                      "DELETE FROM Positions WHERE ID = (SELECT PositionID FROM Measures WHERE ID IN (SELECT "
+                      "MeasureID FROM DPV WHERE TaskID = " + bh + ") ORDER BY ID LIMIT 1 OFFSET 1);"
+                      "DELETE FROM DPV WHERE TaskID = " + bh + " AND Channel = 13;"
+                      // The first multi-channel point loses channel 2, another point
+                      // reads channel 9 too, a third repeats its channel 1 value.
+                      "DELETE FROM DPV WHERE TaskID = " + mc + " AND Channel = 2 AND DPID = (SELECT MIN(DPID) FROM "
+                      "DPV WHERE TaskID = " + mc + " AND DPID >= 0);"
+                      "INSERT INTO DPV(DPID, TaskID, MeasureID, DatatypeID, SeqNum, Channel, DataValue, DataSDev) "
+                      "SELECT DPID, TaskID, MeasureID, DatatypeID, SeqNum, 9, DataValue * 2, DataSDev FROM DPV "
+                      "WHERE TaskID = " + mc + " AND Channel = 1 AND DPID = (SELECT MIN(DPID) + 2 FROM DPV WHERE "
+                      "TaskID = " + mc + " AND DPID >= 0);"
+                      "INSERT INTO DPV(DPID, TaskID, MeasureID, DatatypeID, SeqNum, Channel, DataValue, DataSDev) "
+                      "SELECT DPID, TaskID, MeasureID, DatatypeID, SeqNum, 1, DataValue * 3, 0 FROM DPV "
+                      "WHERE TaskID = " + mc + " AND Channel = 1 AND DatatypeID = 5 AND DPID = (SELECT MIN(DPID) + "
+                      "3 FROM DPV WHERE TaskID = " + mc + " AND DPID >= 0);"
+                      // A window number no record holds.
+                      "INSERT INTO DPV(DPID, TaskID, MeasureID, DatatypeID, SeqNum, Channel, DataValue) SELECT "
+                      "DPID, TaskID, MeasureID, 3, 101, Channel, 0.5 FROM DPV WHERE TaskID = " + dd + " AND "
+                      "DatatypeID = 3 AND SeqNum = 1 LIMIT 1;");
+        const std::string what = indexes ? "indexed" : "plain";
+        EXPECT_EQ(ExpectSameAsReference(file, borehole.id, true, what), borehole.points - 1);
+        // The first point with more than one channel sets the count: here the
+        // one that lost a channel.
+        EXPECT_EQ(ExpectSameAsReference(file, multi.id, false, what), multi.points * (multi.channels - 1));
+        ExpectSameAsReference(file, dipole.id, false, what);
     }
 }
 
