@@ -953,9 +953,13 @@ private:
         m_state.ds = std::make_unique<TTaskDataset>(rows);
         m_state.units.assign(size_t(rows), {});
         m_state.windowCountRow.assign(size_t(rows), 0);
+        m_state.ds->isBHData = m_isBH;
+    }
+    // Three steps per row: geometry, values and switch addresses.
+    void StartProgress(int rows)
+    {
         if (rows > 0)
             m_run = m_bar.progressBarInitProcess(3 * rows, "Reading database...");
-        m_state.ds->isBHData = m_isBH;
     }
     // The transmitter's current and voltage per measure, through two views.
     void WriteViews()
@@ -1023,7 +1027,6 @@ bool TaskLoad::Surface()
         m_state.units[i] = c.units;
         ApplyGeometry(m_state, int(i), m_spacing, c.focus, 0.0, c.key);
         m_state.ds->DPID[i] = c.id;
-        m_bar.progessBarStepProcess(m_run);
     }
     WriteViews();
     // The views' rows (transmitter current and voltage per measure, the first
@@ -1113,15 +1116,22 @@ bool TaskLoad::Surface()
     m_state.ds->hasCurrent = anyCurrent;
     m_state.ds->hasVoltage = anyVoltage;
     std::vector<char> seen(candidates.size(), 0);
-    bool allSeen = true;
+    for (size_t i = 0; i < candidates.size(); ++i)
+        seen[i] = first[i].measure >= 0;
+    const int rows = int(std::count(seen.begin(), seen.end(), 1));
+    if (rows == 0) {
+        // Points without a value on a measure make no rows: an empty task.
+        m_state.ds = std::make_unique<TTaskDataset>(0);
+        return false;
+    }
+    const bool allSeen = rows == int(candidates.size());
+    StartProgress(rows);
     TTaskDataset& ds = *m_state.ds;
     for (size_t i = 0; i < candidates.size(); ++i) {
         const First& f = first[i];
-        seen[i] = f.measure >= 0;
-        allSeen = allSeen && seen[i];
         if (!seen[i])
             continue;
-        m_bar.progessBarStepProcess(m_run);
+        m_bar.progessBarStepProcess(m_run, 2);
         ApplyMeasure(ds, i, measures[size_t(f.measure)]);
         ds.MeasID[i] = f.measureId;
         ds.Channel[i] = f.channel;
@@ -1163,6 +1173,7 @@ bool TaskLoad::Borehole()
     StartRun(n);
     if (n == 0)
         return false;
+    StartProgress(n);
     int windows = 0;
     {
         TSQLiteStatement ip = m_db.Prepare(kIPCountSql);

@@ -596,12 +596,24 @@ TEST(TaskValuesReference, RepeatedAndScatteredValueRowsLoadAsTheGroupedQueriesRe
             b.value(0, 1, 3, test::dtRho, 0, 1, 50);
             b.Exec("INSERT INTO DPV(DPID, TaskID, MeasureID, DatatypeID, SeqNum, Channel, DataValue) VALUES "
                    "(NULL, 1, 3, 2, 0, 1, 51), (0, 1, NULL, 1, 0, 1, 52), (-1, 1, NULL, 6, 0, 14, 0.9);");
+            // Task 3: a ready point whose only values lie on a measure that
+            // does not exist.
+            b.task(3, "Empty", "2026-05-14 11:30:00", {2, 0, 0}, 3);
+            b.point({30, 3, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}, {}, "k30", 1});
+            b.value(30, 3, 78, test::dtIP, 1, 1, 0.02);
             b.contact(1, 1, {3, 0, 0}, "2026-05-14 09:00:00", 4, 900, 0.01, 33);
             b.contact(1, 2, {1, 0, 0}, "2026-05-14 09:00:00", 4, 900, 0.01, 11);
             b.contact(1, 1, {1, 0, 0}, "2026-05-14 09:00:00", 4, 900, 0.01, 12);
             b.Close();
         }
         ExpectSameAsReference(file, 1, false, indexes ? "indexed" : "plain");
+        Recorders recorders;
+        const auto empty = TDatabaseHandler(file).getTaskValues(3, false);
+        EXPECT_EQ(empty->number_of_datapoints(), 0);
+        EXPECT_FALSE(empty->hasIP || empty->hasCurrent || empty->hasVoltage);
+        EXPECT_EQ(ReferenceLoad(file, 3, false)->number_of_datapoints(), 0);
+        EXPECT_EQ(recorders.view.MessageText(), "Loading data from database completed");
+        EXPECT_EQ(recorders.view.MessageTexts.size(), 1u);  // no progress run
     }
 }
 
