@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 #include <unordered_map>
 #include <unordered_set>
@@ -798,6 +799,64 @@ void ApplyValue(LoadState& s, int r, int type, double v, double sdev, int channe
     }
 }
 
+// Which stored value a cell of a row holds, when the values arrive in no
+// particular order: a cell keeps the value of the latest (window, channel)
+// in sort order, and of rows with the same type, window and channel the one
+// read first, as a load grouped by them and read in that order would.
+class ValueOwners {
+public:
+    explicit ValueOwners(size_t rows) : m_scalars(rows), m_windows(rows) {}
+
+    // True when the value may be stored into its row.
+    bool Claim(size_t row, int type, int k, int channel)
+    {
+        switch (type) {
+        case 1:
+        case 7:
+            return channel == 13 || ClaimScalar(row, type == 1 ? 0 : 1, k, channel);
+        case 2: return ClaimScalar(row, 2, k, channel);
+        case 5: return ClaimScalar(row, 3, k, channel);
+        case 13: return ClaimScalar(row, 4, k, channel);
+        case 3:
+        case 9:
+            return k < 1 || k > TIPdata::MaxIP || ClaimWindow(row, type == 3 ? 0 : 1, k, channel);
+        default: return true;
+        }
+    }
+
+private:
+    struct Scalars {
+        std::array<std::int64_t, 5> key{};
+        unsigned char set = 0;  // one bit per cell
+    };
+    bool ClaimScalar(size_t row, int cell, int k, int channel)
+    {
+        Scalars& s = m_scalars[row];
+        const std::int64_t key = std::int64_t(k) * (std::int64_t(1) << 32) + (std::int64_t(channel) - INT32_MIN);
+        const unsigned char bit = static_cast<unsigned char>(1u << cell);
+        if ((s.set & bit) && key <= s.key[size_t(cell)])
+            return false;
+        s.set |= bit;
+        s.key[size_t(cell)] = key;
+        return true;
+    }
+    // The channel that wrote each window of the IP or IP-voltage record.
+    bool ClaimWindow(size_t row, int record, int k, int channel)
+    {
+        std::vector<std::int64_t>& held = m_windows[row][size_t(record)];
+        if (held.size() < size_t(k))
+            held.resize(size_t(k), std::numeric_limits<std::int64_t>::min());
+        std::int64_t& owner = held[size_t(k - 1)];
+        if (owner != std::numeric_limits<std::int64_t>::min() && channel <= owner)
+            return false;
+        owner = channel;
+        return true;
+    }
+
+    std::vector<Scalars> m_scalars;
+    std::vector<std::array<std::vector<std::int64_t>, 2>> m_windows;
+};
+
 // Electrode positions in metres from the stored units; `depth` is added to
 // every height (borehole tasks).
 void ApplyGeometry(LoadState& s, int r, const TPosition& spacing, const TPosition& focus, double depth,
@@ -894,9 +953,13 @@ private:
         m_state.ds = std::make_unique<TTaskDataset>(rows);
         m_state.units.assign(size_t(rows), {});
         m_state.windowCountRow.assign(size_t(rows), 0);
+        m_state.ds->isBHData = m_isBH;
+    }
+    // Three steps per row: geometry, values and switch addresses.
+    void StartProgress(int rows)
+    {
         if (rows > 0)
             m_run = m_bar.progressBarInitProcess(3 * rows, "Reading database...");
-        m_state.ds->isBHData = m_isBH;
     }
     // The transmitter's current and voltage per measure, through two views.
     void WriteViews()
@@ -929,7 +992,8 @@ bool TaskLoad::Surface()
     // A surface task is read in one pass over its values: every ready
     // data point of the task that has a value row on a measure, in the
     // order of its id. The row's measure columns come from its value that
-    // sorts first by type, window and channel.
+    // sorts first by type, window and channel; a cell holds the value that
+    // sorts last (see ValueOwners).
     struct Candidate {
         int id;
         std::array<double, 12> units;
@@ -963,7 +1027,6 @@ bool TaskLoad::Surface()
         m_state.units[i] = c.units;
         ApplyGeometry(m_state, int(i), m_spacing, c.focus, 0.0, c.key);
         m_state.ds->DPID[i] = c.id;
-        m_bar.progessBarStepProcess(m_run);
     }
     WriteViews();
     // The views' rows (transmitter current and voltage per measure, the first
@@ -999,7 +1062,9 @@ bool TaskLoad::Surface()
             readyMeasures.insert(ready.ColumnInt(0));
     }
     std::vector<std::uint16_t> spChannels(candidates.size(), 0);
+    ValueOwners owners(candidates.size());
     int maxWindow = 0;
+    bool anyCurrent = false, anyVoltage = false;
     {
         // A plain scan in row order: an index on the values table would
         // only turn it into random reads.
@@ -1008,16 +1073,24 @@ bool TaskLoad::Surface()
             "WHERE Channel <> 0");
         while (values.Step()) {
             const int measureId = values.ColumnInt(1);
+            // A row without a measure or data point joins nothing (it is not
+            // measure or point 0), though it still counts for the views.
+            const bool joins = !values.IsNull(0) && !values.IsNull(1);
             const int channel = values.ColumnInt(4);
             if (channel == 14 || channel == 13) {
                 const int type = values.ColumnInt(2);
-                if (channel == 14 && type == 6)
-                    currents.try_emplace(measureId, values.ColumnDouble(5));
-                else if (channel == 13 && type == 7)
-                    voltages.try_emplace(measureId, values.ColumnDouble(5));
+                if (channel == 14 && type == 6) {
+                    anyCurrent = true;
+                    if (!values.IsNull(1))
+                        currents.try_emplace(measureId, values.ColumnDouble(5));
+                } else if (channel == 13 && type == 7) {
+                    anyVoltage = true;
+                    if (!values.IsNull(1))
+                        voltages.try_emplace(measureId, values.ColumnDouble(5));
+                }
             }
             const int dpid = values.ColumnInt(0);
-            if (dpid < 0)
+            if (!joins || dpid < 0)
                 continue;
             const auto c = candidateOf.find(dpid);
             if (c == candidateOf.end())
@@ -1035,21 +1108,30 @@ bool TaskLoad::Surface()
             maxWindow = std::max(maxWindow, k);
             if (type == 1 && channel >= 1 && channel <= 12 && readyMeasures.count(measureId))
                 spChannels[size_t(r)] |= std::uint16_t(1u << channel);
+            if (!owners.Claim(size_t(r), type, k, channel))
+                continue;
             ApplyValue(m_state, r, type, values.ColumnDouble(5), values.ColumnDouble(6), channel, k);
         }
     }
-    m_state.ds->hasCurrent = !currents.empty();
-    m_state.ds->hasVoltage = !voltages.empty();
+    m_state.ds->hasCurrent = anyCurrent;
+    m_state.ds->hasVoltage = anyVoltage;
     std::vector<char> seen(candidates.size(), 0);
-    bool allSeen = true;
+    for (size_t i = 0; i < candidates.size(); ++i)
+        seen[i] = first[i].measure >= 0;
+    const int rows = int(std::count(seen.begin(), seen.end(), 1));
+    if (rows == 0) {
+        // Points without a value on a measure make no rows: an empty task.
+        m_state.ds = std::make_unique<TTaskDataset>(0);
+        return false;
+    }
+    const bool allSeen = rows == int(candidates.size());
+    StartProgress(rows);
     TTaskDataset& ds = *m_state.ds;
     for (size_t i = 0; i < candidates.size(); ++i) {
         const First& f = first[i];
-        seen[i] = f.measure >= 0;
-        allSeen = allSeen && seen[i];
         if (!seen[i])
             continue;
-        m_bar.progessBarStepProcess(m_run);
+        m_bar.progessBarStepProcess(m_run, 2);
         ApplyMeasure(ds, i, measures[size_t(f.measure)]);
         ds.MeasID[i] = f.measureId;
         ds.Channel[i] = f.channel;
@@ -1091,6 +1173,7 @@ bool TaskLoad::Borehole()
     StartRun(n);
     if (n == 0)
         return false;
+    StartProgress(n);
     int windows = 0;
     {
         TSQLiteStatement ip = m_db.Prepare(kIPCountSql);

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <limits>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -222,6 +223,10 @@ TSQLiteStatement TSQLiteConnection::Prepare(std::string_view sql) const
 {
     if (auto& observer = StatementObserver())
         observer(sql);
+    // The engine takes the length as an int; a negative one would make it
+    // read up to a terminator the view does not have.
+    if (sql.size() > size_t(std::numeric_limits<int>::max()))
+        throw ESQLiteError(SQLITE_TOOBIG, "statement too long", m_path);
     sqlite3_stmt* stmt = nullptr;
     const char* tail = nullptr;
     const int rc = sqlite3_prepare_v2(m_db, sql.data(), int(sql.size()), &stmt, &tail);

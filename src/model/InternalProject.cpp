@@ -2,6 +2,8 @@
 
 #include <system_error>
 
+#include "controllers/Sqlite.h"
+#include "model/Errors.h"
 #include "model/MMCommon.h"
 #include "model/UserNotifier.h"
 
@@ -79,6 +81,16 @@ void TInternalProject::SetParentDir(const std::filesystem::path& value)
     m_db->setDatabaseFile(m_fullPath / m_dbPath);
 }
 
+// A file that cannot take the coordinate tables (read-only media, or held by
+// another program) still loads; its layouts cannot be edited in this run.
+void TInternalProject::ECTablesUnusable(const std::exception& e)
+{
+    AppErrors().Add(eErrorUnknown, eErrSevWarning,
+                    "The electrode-coordinate tables of project " + m_name +
+                        " cannot be used; electrode coordinates cannot be edited. " + e.what(),
+                    kInternalProjectUnit, "CheckECTables", e);
+}
+
 bool TInternalProject::CheckECTables()
 {
     if (m_db->verifyECTables())
@@ -86,7 +98,12 @@ bool TInternalProject::CheckECTables()
     if (Notifier().Ask("Update electrode-coordinate translation tables for project " + m_name + "?" +
                        " Old translation data may be lost.") != TAnswer::aYes)
         return false;
-    return m_db->updateECTables(1) && m_db->initializeECTables();
+    try {
+        return m_db->updateECTables(1) && m_db->initializeECTables();
+    } catch (const ESQLiteError& e) {
+        ECTablesUnusable(e);
+        return false;
+    }
 }
 
 void TInternalProject::InitTasks(const TFilteredDataPointsByTask* filtered)
@@ -94,7 +111,7 @@ void TInternalProject::InitTasks(const TFilteredDataPointsByTask* filtered)
     const TIntegerArray ids = m_db->getTaskIDs();
     TInternalTaskArray tasks;
     tasks.reserve(ids.size());
-    const bool canEdit = CheckECTables();
+    bool canEdit = CheckECTables();
     for (const int id : ids) {
         auto task = std::make_unique<TInternalTask>(*m_db, id, m_db->isBHTask(id));
         task->SetParent(m_name);
@@ -102,11 +119,18 @@ void TInternalProject::InitTasks(const TFilteredDataPointsByTask* filtered)
             if (const auto entry = filtered->find(id); entry != filtered->end())
                 task->setFilteredDataPoints(entry->second);
         }
-        task->setCanEditElectrodeCoordinates(canEdit);
-        if (canEdit)
-            task->readElectrodeCoordinateData();
+        if (canEdit) {
+            try {
+                task->readElectrodeCoordinateData();
+            } catch (const ESQLiteError& e) {
+                ECTablesUnusable(e);
+                canEdit = false;
+            }
+        }
         tasks.push_back(std::move(task));
     }
+    for (const auto& task : tasks)
+        task->setCanEditElectrodeCoordinates(canEdit);
     if (ids.empty())
         LogMessage("No tasks found in database", false);
     m_tasks = std::move(tasks);

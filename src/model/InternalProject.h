@@ -77,6 +77,7 @@ public:
     bool GetMeasureRangeFromDatabase(int piMeasureId);
 
 private:
+    void ECTablesUnusable(const std::exception& e);
     bool CheckECTables();
 
     std::string m_name;

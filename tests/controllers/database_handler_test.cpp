@@ -16,6 +16,7 @@
 #include "support/RecordingNotifier.h"
 #include "support/RecordingStatusView.h"
 #include "support/fixtures/ProjectDbBuilder.h"
+#include "DatabaseRecorders.h"
 #include "support/isolated_environment.h"
 
 namespace qv {
@@ -25,25 +26,7 @@ namespace fs = std::filesystem;
 using test::ProjectDbBuilder;
 using test::kRemotePosition;
 
-// The error list, the notifier and the status bar of one test.
-struct Recorders {
-    ScopedAppErrors errors;
-    test::RecordingNotifier notifier;
-    ScopedNotifier scopedNotifier{notifier, notifier};
-    test::RecordingStatusView view;
-    TStatusBarControllerClass bar{&view};
-    ScopedStatusBarController scopedBar{bar};
-
-    std::vector<std::string> Notices() { return errors.Errors().AsStringListDebug(); }
-    int Count() { return errors.Errors().Count(); }
-    bool Has(const std::string& text)
-    {
-        for (int i = 0; i < errors.Errors().Count(); ++i)
-            if (errors.Errors().Item(i)->Text.find(text) != std::string::npos)
-                return true;
-        return false;
-    }
-};
+using Recorders = test::DatabaseRecorders;
 
 // ---------------------------------------------------------------- fixtures
 

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include "model/Errors.h"
 #include "model/InternalProject.h"
 #include "support/RecordingNotifier.h"
 #include "support/fixtures/ProjectDbBuilder.h"
@@ -158,6 +159,35 @@ TEST(InternalProject, OutdatedCoordinateTablesAreUpgradedOnlyWhenTheUserAgrees)
     TInternalProject again(db.parent_path(), db);
     again.InitTasks();
     EXPECT_EQ(notifier.Questions.size(), 2u);
+}
+
+TEST(InternalProject, AFileThatCannotTakeTheCoordinateTablesStillLoads)
+{
+    const fs::path db = test::makeTempFolder("p") / "project.db";
+    WriteThreeTasks(db, {{"1"}, {"2"}, {"1"}});
+    // Another program writes to the file: reading works, writing does not.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(db.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    ScopedAppErrors errors;
+    test::RecordingNotifier notifier;
+    ScopedNotifier scoped(notifier);
+    TInternalProject project(db.parent_path(), db);
+    project.SetName("North");
+    ASSERT_NO_THROW(project.InitTasks());
+    sqlite3_exec(other, "ROLLBACK;", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+
+    ASSERT_EQ(project.Tasks().size(), 3u);
+    EXPECT_EQ(project.Tasks()[1]->Name(), "Task 7");
+    for (const auto& task : project.Tasks()) {
+        EXPECT_FALSE(task->canEditElectrodeCoordinates());
+        EXPECT_FALSE(task->hasElectrodeCoordinateData());
+    }
+    ASSERT_EQ(errors.Errors().Count(), 1);
+    EXPECT_EQ(errors.Errors().Item(0)->Severity, eErrSevWarning);
+    EXPECT_NE(errors.Errors().Item(0)->Text.find("coordinate tables of project North"), std::string::npos);
 }
 
 TEST(InternalProjectGroup, ProjectsOfTheSameName)
