@@ -166,6 +166,10 @@ TSshEndpoint InstrumentEndpoint(std::string_view address, std::string user, std:
 
 struct TKQComm::TListing {
     std::vector<TRemoteEntry> Entries;  // without "." and ".." and unusable names
+    // Entries as the server listed them, "." and ".." included: a folder the
+    // server lists with nothing at all is reported as empty, a folder with only
+    // "." and ".." is simply without content.
+    std::size_t Listed = 0;
 };
 
 TKQComm::TKQComm() = default;
@@ -263,6 +267,7 @@ std::optional<TKQComm::TListing> TKQComm::ListFolder(const std::string& folder, 
     if (entries->empty())
         Report(eActionFileFolder, "Empty folder: " + folder);
     TListing listing;
+    listing.Listed = entries->size();
     bool skipped = false;
     for (auto& entry : *entries) {
         if (IsDotEntry(entry.Name))
@@ -312,11 +317,11 @@ bool TKQComm::ReadProjects(const std::string& projectsPath, bool includeDataFile
         auto listing = ListFolder(projectsPath, "ReadDir");
         if (!listing)
             return false;
-        projects.Clear();
-        if (listing->Entries.empty()) {
+        if (listing->Listed == 0) {
             Report(eActionFileFolder, "Empty projects folder: " + projectsPath);
             return false;
         }
+        projects.Clear();
         const std::string activeName = ActiveProject(projectsPath);
         projects.ActiveName = activeName;
         for (const auto& entry : listing->Entries) {
@@ -354,9 +359,9 @@ void TKQComm::ReadProject(TKQProject& project, const std::string& activeName, bo
 
     const std::string rawData = project.PathInKQ + std::string(KQRawDataFolder);
     if (auto listing = ListFolder(rawData, "ReadDir")) {
-        project.HasRawData = !listing->Entries.empty();
-        if (!project.HasRawData)
+        if (listing->Listed == 0)
             Report(eActionFileFolder, "Empty RawData folder: " + project.PathInKQ);
+        project.HasRawData = !listing->Entries.empty();
         for (const auto& entry : listing->Entries) {
             const std::string path = JoinRemotePath(rawData, entry.Name);
             project.LastMod.push_back(RemoteTime(entry.ModifiedUnix));
@@ -400,7 +405,7 @@ bool TKQComm::ReadFullWF(TKQProject& project)
             auto listing = ListFolder(folder, "ReadDir");
             if (!listing)
                 continue;
-            if (listing->Entries.empty())
+            if (listing->Listed == 0)
                 Report(eActionFileFolder, "Empty Data files folder: " + folder);
             for (const auto& entry : listing->Entries) {
                 if (entry.IsDirectory) {
