@@ -468,6 +468,10 @@ TEST_F(LinkTest, ProjectTimeFromTheSessionsElseTheTasks)
     DateTime time;
     EXPECT_FALSE(m_link.ProjectTimeFromKQ(p + "nodb/project.db", time));
     EXPECT_FALSE(m_link.ProjectTimeFromKQ(p + "missing/project.db", time));
+    // A project without a database keeps having none.
+    StandIn().MakeDir(p + "empty");
+    EXPECT_FALSE(m_link.ProjectTimeFromKQ(p + "empty/project.db", time));
+    EXPECT_FALSE(StandIn().Exists(p + "empty/project.db"));
     // Nothing is left behind in the private temporary folder.
     EXPECT_THAT(Listing(TempFolder()), IsEmpty());
 }
