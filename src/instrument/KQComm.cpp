@@ -1,5 +1,7 @@
 #include "instrument/KQComm.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <exception>
 #include <memory>
@@ -43,6 +45,14 @@ std::string_view ExtensionOf(std::string_view name)
 }
 
 bool IsDotEntry(std::string_view name) { return name == "." || name == ".."; }
+
+// Checked before a remote file is opened for writing, which would already
+// empty the file on the instrument.
+bool LocalFileReadable(const std::filesystem::path& path)
+{
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path, ec) && ::access(path.c_str(), R_OK) == 0;
+}
 
 DateTime RemoteTime(std::int64_t unixTime)
 {
@@ -572,6 +582,10 @@ bool TKQComm::UploadFile(const std::filesystem::path& localPath, const std::stri
         FireError("Source File error: ");
         return false;
     }
+    if (!LocalFileReadable(localPath)) {
+        FireError("Cannot read the file " + localPath.string());
+        return false;
+    }
     const std::string remote = JoinRemotePath(folder, name);
     auto file = m_sftp.OpenFile(remote, TSftpAccess::saWriteOnly,
                                 allowOverwrite ? TSftpDisposition::sdCreateTruncate : TSftpDisposition::sdCreateNew);
@@ -634,6 +648,10 @@ bool TKQComm::KQUpgrade_uploadUpgradeArchive(const std::filesystem::path& localP
 bool TKQComm::UploadDataUploadFile(const std::filesystem::path& localPath, const std::string& remotePath,
                                    std::string& error)
 {
+    if (!LocalFileReadable(localPath)) {
+        error = "Text: cannot read the file " + localPath.string();
+        return false;
+    }
     auto file = m_sftp.OpenFile(remotePath, TSftpAccess::saWriteOnly, TSftpDisposition::sdCreateTruncate);
     if (!file) {
         error = "Text: " + LastErrorText();

@@ -331,6 +331,10 @@ TEST_F(LinkTest, ProtocolsFolder)
     EXPECT_EQ(StandIn().ReadFile("/home/root/protocols/wen.xml"), LocalFile(local / "wen.xml"));
     EXPECT_FALSE(m_link.KQProtocol_putProtocolFileByName(local / "notes.txt", true));
     EXPECT_EQ(Reports.back().second, "Source File error: ");
+    // A local file that cannot be read leaves the instrument's file as it was.
+    EXPECT_FALSE(m_link.KQProtocol_putProtocolFileByName(local / "missing.xml", true));
+    EXPECT_EQ(Reports.back().second, "Cannot read the file " + (local / "missing.xml").string());
+    EXPECT_EQ(StandIn().ReadFile("/home/root/protocols/wen.xml"), LocalFile(local / "wen.xml"));
 
     const TKQFileDatas listing = m_link.ListSpreadsProtocols();
     std::map<std::string, TKQFileData> byPath;
@@ -402,6 +406,10 @@ TEST_F(LinkTest, UpdateArchivesAndTheDataUploadFile)
     EXPECT_EQ(StandIn().ReadFile(std::string(KQDataUploadFile)), "sftp://u:p@host/dir\n");
     EXPECT_FALSE(m_link.UploadDataUploadFile(local / "first.upload", "/nowhere/first.upload", error));
     EXPECT_THAT(error, HasSubstr("Text: "));
+    error.clear();
+    EXPECT_FALSE(m_link.UploadDataUploadFile(local / "gone.upload", std::string(KQDataUploadFile), error));
+    EXPECT_THAT(error, HasSubstr("Text: "));
+    EXPECT_EQ(StandIn().ReadFile(std::string(KQDataUploadFile)), "sftp://u:p@host/dir\n");
 }
 
 // Project folders named to break out of a shell command: deleting each

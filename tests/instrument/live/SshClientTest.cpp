@@ -117,7 +117,8 @@ TEST(SshExec, BothStreamsMergeInArrivalOrderAndTheExitStatusIsKept)
 {
     QV_REQUIRE_STAND_IN();
     StandInInstrument standIn;
-    TExecResult r = RunSshCommand(EndpointOf(standIn), "echo a; sleep 0.2; echo b >&2; sleep 0.2; echo c; exit 3");
+    // The pauses let the server pass on each piece before the next, even when it is slow to be scheduled.
+    TExecResult r = RunSshCommand(EndpointOf(standIn), "echo a; sleep 0.5; echo b >&2; sleep 0.5; echo c; exit 3");
     EXPECT_TRUE(r.Ran()) << r.ErrorText;
     EXPECT_FALSE(r.Succeeded());
     EXPECT_EQ(r.ExitStatus, 3);
