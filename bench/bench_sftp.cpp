@@ -87,8 +87,13 @@ struct Bench {
         if (!Skip.empty())
             return;
         StandIn = std::make_unique<qv::test::StandInInstrument>();
-        Work = fs::temp_directory_path() / ("bench-sftp-" + std::to_string(::getpid()));
-        fs::create_directories(Work);
+        // A private folder of its own: the askpass program written there holds a password.
+        std::string templ = (fs::temp_directory_path() / "bench-sftp-XXXXXX").string();
+        if (!::mkdtemp(templ.data())) {
+            Skip = "cannot create a private working folder";
+            return;
+        }
+        Work = templ;
         StandIn->MakeDir("/home/root/bench/tree");
         FillPseudoRandom(StandIn->HostPath("/home/root/bench/large.bin"), kLargeBytes, 1);
         LargeHash = Fnv1a(StandIn->HostPath("/home/root/bench/large.bin"));
@@ -130,7 +135,9 @@ struct Bench {
     {
         return std::string(" -F /dev/null -o BatchMode=no ") + portFlag + " " + std::to_string(StandIn->Port()) +
                " -o StrictHostKeyChecking=no -o UserKnownHostsFile=/dev/null -o LogLevel=ERROR"
-               " -o PubkeyAuthentication=no -o PreferredAuthentications=password";
+               " -o PubkeyAuthentication=no -o PreferredAuthentications=password"
+               // A stalled server ends the client instead of the run.
+               " -o ConnectTimeout=30 -o ServerAliveInterval=10 -o ServerAliveCountMax=3";
     }
     std::string Destination() const { return " " + qv::test::StandInInstrument::User() + "@" + StandIn->Host(); }
     std::string Quietly() const { return " >/dev/null 2>" + (Work / "sftp.err").string() + " </dev/null"; }

@@ -148,6 +148,16 @@ void TInstrumentHandler::DisconnectInstrument(TInternalInstrument& pcInstrument)
 
 void TInstrumentHandler::DeleteInstrument(const TInternalInstrument& pcInstrument)
 {
+    // A removed instrument's host keys go too: that is how the user accepts
+    // the new key of a reset or replaced instrument, as the refusal says.
+    const TInstrumentAccess& access = InstrumentAccess();
+    for (const std::string& address : {pcInstrument.IpNo(), pcInstrument.LastUsedIP()}) {
+        const TInstrumentAddress endpoint = ParseInstrumentAddress(address, access.Port);
+        if (!endpoint.Host.empty() && !ForgetHostKey(KnownHostsFileOf(access), endpoint.Host, endpoint.Port))
+            AppErrors().Add(eErrorDirFile, eErrSevWarning,
+                            "Cannot remove the host key of " + address + " from " + KnownHostsFileOf(access).string(),
+                            Unit, "DeleteInstrument");
+    }
     std::erase_if(m_list, [&](const auto& i) { return i.get() == &pcInstrument; });
 }
 

@@ -62,7 +62,8 @@ public:
     TeNewInstrument ConnectNewInstrument(const std::string& psIPNo);
     bool ConnectInstrument(TInternalInstrument& pcInstrument, const std::string& psIPNo);
     void DisconnectInstrument(TInternalInstrument& pcInstrument);
-    // Removes the instrument from the list and frees it.
+    // Removes the instrument from the list and frees it, and forgets the host
+    // keys recorded for its addresses.
     void DeleteInstrument(const TInternalInstrument& pcInstrument);
 
     // Writes the file atomically; failures go to the error list.

@@ -1,5 +1,7 @@
 #include "instrument/KQComm.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <exception>
 #include <memory>
@@ -43,6 +45,14 @@ std::string_view ExtensionOf(std::string_view name)
 }
 
 bool IsDotEntry(std::string_view name) { return name == "." || name == ".."; }
+
+// Checked before a remote file is opened for writing, which would already
+// empty the file on the instrument.
+bool LocalFileReadable(const std::filesystem::path& path)
+{
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path, ec) && ::access(path.c_str(), R_OK) == 0;
+}
 
 DateTime RemoteTime(std::int64_t unixTime)
 {
@@ -166,6 +176,10 @@ TSshEndpoint InstrumentEndpoint(std::string_view address, std::string user, std:
 
 struct TKQComm::TListing {
     std::vector<TRemoteEntry> Entries;  // without "." and ".." and unusable names
+    // Entries as the server listed them, "." and ".." included: a folder the
+    // server lists with nothing at all is reported as empty, a folder with only
+    // "." and ".." is simply without content.
+    std::size_t Listed = 0;
 };
 
 TKQComm::TKQComm() = default;
@@ -263,6 +277,7 @@ std::optional<TKQComm::TListing> TKQComm::ListFolder(const std::string& folder, 
     if (entries->empty())
         Report(eActionFileFolder, "Empty folder: " + folder);
     TListing listing;
+    listing.Listed = entries->size();
     bool skipped = false;
     for (auto& entry : *entries) {
         if (IsDotEntry(entry.Name))
@@ -312,11 +327,11 @@ bool TKQComm::ReadProjects(const std::string& projectsPath, bool includeDataFile
         auto listing = ListFolder(projectsPath, "ReadDir");
         if (!listing)
             return false;
-        projects.Clear();
-        if (listing->Entries.empty()) {
+        if (listing->Listed == 0) {
             Report(eActionFileFolder, "Empty projects folder: " + projectsPath);
             return false;
         }
+        projects.Clear();
         const std::string activeName = ActiveProject(projectsPath);
         projects.ActiveName = activeName;
         for (const auto& entry : listing->Entries) {
@@ -354,9 +369,9 @@ void TKQComm::ReadProject(TKQProject& project, const std::string& activeName, bo
 
     const std::string rawData = project.PathInKQ + std::string(KQRawDataFolder);
     if (auto listing = ListFolder(rawData, "ReadDir")) {
-        project.HasRawData = !listing->Entries.empty();
-        if (!project.HasRawData)
+        if (listing->Listed == 0)
             Report(eActionFileFolder, "Empty RawData folder: " + project.PathInKQ);
+        project.HasRawData = !listing->Entries.empty();
         for (const auto& entry : listing->Entries) {
             const std::string path = JoinRemotePath(rawData, entry.Name);
             project.LastMod.push_back(RemoteTime(entry.ModifiedUnix));
@@ -400,7 +415,7 @@ bool TKQComm::ReadFullWF(TKQProject& project)
             auto listing = ListFolder(folder, "ReadDir");
             if (!listing)
                 continue;
-            if (listing->Entries.empty())
+            if (listing->Listed == 0)
                 Report(eActionFileFolder, "Empty Data files folder: " + folder);
             for (const auto& entry : listing->Entries) {
                 if (entry.IsDirectory) {
@@ -567,6 +582,10 @@ bool TKQComm::UploadFile(const std::filesystem::path& localPath, const std::stri
         FireError("Source File error: ");
         return false;
     }
+    if (!LocalFileReadable(localPath)) {
+        FireError("Cannot read the file " + localPath.string());
+        return false;
+    }
     const std::string remote = JoinRemotePath(folder, name);
     auto file = m_sftp.OpenFile(remote, TSftpAccess::saWriteOnly,
                                 allowOverwrite ? TSftpDisposition::sdCreateTruncate : TSftpDisposition::sdCreateNew);
@@ -629,6 +648,10 @@ bool TKQComm::KQUpgrade_uploadUpgradeArchive(const std::filesystem::path& localP
 bool TKQComm::UploadDataUploadFile(const std::filesystem::path& localPath, const std::string& remotePath,
                                    std::string& error)
 {
+    if (!LocalFileReadable(localPath)) {
+        error = "Text: cannot read the file " + localPath.string();
+        return false;
+    }
     auto file = m_sftp.OpenFile(remotePath, TSftpAccess::saWriteOnly, TSftpDisposition::sdCreateTruncate);
     if (!file) {
         error = "Text: " + LastErrorText();

@@ -131,8 +131,9 @@ public:
 
     // Lists the projects of the projects folder into `projects`, with the
     // files of their full-waveform folders when `includeDataFiles`. False, the
-    // list unchanged, when the folder cannot be listed; false, the list empty,
-    // when it holds nothing.
+    // list unchanged, when the folder cannot be listed or the server lists
+    // nothing at all in it (not even "." and ".."); a folder without projects
+    // gives true and an empty list.
     bool ReadProjects(const std::string& projectsPath, bool includeDataFiles, TKQProjects& projects);
     // Lists the files of the project's full-waveform folders (again, from
     // scratch: a second call gives the same sizes).

@@ -70,7 +70,9 @@ std::optional<std::string> ProjectTimeCommand(std::string_view dbFile, bool from
     // An absolute path cannot be mistaken for an option of sqlite3.
     if (!dbFile.starts_with("/") || dbFile.find('\0') != std::string_view::npos)
         return std::nullopt;
-    return "sqlite3 " + ShellQuote(dbFile) + " \"Select Time from " + (fromTasks ? "Tasks" : "Sessions") +
+    // sqlite3 would leave an empty database behind in a project that has none.
+    const std::string db = ShellQuote(dbFile);
+    return "test -f " + db + " && sqlite3 " + db + " \"Select Time from " + (fromTasks ? "Tasks" : "Sessions") +
            " Order By ROWID Limit 1\"";
 }
 

@@ -36,8 +36,8 @@ std::string OutputWithCrLf(std::string_view output);
 
 // ---- Project time --------------------------------------------------------
 
-// sqlite3 '<database>' "Select Time from <Sessions|Tasks> Order By ROWID Limit 1".
-// The database must be an absolute remote path.
+// test -f '<database>' && sqlite3 '<database>' "Select Time from <Sessions|Tasks> Order By ROWID Limit 1".
+// The database must be an absolute remote path; a missing one is not created.
 std::optional<std::string> ProjectTimeCommand(std::string_view dbFile, bool fromTasks);
 
 enum class TProjectTimeAnswer {

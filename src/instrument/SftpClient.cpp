@@ -23,6 +23,8 @@ enum : std::uint32_t { ATTR_SIZE = 1, ATTR_UIDGID = 2, ATTR_PERMISSIONS = 4, ATT
 
 // The largest packet accepted from a server; real ones stay below 256 KiB.
 constexpr std::uint32_t kMaxPacket = 1024 * 1024;
+// More entries than any instrument folder holds.
+constexpr std::size_t kMaxFolderEntries = 1000000;
 
 class TOut {
 public:
@@ -414,7 +416,13 @@ std::optional<std::vector<TRemoteEntry>> TSftpClient::ReadDir(const std::string&
             return std::nullopt;
         }
         TIn in(reply->Body);
-        for (std::uint32_t n = in.U32(); n > 0 && in.Ok(); --n) {
+        const std::uint32_t count = in.U32();
+        // Every reply must bring entries, or a server could keep the listing going forever.
+        if (count == 0) {
+            Lost("Cannot read folder " + path + ": malformed listing");
+            return std::nullopt;
+        }
+        for (std::uint32_t n = count; n > 0 && in.Ok(); --n) {
             std::string name(in.Str());
             in.Str();  // the "ls -l" line
             TRemoteEntry entry = ReadAttributes(in);
@@ -424,6 +432,11 @@ std::optional<std::vector<TRemoteEntry>> TSftpClient::ReadDir(const std::string&
         if (!in.Ok()) {
             Lost("Cannot read folder " + path + ": malformed listing");
             return std::nullopt;
+        }
+        if (entries.size() > kMaxFolderEntries) {
+            listed = Fail("Cannot read folder " + path + ": more than " + std::to_string(kMaxFolderEntries) +
+                          " entries");
+            break;
         }
     }
     std::string error = m_error;

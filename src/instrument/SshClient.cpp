@@ -277,9 +277,14 @@ bool ForgetHostKey(const std::filesystem::path& knownHostsFile, std::string_view
 
 namespace {
 
+// More output than any instrument command gives; a command that goes on
+// printing is stopped there rather than filling the memory.
+constexpr std::size_t kMaxCommandOutput = 16u << 20;
+
 // Output of a command as it arrives on either stream, and its end.
 struct TExecState {
     std::string Output;
+    bool TooLong = false;
     std::optional<int> ExitStatus;
     bool Closed = false;
     Clock::time_point LastActivity = Clock::now();
@@ -288,7 +293,10 @@ struct TExecState {
 int OnData(ssh_session, ssh_channel, void* data, uint32_t len, int, void* user)
 {
     auto* state = static_cast<TExecState*>(user);
-    state->Output.append(static_cast<const char*>(data), len);
+    if (state->Output.size() + len > kMaxCommandOutput)
+        state->TooLong = true;
+    else
+        state->Output.append(static_cast<const char*>(data), len);
     state->LastActivity = Clock::now();
     return int(len);
 }
@@ -360,6 +368,8 @@ TExecResult RunSshCommand(const TSshEndpoint& endpoint, std::string_view command
     state.LastActivity = Clock::now();
     // Output is taken as it comes; only a silence longer than the idle time-out ends the wait.
     while (!state.Closed) {
+        if (state.TooLong)
+            break;
         long long left = endpoint.IdleTimeoutMs - MsSince(state.LastActivity);
         if (left <= 0) {
             result.TimedOut = true;
@@ -376,9 +386,14 @@ TExecResult RunSshCommand(const TSshEndpoint& endpoint, std::string_view command
     ssh_event_free(event);
 
     result.Output = std::move(state.Output);
-    result.ExitStatus = state.ExitStatus;
+    if (state.TooLong)
+        result.ErrorText = "The command printed more than " + std::to_string(kMaxCommandOutput) + " bytes";
+    else
+        result.ExitStatus = state.ExitStatus;
     if (!state.Closed && !result.TimedOut && result.ErrorText.empty())
         result.ErrorText = "The command did not finish";
+    // Closing the channel may still read packets; none may reach `state` after this function.
+    ssh_remove_channel_callbacks(channel, &callbacks);
     ssh_channel_free(channel);
     return result;
 }

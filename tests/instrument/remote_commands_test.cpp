@@ -74,9 +74,11 @@ TEST(RemoteCommands, CommandTextsForOrdinaryInput)
         const char* expected;
     } cases[] = {
         {ProjectTimeCommand("/media/mmcblk0p1/projects/P1/project.db", false),
-         "sqlite3 '/media/mmcblk0p1/projects/P1/project.db' \"Select Time from Sessions Order By ROWID Limit 1\""},
+         "test -f '/media/mmcblk0p1/projects/P1/project.db' && sqlite3 '/media/mmcblk0p1/projects/P1/project.db' "
+         "\"Select Time from Sessions Order By ROWID Limit 1\""},
         {ProjectTimeCommand("/media/hda1/projects/P1/project.db", true),
-         "sqlite3 '/media/hda1/projects/P1/project.db' \"Select Time from Tasks Order By ROWID Limit 1\""},
+         "test -f '/media/hda1/projects/P1/project.db' && sqlite3 '/media/hda1/projects/P1/project.db' "
+         "\"Select Time from Tasks Order By ROWID Limit 1\""},
         {DeleteProjectFolderCommand("/media/mmcblk0p1/projects/P1/", "/media/mmcblk0p1/projects/"),
          "rm -r -- '/media/mmcblk0p1/projects/P1'"},
         {DeleteProjectFolderCommand("/media/mmcblk0p1/projects/P1", "/media/mmcblk0p1/projects"),

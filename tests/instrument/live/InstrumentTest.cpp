@@ -176,6 +176,29 @@ TEST(InstrumentHandlerLive, ConnectingAddresses)
     EXPECT_EQ(loaded.Item(1)->LastUsedIP(), AddressOf(secondMoved));
 }
 
+// The refusal of a changed host key tells the user to remove the instrument
+// and connect it again; that must then work.
+TEST(InstrumentHandlerLive, RemovingAnInstrumentAcceptsItsNewHostKey)
+{
+    QV_REQUIRE_STAND_IN();
+    StandInInstrument standIn;
+    ScopedInstrumentAccess access(AccessTo(standIn));
+    ScopedAppErrors errors;
+    TInstrumentHandler handler;
+    ASSERT_EQ(handler.ConnectNewInstrument(AddressOf(standIn)), eNewSuccess);
+    handler.DisconnectInstrument(*handler.Item(0));
+
+    standIn.Rekey();
+    EXPECT_EQ(handler.ConnectNewInstrument(AddressOf(standIn)), eNewConnFailed);
+    EXPECT_TRUE(Logged(errors.Errors(), "remove it from the instruments and connect it again"));
+    EXPECT_FALSE(handler.ConnectInstrument(*handler.Item(0), AddressOf(standIn)));
+
+    handler.DeleteInstrument(*handler.Item(0));
+    EXPECT_EQ(handler.Count(), 0);
+    EXPECT_EQ(handler.ConnectNewInstrument(AddressOf(standIn)), eNewSuccess);
+    EXPECT_EQ(handler.Item(0)->SerialNumber(), "1234");
+}
+
 TEST(InstrumentFixAlive, ReconnectsOnceAfterTheConnectionDropped)
 {
     QV_REQUIRE_STAND_IN();

@@ -102,6 +102,7 @@ TEST_F(ProjectListing, ProjectsWithTheirNamesDatabasesAndRawData)
     StandIn().MakeSparseFile(p + "P1/RawData/FW1/0001-000001.raw", 3LL << 30);
     StandIn().WriteFile(p + "P1/RawData/FW2/0001-000002.raw", "1234567");
     StandIn().MakeDir(p + "P1/RawData/FW2/nested");
+    StandIn().MakeDir(p + "P1/RawData/FW3");
     StandIn().WriteFile(p + "P2/project_name.txt", "Old");
     StandIn().WriteFile(p + "P2/RawData/x.raw", "0123456789");
     StandIn().WriteFile(p + "P3/project_name.txt", "Empty");
@@ -141,8 +142,8 @@ TEST_F(ProjectListing, ProjectsWithTheirNamesDatabasesAndRawData)
     EXPECT_TRUE(p1->HasRawData);
     EXPECT_FALSE(p1->OldData);
     EXPECT_FALSE(p1->SizeRead);
-    EXPECT_EQ(p1->FWDirs.size(), 2u);
-    EXPECT_EQ(p1->LastMod.size(), 2u);
+    EXPECT_EQ(p1->FWDirs.size(), 3u);
+    EXPECT_EQ(p1->LastMod.size(), 3u);
     EXPECT_EQ(p1->NoOfDataFiles(), 0);
 
     const TKQProject* p2 = ByFolder(projects, p + "P2/");
@@ -156,8 +157,9 @@ TEST_F(ProjectListing, ProjectsWithTheirNamesDatabasesAndRawData)
 
     const TKQProject* p3 = ByFolder(projects, p + "P3/");
     ASSERT_TRUE(p3);
+    // A folder with nothing but "." and ".." is no fault worth a report.
     EXPECT_FALSE(p3->HasRawData);
-    EXPECT_TRUE(Reported("Empty RawData folder: " + p + "P3/"));
+    EXPECT_FALSE(Reported("Empty RawData folder: "));
 
     const TKQProject* p4 = ByFolder(projects, p + "P4/");
     ASSERT_TRUE(p4);
@@ -179,8 +181,9 @@ TEST_F(ProjectListing, ProjectsWithTheirNamesDatabasesAndRawData)
         EXPECT_TRUE(full.SizeRead);
         EXPECT_EQ(full.NoOfDataFiles(), 3);
         EXPECT_EQ(full.DataFilesSize, (3LL << 30) + 5 + 7);
-        EXPECT_EQ(full.LastMod.size(), 5u);
+        EXPECT_EQ(full.LastMod.size(), 6u);
     }
+    EXPECT_FALSE(Reported("Empty Data files folder: "));
     EXPECT_TRUE(Reported("Unexpected folder in Data files folder: " + p + "P1/RawData/FW2"));
 
     // With the data files at once, every project has them.
@@ -202,9 +205,9 @@ TEST_F(LinkTest, ProjectListingFailures)
     EXPECT_TRUE(Reported("Failed to open folder: /media/none/projects/"));
     EXPECT_EQ(projects.Count(), 1);
 
-    // An empty projects folder: no projects, and a failure.
-    EXPECT_FALSE(m_link.ReadProjects(p, false, projects));
-    EXPECT_TRUE(Reported("Empty projects folder: " + p));
+    // An instrument without projects: an empty list, and no failure.
+    EXPECT_TRUE(m_link.ReadProjects(p, false, projects));
+    EXPECT_FALSE(Reported("Empty projects folder: "));
     EXPECT_EQ(projects.Count(), 0);
 
     // Not connected: a failure, nothing thrown.
@@ -328,6 +331,10 @@ TEST_F(LinkTest, ProtocolsFolder)
     EXPECT_EQ(StandIn().ReadFile("/home/root/protocols/wen.xml"), LocalFile(local / "wen.xml"));
     EXPECT_FALSE(m_link.KQProtocol_putProtocolFileByName(local / "notes.txt", true));
     EXPECT_EQ(Reports.back().second, "Source File error: ");
+    // A local file that cannot be read leaves the instrument's file as it was.
+    EXPECT_FALSE(m_link.KQProtocol_putProtocolFileByName(local / "missing.xml", true));
+    EXPECT_EQ(Reports.back().second, "Cannot read the file " + (local / "missing.xml").string());
+    EXPECT_EQ(StandIn().ReadFile("/home/root/protocols/wen.xml"), LocalFile(local / "wen.xml"));
 
     const TKQFileDatas listing = m_link.ListSpreadsProtocols();
     std::map<std::string, TKQFileData> byPath;
@@ -399,6 +406,10 @@ TEST_F(LinkTest, UpdateArchivesAndTheDataUploadFile)
     EXPECT_EQ(StandIn().ReadFile(std::string(KQDataUploadFile)), "sftp://u:p@host/dir\n");
     EXPECT_FALSE(m_link.UploadDataUploadFile(local / "first.upload", "/nowhere/first.upload", error));
     EXPECT_THAT(error, HasSubstr("Text: "));
+    error.clear();
+    EXPECT_FALSE(m_link.UploadDataUploadFile(local / "gone.upload", std::string(KQDataUploadFile), error));
+    EXPECT_THAT(error, HasSubstr("Text: "));
+    EXPECT_EQ(StandIn().ReadFile(std::string(KQDataUploadFile)), "sftp://u:p@host/dir\n");
 }
 
 // Project folders named to break out of a shell command: deleting each
@@ -465,6 +476,10 @@ TEST_F(LinkTest, ProjectTimeFromTheSessionsElseTheTasks)
     DateTime time;
     EXPECT_FALSE(m_link.ProjectTimeFromKQ(p + "nodb/project.db", time));
     EXPECT_FALSE(m_link.ProjectTimeFromKQ(p + "missing/project.db", time));
+    // A project without a database keeps having none.
+    StandIn().MakeDir(p + "empty");
+    EXPECT_FALSE(m_link.ProjectTimeFromKQ(p + "empty/project.db", time));
+    EXPECT_FALSE(StandIn().Exists(p + "empty/project.db"));
     // Nothing is left behind in the private temporary folder.
     EXPECT_THAT(Listing(TempFolder()), IsEmpty());
 }

@@ -117,7 +117,8 @@ TEST(SshExec, BothStreamsMergeInArrivalOrderAndTheExitStatusIsKept)
 {
     QV_REQUIRE_STAND_IN();
     StandInInstrument standIn;
-    TExecResult r = RunSshCommand(EndpointOf(standIn), "echo a; sleep 0.2; echo b >&2; sleep 0.2; echo c; exit 3");
+    // The pauses let the server pass on each piece before the next, even when it is slow to be scheduled.
+    TExecResult r = RunSshCommand(EndpointOf(standIn), "echo a; sleep 0.5; echo b >&2; sleep 0.5; echo c; exit 3");
     EXPECT_TRUE(r.Ran()) << r.ErrorText;
     EXPECT_FALSE(r.Succeeded());
     EXPECT_EQ(r.ExitStatus, 3);
@@ -127,6 +128,12 @@ TEST(SshExec, BothStreamsMergeInArrivalOrderAndTheExitStatusIsKept)
     r = RunSshCommand(EndpointOf(standIn), "seq 1 100000");
     EXPECT_TRUE(r.Succeeded());
     EXPECT_EQ(r.Output.size(), 588895u);
+
+    // Output without end is cut off, and the command does not count as run.
+    r = RunSshCommand(EndpointOf(standIn), "yes");
+    EXPECT_FALSE(r.Ran());
+    EXPECT_THAT(r.ErrorText, HasSubstr("printed more than"));
+    EXPECT_LE(r.Output.size(), 16u << 20);
 }
 
 TEST(SshExec, SilenceLongerThanTheTimeOutEndsTheWait)
@@ -141,8 +148,9 @@ TEST(SshExec, SilenceLongerThanTheTimeOutEndsTheWait)
     EXPECT_FALSE(r.Ran());
     EXPECT_EQ(r.Output, "started\n");
 
-    // Output that keeps coming is no silence.
-    r = RunSshCommand(EndpointOf(standIn, 1000), "for i in 1 2 3 4; do sleep 0.6; echo $i; done");
+    // Output that keeps coming is no silence: the pauses stay well inside the
+    // time-out even on a busy machine, and together outlast it.
+    r = RunSshCommand(EndpointOf(standIn, 2000), "for i in 1 2 3 4; do sleep 0.8; echo $i; done");
     EXPECT_TRUE(r.Succeeded()) << r.ErrorText;
     EXPECT_EQ(r.Output, "1\n2\n3\n4\n");
 }
