@@ -164,6 +164,9 @@ bool TCadMesh::LevelsAscend() const
 void TCadMesh::BuildTriangleOutlines()
 {
     TCadCanvas& canvas = *CadCavnas;
+    // A rebuild without a canvas clear (a new exaggeration) replaces the
+    // outlines instead of piling new ones over the old.
+    canvas.DeleteLayer(m_triangleLayer);
     m_triangleLayer = canvas.AddLayer("ZMTRIANGLES");
     canvas.SetCurrentLayer(m_triangleLayer);
     canvas.SetCurrentColor(ColorByLayer);

@@ -31,8 +31,9 @@ struct TInterval {
 // to the two bands that meet there.
 class TIsoLines {
 public:
-    // More levels than this would run out of colour indices.
-    static constexpr int MaxSize = 254;
+    // More levels than this would give the last band index 255, the
+    // notation's colour.
+    static constexpr int MaxSize = 253;
 
     void Clear();
 

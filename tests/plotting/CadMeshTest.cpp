@@ -75,6 +75,14 @@ TEST(IsoLines, BoundsThatCannotBeSpacedNeverBreakTheScale)
     }
 }
 
+TEST(IsoLines, BandColoursStayClearOfTheNotationColour)
+{
+    TIsoLines scale;
+    scale.SetSize(100000);
+    EXPECT_EQ(scale.IntervalColors(0), 1);
+    EXPECT_LT(scale.IntervalColors(scale.Size()), 255);
+}
+
 TEST(IsoLines, BandsAreClosedAtBothEnds)
 {
     TIsoLines scale;

@@ -327,6 +327,25 @@ TEST_F(Diagram, VerticalExaggerationStretchesTheModelNotTheNumbers)
     EXPECT_EQ(d.Axes2D().MinPoint.Y, -120);
 }
 
+// The outlines of a section rebuilt for a new exaggeration replace the old
+// ones: a second layer of outlines at the old depths would draw two meshes.
+TEST_F(Diagram, ANewExaggerationReplacesTheTriangleOutlines)
+{
+    AddGrid(d);
+    d.Mesh().SetMeshType(TMeshType::mtTriangles);
+    ASSERT_EQ(d.Execute(), TDiagramStatus::dsOk);
+    d.Diagram().SetVerticalExaggeration(2);
+    const std::vector<std::string> names = LayerNames(canvas);
+    ASSERT_EQ(std::count(names.begin(), names.end(), "ZMTRIANGLES"), 1);
+    const TCadLayer* outlines = canvas.Layer(d.CadMesh().TriangleLayer());
+    ASSERT_NE(outlines, nullptr);
+    double lowest = 0;
+    for (const TCadElement& e : outlines->ElementList())
+        for (const TCadPoint& p : outlines->PolyPoints(e))
+            lowest = std::min(lowest, p.Y);
+    EXPECT_EQ(lowest, -80);
+}
+
 // Saved settings with an exaggeration and a fixed scale come back as one
 // consistent picture: the triangulation, the frame and the text sizes all use
 // the file's values.
