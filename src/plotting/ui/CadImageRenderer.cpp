@@ -286,12 +286,22 @@ private:
             return;
         if (m_fontPixels != pixels) {
             m_font = PlotFont(pixels);
-            m_ascent = QFontMetricsF(m_font).ascent();
+            m_metrics.emplace(m_font);
             m_fontPixels = pixels;
         }
+        const QString string = QString::fromStdString(text.TextString);
+        // The font size comes in whole points, a few percent off the box's
+        // height; the text is fitted to its box's width so that centred and
+        // right-justified texts end where their box does.
+        const double advance = m_metrics->horizontalAdvance(string);
+        const double fit = advance > 0 ? std::clamp(text.Width * m_device.ScaleFactor() / advance, 0.8, 1.25) : 1.0;
         m_painter.setFont(m_font);
         m_painter.setPen(QColor::fromRgba(color));
-        m_painter.drawText(QPointF(topLeft.x, topLeft.y + m_ascent), QString::fromStdString(text.TextString));
+        m_painter.save();
+        m_painter.translate(topLeft.x, topLeft.y + m_metrics->ascent());
+        m_painter.scale(fit, 1);
+        m_painter.drawText(QPointF(0, 0), string);
+        m_painter.restore();
     }
 
     void addSolid(const TCadElement& e, TColor32 color)
@@ -344,8 +354,8 @@ private:
     TSolidBatch m_batch;
     std::optional<TColor32> m_batchColor;
     QFont m_font;
+    std::optional<QFontMetricsF> m_metrics;
     int m_fontPixels = 0;
-    double m_ascent = 0;
 };
 
 }  // namespace

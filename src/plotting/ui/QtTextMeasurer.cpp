@@ -46,14 +46,20 @@ int PointsToPixels(int points)
 }
 
 QtTextMeasurer::QtTextMeasurer()
-    : m_metrics(PlotFont(PointsToPixels(static_cast<int>(ReferencePointSize))))
+    : m_pixelSize(PointsToPixels(static_cast<int>(ReferencePointSize))), m_metrics(PlotFont(m_pixelSize))
 {
 }
 
+// The device draws a text whose box is h high in a font of 4/3 h pixels per
+// em (points on a 96-dpi bitmap), and the canvas makes the box w / (0.6 x
+// height) times h wide. Giving 1.25 em as the height makes that box exactly as
+// wide as the text drawn; the font's own line height (about 1.12 em) would
+// make it a tenth wider, so centred titles would sit left of centre and
+// right-justified captions stop short of their anchor.
 TTextExtent QtTextMeasurer::Measure(std::string_view text) const
 {
     const QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-    return {m_metrics.horizontalAdvance(s), m_metrics.height()};
+    return {m_metrics.horizontalAdvance(s), m_pixelSize * 1.25};
 }
 
 }  // namespace qv

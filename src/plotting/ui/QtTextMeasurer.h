@@ -25,6 +25,7 @@ public:
     TTextExtent Measure(std::string_view text) const override;
 
 private:
+    int m_pixelSize;
     QFontMetricsF m_metrics;
 };
 

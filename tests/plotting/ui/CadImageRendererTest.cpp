@@ -211,15 +211,15 @@ TEST(CadImageRenderer, TextHangsFromItsPositionAtItsSize)
 
 TEST(CadImageRenderer, TextBoxesMatchTheDrawnFont)
 {
-    // Boxes measured with the picture font are about as wide as the text drawn
-    // in it, so centred and right-justified captions land where they should.
+    // Boxes measured with the picture font are as wide as the text drawn in
+    // it, so centred and right-justified captions land where they should.
     QtTextMeasurer measurer;
     TCadCanvas c(&measurer);
     c.SetTextHeight(30);
     const double box = c.TextSizeX("Focus depth [m]");
     const QFontMetricsF fm(PlotFont(PointsToPixels(30)));
     const double drawn = fm.horizontalAdvance(QStringLiteral("Focus depth [m]"));
-    EXPECT_NEAR(box / drawn, 1.0, 0.15);
+    EXPECT_NEAR(box / drawn, 1.0, 0.02);
 }
 
 // Triangles standing on one straight line: along that edge of the band every

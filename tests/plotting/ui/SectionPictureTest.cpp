@@ -237,8 +237,7 @@ TEST_P(SectionPictureTest, LegendBoxesValuesAndLabel)
             int right = 0, unused = 0;
             pixelOf({hi.X, 0}, right, unused);
             EXPECT_LE(ink.right, right);
-            // Boxes are sized with the width correction, a little wider than the glyphs.
-            EXPECT_GE(ink.right, right - 0.1 * (ink.boxRight - ink.boxLeft));
+            EXPECT_GE(ink.right, right - 4);
         }
     EXPECT_EQ(labels, 1);
 }
@@ -249,8 +248,9 @@ TEST_P(SectionPictureTest, LegendBoxesValuesAndLabel)
 TEST_P(SectionPictureTest, TitlesStandInTheirBoxesOverTheFrame)
 {
     const TCadSurfaceDiagram2D& d = picture.diagram;
-    int frameTop = 0, unused = 0;
-    pixelOf(d.Axes2D().MaxPoint, unused, frameTop);
+    int frameTop = 0, frameLeft = 0, frameRight = 0, unused = 0;
+    pixelOf(d.Axes2D().MaxPoint, frameRight, frameTop);
+    pixelOf(d.Axes2D().MinPoint, frameLeft, unused);
     const auto titles = TextsOn(d.TitleLayer());
     ASSERT_EQ(titles.size(), 2u);
     int previousTop = frameTop;
@@ -262,6 +262,8 @@ TEST_P(SectionPictureTest, TitlesStandInTheirBoxesOverTheFrame)
         EXPECT_NEAR(ink.left, ink.boxLeft + fm.leftBearing(QChar(t->TextString.front())), 2) << t->TextString;
         EXPECT_GE(ink.right - ink.left, 0.85 * (ink.boxRight - ink.boxLeft)) << t->TextString;
         EXPECT_LE(ink.right, ink.boxRight) << t->TextString;
+        // Centred over the frame, not shifted by a box wider than the text.
+        EXPECT_NEAR(ink.left + ink.right, frameLeft + frameRight, 6) << t->TextString;
         EXPECT_LT(ink.bottom, previousTop) << t->TextString;  // stacked upwards, clear of each other
         previousTop = ink.top;
     }
