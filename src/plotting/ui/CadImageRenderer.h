@@ -5,7 +5,8 @@
 // invisible layer leaves no pixel. Lines and polylines are anti-aliased one-
 // pixel lines through pixel centres, so axis-parallel lines stay crisp. Texts
 // are drawn in the picture font with their box's top-left at the pixel of
-// their position, sized from the model height as points at 96 dpi. Runs of
+// their position, sized from the model height as points at 96 dpi and
+// fitted to their box's width (within a quarter either way). Runs of
 // solids of one colour on a layer are filled as one path, so triangles of one
 // band show no seams, and outlined in the same colour, so neighbouring bands
 // show none either.
