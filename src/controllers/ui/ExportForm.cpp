@@ -86,9 +86,11 @@ QSpinBox* MakeSpin(QWidget* parent, const char* name)
 }
 
 // Checks button `index` of an exclusive set, or none for an index outside it.
+// Tab enters the set at its checked button, the arrow keys move within it.
 template <std::size_t N>
 void CheckRadio(const std::array<QRadioButton*, N>& buttons, int index)
 {
+    const bool anyChecked = index >= 0 && index < int(N);
     for (std::size_t i = 0; i < N; ++i) {
         QRadioButton* b = buttons[i];
         const QSignalBlocker block(b);
@@ -100,6 +102,9 @@ void CheckRadio(const std::array<QRadioButton*, N>& buttons, int index)
             b->setChecked(false);
             b->setAutoExclusive(true);
         }
+        // Qt otherwise keeps the first button of the set as its tab stop.
+        const bool tabStop = !anyChecked || int(i) == index;
+        b->setFocusPolicy(tabStop ? Qt::StrongFocus : Qt::ClickFocus);
     }
 }
 

@@ -212,6 +212,28 @@ TEST_F(ExportFormTest, ClicksGoThroughTheLogic)
     EXPECT_FALSE(form->getState().AllArrays);
 }
 
+TEST_F(ExportFormTest, TabEntersEachSetOfButtonsAtTheCheckedOne)
+{
+    auto task = Project().OpenMixed();
+    TExportDialogState s;
+    s.exportType = eftAGSIni;
+    auto form = Open(*task, s);
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    const auto tabFrom = [&](const char* name) -> std::string {
+        QWidget* from = Child<QWidget>(*form, name);
+        from->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(from, Qt::Key_Tab);
+        QWidget* now = QApplication::focusWidget();
+        return now ? now->objectName().toStdString() : std::string();
+    };
+    // Not the first file type, which Space would then choose.
+    EXPECT_EQ(tabFrom("rbnNoTopography"), "rbtnAGSIni");
+    EXPECT_EQ(tabFrom("rbtnAGSIni"), "btnExport");
+    Click(Child<QRadioButton>(*form, "rb3Dinv"));
+    EXPECT_EQ(tabFrom("rbnNoTopography"), "rb3Dinv");
+}
+
 TEST_F(ExportFormTest, WindowNumbersStayOrdered)
 {
     auto task = Project().Open(Project().IPLine, false);
