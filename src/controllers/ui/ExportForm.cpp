@@ -338,6 +338,10 @@ void TExportForm::Activate()
 
 void TExportForm::ExportClicked()
 {
+    // A number still being typed counts: Alt+E clicks without taking the focus
+    // from the spin box, which passes its text on only when it loses it.
+    for (QSpinBox* spin : {spnStartWindow, spnEndWindow, spnSingleWindow})
+        spin->interpretText();
     const TExportOutcome outcome = m_logic.ExportClicked(m_chooser);
     Refresh();
     if (outcome == TExportOutcome::eoExported)

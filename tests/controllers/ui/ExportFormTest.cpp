@@ -259,6 +259,28 @@ TEST_F(ExportFormTest, WindowNumbersStayOrdered)
     EXPECT_FALSE(Child<QLabel>(*form, "Label1")->isEnabled());
 }
 
+TEST_F(ExportFormTest, AWindowNumberTypedJustBeforeAltEIsExported)
+{
+    auto task = Project().Open(Project().IPLine, false);
+    TExportDialogState s;
+    s.sumIP = ewmSingle;
+    auto form = Open(*task, s);
+    form->setFileChooser(
+        [](const TSaveFileRequest&) { return std::optional<std::string>((test::makeTempFolder("out") / "l").string()); });
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    auto* single = Child<QSpinBox>(*form, "spnSingleWindow");
+    single->setFocus(Qt::TabFocusReason);
+    single->selectAll();
+    QTest::keyClicks(single, "4");
+    QTest::keyClick(single, Qt::Key_E, Qt::AltModifier);
+    for (int i = 0; i < 100 && m_calls.empty(); ++i)
+        QTest::qWait(10);  // the shortcut animates the click first
+    ASSERT_EQ(m_calls.size(), 1u);
+    EXPECT_EQ(task->Dataset().Filter->StartIPSumWindow, 4);
+    EXPECT_EQ(task->Dataset().Filter->EndIPSumWindow, 4);
+}
+
 TEST_F(ExportFormTest, ChoosingRes2dinvAndExportingClosesWithOk)
 {
     auto task = Project().Open(Project().IPLine, false);
