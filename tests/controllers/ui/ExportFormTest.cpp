@@ -369,6 +369,58 @@ TEST_F(ExportFormTest, AFailedExportKeepsTheDialogOpen)
     form.reject();
 }
 
+TEST_F(ExportFormTest, MessagesShowWithTheNormalCursorWhileTheDialogIsBusy)
+{
+    // The cursor over the whole program when a message or question shows.
+    struct CursorNotifier : test::RecordingNotifier {
+        std::vector<Qt::CursorShape> Shapes;
+        static Qt::CursorShape Current()
+        {
+            const QCursor* c = QApplication::overrideCursor();
+            return c ? c->shape() : Qt::ArrowCursor;
+        }
+        void Show(TMessageKind kind, std::string_view text, std::string_view caption) override
+        {
+            Shapes.push_back(Current());
+            RecordingNotifier::Show(kind, text, caption);
+        }
+        TAnswer Ask(std::string_view text, bool withCancel, std::string_view caption) override
+        {
+            Shapes.push_back(Current());
+            return RecordingNotifier::Ask(text, withCancel, caption);
+        }
+    } notifier;
+    const ScopedNotifier scoped(notifier);
+    auto task = Project().Open(Project().IPLine, false);
+    Qt::CursorShape writing = Qt::ArrowCursor;
+    TExportForm form(
+        nullptr,
+        [&](TInternalTask&, const std::filesystem::path&, const std::string&, TExportFormats) {
+            writing = CursorNotifier::Current();
+            if (Notifier().Ask("Some electrodes have no coordinates. Export anyway?") == TAnswer::aNo)
+                Notifier().Information("Nothing was written.");
+            return false;
+        },
+        "Survey", *task);
+    form.setFileChooser([](const TSaveFileRequest&) { return std::optional<std::string>("/tmp/x.txt"); });
+    form.show();
+    Click(Child<QPushButton>(form, "btnExport"));
+    EXPECT_EQ(writing, Qt::WaitCursor);
+    EXPECT_EQ(notifier.Shapes, (std::vector<Qt::CursorShape>{Qt::ArrowCursor, Qt::ArrowCursor}));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    form.reject();
+
+    // Activation, which also runs busy, reports a task it cannot read.
+    ExportDialogProject own;
+    auto unreadable = own.Open(own.IPLine, false);
+    std::filesystem::remove(own.File());
+    notifier.Shapes.clear();
+    auto broken = Open(*unreadable);
+    EXPECT_EQ(notifier.Shapes, std::vector<Qt::CursorShape>{Qt::ArrowCursor});
+    EXPECT_FALSE(Child<QPushButton>(*broken, "btnExport")->isEnabled());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
 TEST_F(ExportFormTest, TheSaveDialogOffersTheTypeAndProposesAName)
 {
     auto task = Project().Open(Project().IPLine, false);
