@@ -14,7 +14,10 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <string_view>
 #include <vector>
+
+#include "model/UserNotifier.h"
 
 namespace qv {
 
@@ -86,9 +89,11 @@ QSpinBox* MakeSpin(QWidget* parent, const char* name)
 }
 
 // Checks button `index` of an exclusive set, or none for an index outside it.
+// Tab enters the set at its checked button, the arrow keys move within it.
 template <std::size_t N>
 void CheckRadio(const std::array<QRadioButton*, N>& buttons, int index)
 {
+    const bool anyChecked = index >= 0 && index < int(N);
     for (std::size_t i = 0; i < N; ++i) {
         QRadioButton* b = buttons[i];
         const QSignalBlocker block(b);
@@ -100,6 +105,9 @@ void CheckRadio(const std::array<QRadioButton*, N>& buttons, int index)
             b->setChecked(false);
             b->setAutoExclusive(true);
         }
+        // Qt otherwise keeps the first button of the set as its tab stop.
+        const bool tabStop = !anyChecked || int(i) == index;
+        b->setFocusPolicy(tabStop ? Qt::StrongFocus : Qt::ClickFocus);
     }
 }
 
@@ -111,14 +119,44 @@ void ShowSpin(QSpinBox* spin, const TSpinControl& c)
     spin->setEnabled(c.Enabled);
 }
 
-// Busy cursor for the lifetime of the object.
-class BusyCursor {
+// A cursor over the whole program for the lifetime of the object.
+class OverrideCursor {
 public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
+    explicit OverrideCursor(Qt::CursorShape shape) { QApplication::setOverrideCursor(shape); }
+    ~OverrideCursor() { QApplication::restoreOverrideCursor(); }
+    OverrideCursor(const OverrideCursor&) = delete;
+    OverrideCursor& operator=(const OverrideCursor&) = delete;
 };
+
+// Passes messages and questions on with the normal cursor over them: a writer
+// may ask or warn while the busy cursor is up.
+class NormalCursorNotifier final : public UserNotifier {
+public:
+    explicit NormalCursorNotifier(UserNotifier& inner) : m_inner(inner) {}
+    void Show(TMessageKind kind, std::string_view text, std::string_view caption) override
+    {
+        const OverrideCursor normal(Qt::ArrowCursor);
+        m_inner.Show(kind, text, caption);
+    }
+    TAnswer Ask(std::string_view text, bool withCancel, std::string_view caption) override
+    {
+        const OverrideCursor normal(Qt::ArrowCursor);
+        return m_inner.Ask(text, withCancel, caption);
+    }
+
+private:
+    UserNotifier& m_inner;
+};
+
+// Runs `work` under the busy cursor.
+template <class F>
+auto WhileBusy(F&& work)
+{
+    const OverrideCursor busy(Qt::WaitCursor);
+    NormalCursorNotifier notifier(Notifier());
+    const ScopedNotifier scoped(notifier);
+    return work();
+}
 
 TTaskExporter WithBusyCursor(TTaskExporter exporter)
 {
@@ -126,8 +164,7 @@ TTaskExporter WithBusyCursor(TTaskExporter exporter)
         exporter = ExportTaskToFile;
     return [exporter = std::move(exporter)](TInternalTask& task, const std::filesystem::path& file,
                                             const std::string& project, TExportFormats format) {
-        const BusyCursor busy;
-        return exporter(task, file, project, format);
+        return WhileBusy([&] { return exporter(task, file, project, format); });
     };
 }
 
@@ -326,13 +363,16 @@ void TExportForm::showEvent(QShowEvent* event)
 
 void TExportForm::Activate()
 {
-    const BusyCursor busy;
-    m_logic.Activate();
+    WhileBusy([this] { m_logic.Activate(); });
     Refresh();
 }
 
 void TExportForm::ExportClicked()
 {
+    // A number still being typed counts: Alt+E clicks without taking the focus
+    // from the spin box, which passes its text on only when it loses it.
+    for (QSpinBox* spin : {spnStartWindow, spnEndWindow, spnSingleWindow})
+        spin->interpretText();
     const TExportOutcome outcome = m_logic.ExportClicked(m_chooser);
     Refresh();
     if (outcome == TExportOutcome::eoExported)

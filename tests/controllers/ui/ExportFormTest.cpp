@@ -212,6 +212,28 @@ TEST_F(ExportFormTest, ClicksGoThroughTheLogic)
     EXPECT_FALSE(form->getState().AllArrays);
 }
 
+TEST_F(ExportFormTest, TabEntersEachSetOfButtonsAtTheCheckedOne)
+{
+    auto task = Project().OpenMixed();
+    TExportDialogState s;
+    s.exportType = eftAGSIni;
+    auto form = Open(*task, s);
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    const auto tabFrom = [&](const char* name) -> std::string {
+        QWidget* from = Child<QWidget>(*form, name);
+        from->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(from, Qt::Key_Tab);
+        QWidget* now = QApplication::focusWidget();
+        return now ? now->objectName().toStdString() : std::string();
+    };
+    // Not the first file type, which Space would then choose.
+    EXPECT_EQ(tabFrom("rbnNoTopography"), "rbtnAGSIni");
+    EXPECT_EQ(tabFrom("rbtnAGSIni"), "btnExport");
+    Click(Child<QRadioButton>(*form, "rb3Dinv"));
+    EXPECT_EQ(tabFrom("rbnNoTopography"), "rb3Dinv");
+}
+
 TEST_F(ExportFormTest, WindowNumbersStayOrdered)
 {
     auto task = Project().Open(Project().IPLine, false);
@@ -235,6 +257,28 @@ TEST_F(ExportFormTest, WindowNumbersStayOrdered)
     EXPECT_FALSE(start->isEnabled());
     EXPECT_FALSE(Child<QRadioButton>(*form, "rbSumIPWindows")->isEnabled());
     EXPECT_FALSE(Child<QLabel>(*form, "Label1")->isEnabled());
+}
+
+TEST_F(ExportFormTest, AWindowNumberTypedJustBeforeAltEIsExported)
+{
+    auto task = Project().Open(Project().IPLine, false);
+    TExportDialogState s;
+    s.sumIP = ewmSingle;
+    auto form = Open(*task, s);
+    form->setFileChooser(
+        [](const TSaveFileRequest&) { return std::optional<std::string>((test::makeTempFolder("out") / "l").string()); });
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    auto* single = Child<QSpinBox>(*form, "spnSingleWindow");
+    single->setFocus(Qt::TabFocusReason);
+    single->selectAll();
+    QTest::keyClicks(single, "4");
+    QTest::keyClick(single, Qt::Key_E, Qt::AltModifier);
+    for (int i = 0; i < 100 && m_calls.empty(); ++i)
+        QTest::qWait(10);  // the shortcut animates the click first
+    ASSERT_EQ(m_calls.size(), 1u);
+    EXPECT_EQ(task->Dataset().Filter->StartIPSumWindow, 4);
+    EXPECT_EQ(task->Dataset().Filter->EndIPSumWindow, 4);
 }
 
 TEST_F(ExportFormTest, ChoosingRes2dinvAndExportingClosesWithOk)
@@ -323,6 +367,58 @@ TEST_F(ExportFormTest, AFailedExportKeepsTheDialogOpen)
     EXPECT_TRUE(form.isVisible());
     EXPECT_EQ(m_notifier.Texts(), std::vector<std::string>{"Disk full"});
     form.reject();
+}
+
+TEST_F(ExportFormTest, MessagesShowWithTheNormalCursorWhileTheDialogIsBusy)
+{
+    // The cursor over the whole program when a message or question shows.
+    struct CursorNotifier : test::RecordingNotifier {
+        std::vector<Qt::CursorShape> Shapes;
+        static Qt::CursorShape Current()
+        {
+            const QCursor* c = QApplication::overrideCursor();
+            return c ? c->shape() : Qt::ArrowCursor;
+        }
+        void Show(TMessageKind kind, std::string_view text, std::string_view caption) override
+        {
+            Shapes.push_back(Current());
+            RecordingNotifier::Show(kind, text, caption);
+        }
+        TAnswer Ask(std::string_view text, bool withCancel, std::string_view caption) override
+        {
+            Shapes.push_back(Current());
+            return RecordingNotifier::Ask(text, withCancel, caption);
+        }
+    } notifier;
+    const ScopedNotifier scoped(notifier);
+    auto task = Project().Open(Project().IPLine, false);
+    Qt::CursorShape writing = Qt::ArrowCursor;
+    TExportForm form(
+        nullptr,
+        [&](TInternalTask&, const std::filesystem::path&, const std::string&, TExportFormats) {
+            writing = CursorNotifier::Current();
+            if (Notifier().Ask("Some electrodes have no coordinates. Export anyway?") == TAnswer::aNo)
+                Notifier().Information("Nothing was written.");
+            return false;
+        },
+        "Survey", *task);
+    form.setFileChooser([](const TSaveFileRequest&) { return std::optional<std::string>("/tmp/x.txt"); });
+    form.show();
+    Click(Child<QPushButton>(form, "btnExport"));
+    EXPECT_EQ(writing, Qt::WaitCursor);
+    EXPECT_EQ(notifier.Shapes, (std::vector<Qt::CursorShape>{Qt::ArrowCursor, Qt::ArrowCursor}));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    form.reject();
+
+    // Activation, which also runs busy, reports a task it cannot read.
+    ExportDialogProject own;
+    auto unreadable = own.Open(own.IPLine, false);
+    std::filesystem::remove(own.File());
+    notifier.Shapes.clear();
+    auto broken = Open(*unreadable);
+    EXPECT_EQ(notifier.Shapes, std::vector<Qt::CursorShape>{Qt::ArrowCursor});
+    EXPECT_FALSE(Child<QPushButton>(*broken, "btnExport")->isEnabled());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(ExportFormTest, TheSaveDialogOffersTheTypeAndProposesAName)
