@@ -159,8 +159,9 @@ bool TDataExporter::ExportToTxt(const std::filesystem::path& psFilename, const s
         const TTaskDataset& cells = translated ? *translated : ds;
 
         Section("5 values", [&] {
-            out.Reserve(out.Text().size() + static_cast<std::size_t>(ds.number_of_datapoints()) *
-                                                (columns.size() + static_cast<std::size_t>(windows)) * 9);
+            // Cells are numbers and times; a longer note grows the text.
+            out.Reserve(static_cast<std::size_t>(ds.number_of_datapoints()) *
+                        ((columns.size() + 2 * static_cast<std::size_t>(windows)) * kNumberRoom + 2));
             const double divisor = f.ExportIPinmsec ? 1000.0 : 1.0;
             for (int i = 0; i < ds.number_of_datapoints(); ++i) {
                 if (!ds.isDataPointEnabled(i))
@@ -261,6 +262,7 @@ bool TDataExporter::ExportToUSF(const std::filesystem::path& filename, TInternal
         auto hasIP = [&](int i) { return f.DoIncludeIPData && ds.IP[i].nIP > 0; };
         const bool chargeability = ds.number_of_datapoints() > 0 && hasIP(0);
         out.Line(chargeability ? "INDEX,\tSPACING,\tMN,\tRESISTIVITY,\tCHARGEABILITY" : "INDEX,\tSPACING,\tMN,\tRESISTIVITY");
+        out.Reserve(std::size_t(ds.number_of_datapoints()) * (5 * kNumberRoom + 2));
         for (int i = 0; i < ds.number_of_datapoints(); ++i) {
             if (!ds.isDataPointEnabled(i))
                 continue;
@@ -268,12 +270,14 @@ bool TDataExporter::ExportToUSF(const std::filesystem::path& filename, TInternal
             const double A = ds.ElectrodeArrayA[at].X, B = ds.ElectrodeArrayB[at].X;
             const double M = ds.ElectrodeArrayM[at].X, N = ds.ElectrodeArrayN[at].X;
             const double K = ElectrodeDistances(A, 0, B, 0, M, 0, N, 0);
-            out << FormatPattern(i + 1, "0.0000") << ",\t" << FormatPattern(std::abs(A - B) / 2, "0.0000") << ",\t"
-                << FormatPattern(std::abs(M - N), "0.0000") << ",\t" << FormatPattern(K * ds.R[at], "0.0000");
-            if (hasIP(i))
-                out << ",\t"
-                    << FormatPattern(task.getSummarisedIP(i, f.StartIPSumWindow, f.EndIPSumWindow, f.ExportIPinmsec),
-                                     "0.0000");
+            out.Fixed(i + 1, 4) << ",\t";
+            out.Fixed(std::abs(A - B) / 2, 4) << ",\t";
+            out.Fixed(std::abs(M - N), 4) << ",\t";
+            out.Fixed(K * ds.R[at], 4);
+            if (hasIP(i)) {
+                out << ",\t";
+                out.Fixed(task.getSummarisedIP(i, f.StartIPSumWindow, f.EndIPSumWindow, f.ExportIPinmsec), 4);
+            }
             out.EndLine();
         }
         out.Line("/END");
