@@ -68,9 +68,19 @@ void LasNumber(TExportText& out, double value, int width, int precision, int dec
 
 void WriteRow(TExportText& out, const TXOLLOGDataLine& r)
 {
+    // Most curves of a depth are null: their cell is formatted once.
+    static const std::string nullCell = [] {
+        TExportText cell;
+        LasNumber(cell, kNull, 13, 9, 5);
+        return std::string(cell.Text());
+    }();
     LasNumber(out, r.DEPT, 7, 5, 2);
-    for (const double v : {r.Temp, r.SP, r.SN, r.SNIP, r.LN, r.LNIP, r.LL, r.LLIP, r.FLUID})
-        LasNumber(out, v, 13, 9, 5);
+    for (const double v : {r.Temp, r.SP, r.SN, r.SNIP, r.LN, r.LNIP, r.LL, r.LLIP, r.FLUID}) {
+        if (v == kNull)
+            out << nullCell;
+        else
+            LasNumber(out, v, 13, 9, 5);
+    }
     out.EndLine();
 }
 
