@@ -66,14 +66,10 @@ void LasNumber(TExportText& out, double value, int width, int precision, int dec
     out << std::string_view(text, std::size_t(length));
 }
 
-void WriteRow(TExportText& out, const TXOLLOGDataLine& r)
+// A depth row; `nullCell` is the text of a null curve value, which most
+// curves of a depth are.
+void WriteRow(TExportText& out, const TXOLLOGDataLine& r, std::string_view nullCell)
 {
-    // Most curves of a depth are null: their cell is formatted once.
-    static const std::string nullCell = [] {
-        TExportText cell;
-        LasNumber(cell, kNull, 13, 9, 5);
-        return std::string(cell.Text());
-    }();
     LasNumber(out, r.DEPT, 7, 5, 2);
     for (const double v : {r.Temp, r.SP, r.SN, r.SNIP, r.LN, r.LNIP, r.LL, r.LLIP, r.FLUID}) {
         if (v == kNull)
@@ -279,19 +275,21 @@ bool TDataExporter::ExportToXOLLOG(const std::filesystem::path& filename, TInter
         out.Line(f.ExportIPinmsec ? " LLIP.msec                          :Long Lateral  IP" : " LLIP.mV/V                          :Long Lateral  IP");
         out.Line("FLUID.OHMM                          :Fluid Resisitivity");
         out.EndLine();
+        TExportText nullCell;
+        LasNumber(nullCell, kNull, 13, 9, 5);
         if (!pad && runs.size() > 1) {
             out.Line("# The following rows were exluded due to inconsistency with STEP ");
             for (std::size_t r = 0; r + 1 < runs.size(); ++r) {
                 for (int j = 0; j < runs[r].members; ++j) {
                     out << '#';
-                    WriteRow(out, rowAt(runs[r].first + j * step));
+                    WriteRow(out, rowAt(runs[r].first + j * step), nullCell.Text());
                 }
             }
         }
         out.Line("~ASCII Log data section");
         out.Reserve(std::size_t(written) * 128);
         for (long long j = 0; j < written; ++j)
-            WriteRow(out, rowAt(start + double(j) * step));
+            WriteRow(out, rowAt(start + double(j) * step), nullCell.Text());
     });
 }
 
