@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "controllers/TaskDataset.h"
 #include "model/DateTime.h"
 #include "model/InternalTask.h"
 #include "model/MessageBatch.h"
@@ -116,6 +117,26 @@ private:
 
 // Room for a general number of 15 digits and its separator, for reserving.
 inline constexpr std::size_t kNumberRoom = 24;
+
+// One column's cells as the text export writes them: the texts of
+// `TTaskDataset::DataValueAsString`, formatted straight into the file's text.
+// Where a cell comes from is settled once per column, not once per cell.
+class TCellWriter {
+public:
+    TCellWriter(const TTaskDataset& ds, int column);
+    void Write(TExportText& out, int row) const;
+
+private:
+    enum class TSource { Empty, Text, Int, Real, IntAsReal, Coordinate, Dataset };
+    TSource m_source = TSource::Empty;
+    const TTaskDataset* m_ds;
+    int m_column;
+    const TTextColumn* m_texts = nullptr;
+    const TIntColumn* m_ints = nullptr;
+    const TRealColumn* m_reals = nullptr;
+    const TPositionColumn* m_positions = nullptr;
+    double TPosition::*m_axis = &TPosition::X;
+};
 
 // A name or free text for a header line: control characters become blanks so
 // the text cannot break the line.
