@@ -56,19 +56,21 @@ public:
     // The general number text with 15 (or `digits`) significant digits.
     TExportText& Number(double value, int digits = 15)
     {
-        m_size = std::size_t(FormatGeneralTo(Room(kGeneralFormatMaxChars), value, digits) - m_data.get());
+        char* at = Room(kGeneralFormatMaxChars);
+        m_size += std::size_t(FormatGeneralTo(at, value, digits) - at);
         return *this;
     }
     // Fixed notation with `decimals` digits after the point.
     TExportText& Fixed(double value, int decimals)
     {
-        m_size = std::size_t(FormatFixedTo(Room(kFixedFormatMaxChars), value, decimals) - m_data.get());
+        char* at = Room(kFixedFormatMaxChars);
+        m_size += std::size_t(FormatFixedTo(at, value, decimals) - at);
         return *this;
     }
     TExportText& Int(long long value)
     {
         char* at = Room(24);
-        m_size = std::size_t(std::to_chars(at, at + 24, value).ptr - m_data.get());
+        m_size += std::size_t(std::to_chars(at, at + 24, value).ptr - at);
         return *this;
     }
     // `count` copies of `c`.
