@@ -8,7 +8,10 @@
 // counters: "ms" the time per export, "MB" the file size, and "ratio" that
 // time over the time a plain buffered write (fwrite, 64 KiB buffer) of the
 // same number of bytes takes, and "ratio_synced" over the same plain write
-// followed by fsync, which the export also does.
+// followed by fsync, which the export also does. "ratio_formatted" compares
+// with the floor of any writer that turns numbers into text: the numbers the
+// file holds (read back from it) formatted with std::to_chars into one buffer,
+// tab-separated, and written with the same plain buffered write.
 //
 //     bench_export [--out DIR] [benchmark options]
 //
@@ -17,6 +20,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -125,6 +129,58 @@ double PlainWriteSeconds(std::uintmax_t bytes, bool sync)
     return best;
 }
 
+// The numbers of a written file: every field between separators that reads
+// whole as a number.
+std::vector<double> NumbersOf(const fs::path& file)
+{
+    std::string text(fs::file_size(file), '\0');
+    FILE* f = std::fopen(file.c_str(), "rb");
+    const std::size_t read = std::fread(text.data(), 1, text.size(), f);
+    std::fclose(f);
+    text.resize(read);
+    std::vector<double> numbers;
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    auto separator = [](char c) { return c == '\t' || c == ' ' || c == ',' || c == '\r' || c == '\n'; };
+    while (p < end) {
+        while (p < end && separator(*p))
+            ++p;
+        const char* field = p;
+        while (p < end && !separator(*p))
+            ++p;
+        double value = 0;
+        const auto r = std::from_chars(field, p, value);
+        if (field != p && r.ec == std::errc() && r.ptr == p)
+            numbers.push_back(value);
+    }
+    return numbers;
+}
+
+// The fastest of a few runs of formatting `numbers` with std::to_chars into
+// one buffer and writing it with a plain buffered write, in seconds.
+double FormattedWriteSeconds(const std::vector<double>& numbers)
+{
+    const fs::path file = TheProject().folder / "formatted.txt";
+    double best = 1e9;
+    for (int run = 0; run < 5; ++run) {
+        const auto start = std::chrono::steady_clock::now();
+        std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(numbers.size() * 26 + 1);
+        char* out = buffer.get();
+        for (const double v : numbers) {
+            out = std::to_chars(out, out + 25, v).ptr;
+            *out++ = '\t';
+        }
+        FILE* f = std::fopen(file.c_str(), "wb");
+        std::setvbuf(f, nullptr, _IOFBF, 64 * 1024);
+        std::fwrite(buffer.get(), 1, std::size_t(out - buffer.get()), f);
+        std::fflush(f);
+        std::fclose(f);
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    fs::remove(file);
+    return best;
+}
+
 void Export(benchmark::State& state, TExportFormats format)
 {
     Project& project = TheProject();
@@ -159,15 +215,27 @@ void Export(benchmark::State& state, TExportFormats format)
     state.counters["MB"] = double(bytes) / 1e6;
     state.counters["ratio"] = perExport / PlainWriteSeconds(bytes, false);
     state.counters["ratio_synced"] = perExport / PlainWriteSeconds(bytes, true);
+    const std::vector<double> numbers = NumbersOf(file);
+    state.counters["numbers"] = double(numbers.size());
+    state.counters["ratio_formatted"] = perExport / FormattedWriteSeconds(numbers);
     state.SetBytesProcessed(std::int64_t(bytes) * std::int64_t(state.iterations()));
     if (g_outDir.empty())
         fs::remove(file);
 }
 
-// The task-mode query the inversion and text exports make once each.
+// The task-mode query the inversion and text exports make once each: for an
+// IP task it stops at the first IP value; a resistivity task has none, so
+// the whole values table is searched.
 void TaskModeQuery(benchmark::State& state)
 {
     TInternalTask& task = *TheProject().line;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(task.Mode());
+}
+
+void TaskModeQueryResistivity(benchmark::State& state)
+{
+    TInternalTask& task = *TheProject().sounding;
     for (auto _ : state)
         benchmark::DoNotOptimize(task.Mode());
 }
@@ -181,6 +249,7 @@ void BERT(benchmark::State& s) { Export(s, TExportFormats::BERT); }
 void AGSIni(benchmark::State& s) { Export(s, TExportFormats::AGSINI); }
 
 BENCHMARK(TaskModeQuery)->Unit(benchmark::kMillisecond);
+BENCHMARK(TaskModeQueryResistivity)->Unit(benchmark::kMillisecond);
 BENCHMARK(Text)->Unit(benchmark::kMillisecond);
 BENCHMARK(USF)->Unit(benchmark::kMillisecond);
 BENCHMARK(Res2dinv)->Unit(benchmark::kMillisecond);

@@ -1,7 +1,7 @@
 #include "controllers/DataExporter.h"
 
-#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <stdexcept>
 
@@ -212,19 +212,15 @@ bool IsRemoteElectrode(const TPosition& p)
            std::abs(p.Z) >= kRemoteCoordinate;
 }
 
-TExportText& TExportText::Number(double value)
+void TExportText::Grow(std::size_t capacity)
 {
-    char buffer[kGeneralFormatMaxChars];
-    m_text.append(buffer, FormatGeneralTo(buffer, value));
-    return *this;
-}
-
-TExportText& TExportText::Int(long long value)
-{
-    char buffer[24];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    m_text.append(buffer, result.ptr);
-    return *this;
+    capacity = std::max<std::size_t>(capacity, 256);
+    // Not zeroed: every byte up to the size is written before it is read.
+    std::unique_ptr<char[]> data = std::make_unique_for_overwrite<char[]>(capacity);
+    if (m_size > 0)
+        std::memcpy(data.get(), m_data.get(), m_size);
+    m_data = std::move(data);
+    m_capacity = capacity;
 }
 
 std::string HeaderText(std::string_view text)
@@ -332,7 +328,7 @@ std::string IPTimeLine(TInternalTask& task, const TDatasetFilter& filter)
         line.Number(GetAcqSettingValue(settings, "Acq_TimeSec") + GetAcqSettingValue(settings, "Acq_DelaySec"));
         line << ' ' << GetAcqSetting(settings, "IP_OffTimeSec");
     }
-    return line.Text();
+    return std::string(line.Text());
 }
 
 std::string ExportFailedPrefix(const std::filesystem::path& file)

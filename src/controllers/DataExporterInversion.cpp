@@ -140,9 +140,10 @@ struct TDataLineForm {
 void WriteDataLines(TExportText& out, TInternalTask& task, const TTaskDataset& ds, const TDataLineForm& form)
 {
     const auto second = form.second;
-    // About ten characters a number: one allocation instead of many copies.
-    out.Reserve(out.Text().size() + std::size_t(ds.number_of_datapoints()) *
-                                        std::size_t(14 + (form.withIP ? ds.number_of_ip_values() : 0)) * 10);
+    // At most 14 positions and values plus the IP values a line, none longer
+    // than 23 characters with its separator: the text never grows here.
+    out.Reserve(std::size_t(ds.number_of_datapoints()) *
+                (std::size_t(14 + (form.withIP ? ds.number_of_ip_values() : 0)) * kNumberRoom + 4));
     for (int i = 0; i < ds.number_of_datapoints(); ++i) {
         if (!ds.isDataPointEnabled(i))
             continue;
@@ -281,7 +282,7 @@ std::vector<double> GridValues(const char* axis, const TAxisExtent& extent, doub
 void WriteGridLines(TExportText& out, const std::vector<double>& values)
 {
     for (std::size_t i = 0; i < values.size(); ++i) {
-        out << FormatPattern(values[i], "0.000");
+        out.Fixed(values[i], 3);
         if (i % 10 == 9 || i + 1 == values.size())
             out.EndLine();
         else
@@ -472,8 +473,8 @@ bool TDataExporter::ExportToBERT(const std::filesystem::path& filename, TInterna
             WriteBERTIPTitles(out, task, ds);
         out.EndLine();
 
-        out.Reserve(out.Text().size() + std::size_t(ds.number_of_datapoints()) *
-                                            std::size_t(6 + (f.DoIncludeIPData ? ds.number_of_ip_values() : 0)) * 10);
+        out.Reserve(std::size_t(ds.number_of_datapoints()) *
+                    (std::size_t(5 + (f.DoIncludeIPData ? ds.number_of_ip_values() : 0)) * kNumberRoom + 2));
         auto index = [&](const TPosition& p) {
             const auto found = indexOf.find(p);
             return found != indexOf.end() ? found->second : 0;

@@ -43,30 +43,41 @@ enum : int {
 // significant digits, right-aligned in `width` (never cut). A value whose
 // integer part has more digits than the precision is written in scientific
 // notation.
-std::string LasNumber(double value, int width, int precision, int decimals)
+void LasNumber(TExportText& out, double value, int width, int precision, int decimals)
 {
-    std::string text;
+    char text[kFixedFormatMaxChars + 64];
+    char* end = text;
     const double magnitude = std::abs(value);
     const int integerDigits = magnitude < 1 ? 0 : int(std::floor(std::log10(magnitude))) + 1;
     if (!std::isfinite(value) || integerDigits > precision) {
-        text = FormatGeneral(value, precision);
+        end = FormatGeneralTo(text, value, precision);
     } else {
         const int kept = std::min(decimals, precision - integerDigits);
-        text = FormatPattern(value, kept > 0 ? "0." + std::string(std::size_t(kept), '0') : "0");
-        if (kept < decimals)
-            text += (kept > 0 ? "" : ".") + std::string(std::size_t(decimals - kept), '0');
+        end = FormatFixedTo(text, value, std::max(kept, 0));
+        if (kept < decimals) {
+            if (kept <= 0)
+                *end++ = '.';
+            end = std::fill_n(end, decimals - std::max(kept, 0), '0');
+        }
     }
-    if (int(text.size()) < width)
-        text.insert(0, std::size_t(width - int(text.size())), ' ');
-    return text;
+    const int length = int(end - text);
+    if (length < width)
+        out.Repeat(' ', std::size_t(width - length));
+    out << std::string_view(text, std::size_t(length));
 }
 
-std::string RowText(const TXOLLOGDataLine& r)
+// A depth row; `nullCell` is the text of a null curve value, which most
+// curves of a depth are.
+void WriteRow(TExportText& out, const TXOLLOGDataLine& r, std::string_view nullCell)
 {
-    std::string text = LasNumber(r.DEPT, 7, 5, 2);
-    for (const double v : {r.Temp, r.SP, r.SN, r.SNIP, r.LN, r.LNIP, r.LL, r.LLIP, r.FLUID})
-        text += LasNumber(v, 13, 9, 5);
-    return text;
+    LasNumber(out, r.DEPT, 7, 5, 2);
+    for (const double v : {r.Temp, r.SP, r.SN, r.SNIP, r.LN, r.LNIP, r.LL, r.LLIP, r.FLUID}) {
+        if (v == kNull)
+            out << nullCell;
+        else
+            LasNumber(out, v, 13, 9, 5);
+    }
+    out.EndLine();
 }
 
 // A header value padded on the left to 29 characters.
@@ -264,16 +275,21 @@ bool TDataExporter::ExportToXOLLOG(const std::filesystem::path& filename, TInter
         out.Line(f.ExportIPinmsec ? " LLIP.msec                          :Long Lateral  IP" : " LLIP.mV/V                          :Long Lateral  IP");
         out.Line("FLUID.OHMM                          :Fluid Resisitivity");
         out.EndLine();
+        TExportText nullCell;
+        LasNumber(nullCell, kNull, 13, 9, 5);
         if (!pad && runs.size() > 1) {
             out.Line("# The following rows were exluded due to inconsistency with STEP ");
             for (std::size_t r = 0; r + 1 < runs.size(); ++r) {
-                for (int j = 0; j < runs[r].members; ++j)
-                    out.Line("#" + RowText(rowAt(runs[r].first + j * step)));
+                for (int j = 0; j < runs[r].members; ++j) {
+                    out << '#';
+                    WriteRow(out, rowAt(runs[r].first + j * step), nullCell.Text());
+                }
             }
         }
         out.Line("~ASCII Log data section");
+        out.Reserve(std::size_t(written) * 128);
         for (long long j = 0; j < written; ++j)
-            out.Line(RowText(rowAt(start + double(j) * step)));
+            WriteRow(out, rowAt(start + double(j) * step), nullCell.Text());
     });
 }
 

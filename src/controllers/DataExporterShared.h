@@ -2,6 +2,9 @@
 // What the export writers share: the text buffer they build a file in, the
 // refusal they raise, row selection, IP values and the coordinate translation.
 
+#include <algorithm>
+#include <charconv>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -10,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "controllers/TaskDataset.h"
 #include "model/DateTime.h"
 #include "model/InternalTask.h"
 #include "model/MessageBatch.h"
@@ -30,39 +34,110 @@ public:
 inline constexpr double kRemoteCoordinate = 1e30;
 bool IsRemoteElectrode(const TPosition& p);
 
-// A file's text, built line by line with CR LF line ends.
+// A file's text, built line by line with CR LF line ends. Numbers are
+// formatted straight into the text; it grows by doubling, so a writer that
+// reserves about what it writes pays for one block.
 class TExportText {
 public:
     TExportText& operator<<(std::string_view text)
     {
-        m_text.append(text);
+        char* at = Room(text.size());
+        if (!text.empty())
+            std::memcpy(at, text.data(), text.size());
+        m_size += text.size();
         return *this;
     }
     TExportText& operator<<(char c)
     {
-        m_text.push_back(c);
+        *Room(1) = c;
+        ++m_size;
         return *this;
     }
-    // The general number text with 15 significant digits.
-    TExportText& Number(double value);
-    TExportText& Int(long long value);
-    void EndLine() { m_text.append("\r\n"); }
+    // The general number text with 15 (or `digits`) significant digits.
+    TExportText& Number(double value, int digits = 15)
+    {
+        char* at = Room(kGeneralFormatMaxChars);
+        m_size += std::size_t(FormatGeneralTo(at, value, digits) - at);
+        return *this;
+    }
+    // Fixed notation with `decimals` digits after the point.
+    TExportText& Fixed(double value, int decimals)
+    {
+        char* at = Room(kFixedFormatMaxChars);
+        m_size += std::size_t(FormatFixedTo(at, value, decimals) - at);
+        return *this;
+    }
+    TExportText& Int(long long value)
+    {
+        char* at = Room(24);
+        m_size += std::size_t(std::to_chars(at, at + 24, value).ptr - at);
+        return *this;
+    }
+    // `count` copies of `c`.
+    TExportText& Repeat(char c, std::size_t count)
+    {
+        std::memset(Room(count), c, count);
+        m_size += count;
+        return *this;
+    }
+    void EndLine() { *this << std::string_view("\r\n"); }
     void Line(std::string_view text)
     {
-        m_text.append(text);
+        *this << text;
         EndLine();
     }
     // Drops a trailing character (a separator written once too often).
     void DropLast()
     {
-        if (!m_text.empty())
-            m_text.pop_back();
+        if (m_size > 0)
+            --m_size;
     }
-    const std::string& Text() const { return m_text; }
-    void Reserve(std::size_t bytes) { m_text.reserve(bytes); }
+    std::string_view Text() const { return {m_data.get(), m_size}; }
+    std::size_t Size() const { return m_size; }
+    // Room for `bytes` more without growing. A generous guess costs address
+    // space only: pages never written are never touched.
+    void Reserve(std::size_t bytes)
+    {
+        if (m_capacity - m_size < bytes)
+            Grow(m_size + bytes);
+    }
 
 private:
-    std::string m_text;
+    // Where `bytes` more go; the size is the caller's to advance.
+    char* Room(std::size_t bytes)
+    {
+        if (m_capacity - m_size < bytes)
+            Grow(std::max(m_size + bytes, 2 * m_capacity));
+        return m_data.get() + m_size;
+    }
+    void Grow(std::size_t capacity);
+
+    std::unique_ptr<char[]> m_data;
+    std::size_t m_size = 0;
+    std::size_t m_capacity = 0;
+};
+
+// Room for a general number of 15 digits and its separator, for reserving.
+inline constexpr std::size_t kNumberRoom = 24;
+
+// One column's cells as the text export writes them: the texts of
+// `TTaskDataset::DataValueAsString`, formatted straight into the file's text.
+// Where a cell comes from is settled once per column, not once per cell.
+class TCellWriter {
+public:
+    TCellWriter(const TTaskDataset& ds, int column);
+    void Write(TExportText& out, int row) const;
+
+private:
+    enum class TSource { Empty, Text, Int, Real, IntAsReal, Coordinate, Dataset };
+    TSource m_source = TSource::Empty;
+    const TTaskDataset* m_ds;
+    int m_column;
+    const TTextColumn* m_texts = nullptr;
+    const TIntColumn* m_ints = nullptr;
+    const TRealColumn* m_reals = nullptr;
+    const TPositionColumn* m_positions = nullptr;
+    double TPosition::*m_axis = &TPosition::X;
 };
 
 // A name or free text for a header line: control characters become blanks so

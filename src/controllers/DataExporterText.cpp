@@ -98,6 +98,79 @@ void WriteMeasurementLog(TExportText& out, TInternalTask& task)
 
 }  // namespace
 
+TCellWriter::TCellWriter(const TTaskDataset& ds, int column) : m_ds(&ds), m_column(column)
+{
+    auto real = [&](const TRealColumn& values, bool present = true) {
+        m_source = present ? TSource::Real : TSource::Empty;
+        m_reals = &values;
+    };
+    auto coordinate = [&](const TPositionColumn& positions, double TPosition::*axis) {
+        m_source = TSource::Coordinate;
+        m_positions = &positions;
+        m_axis = axis;
+    };
+    auto integer = [&](const TIntColumn& values) {
+        m_source = TSource::Int;
+        m_ints = &values;
+    };
+    if (column >= eDataColAX && column <= eDataColNAddress) {
+        const int electrode = (column - eDataColAX) / 4;
+        const int field = (column - eDataColAX) % 4;
+        const TPositionColumn* positions[] = {&ds.ElectrodeArrayA, &ds.ElectrodeArrayB, &ds.ElectrodeArrayM,
+                                              &ds.ElectrodeArrayN};
+        const TIntColumn* addresses[] = {&ds.SwAddressesA, &ds.SwAddressesB, &ds.SwAddressesM, &ds.SwAddressesN};
+        if (field == 3)
+            integer(*addresses[electrode]);
+        else
+            coordinate(*positions[electrode], field == 0 ? &TPosition::X : field == 1 ? &TPosition::Y : &TPosition::Z);
+        return;
+    }
+    switch (column) {
+    case eDataColMeasTime: m_source = TSource::Text; m_texts = &ds.MeasTime; break;
+    case eDataColMeasId: integer(ds.MeasID); break;
+    case eDataColDPId: integer(ds.DPID); break;
+    case eDataColChannel: integer(ds.Channel); break;
+    case eDataColFX: coordinate(ds.FocusPoint, &TPosition::X); break;
+    case eDataColFY: coordinate(ds.FocusPoint, &TPosition::Y); break;
+    case eDataColFZ: coordinate(ds.FocusPoint, &TPosition::Z); break;
+    case eDataColNote: m_source = TSource::Text; m_texts = &ds.Note; break;
+    case eDataColI: real(ds.I, ds.hasCurrent); break;
+    case eDataColVOut: real(ds.Vout, ds.hasVoltage); break;
+    case eDataColVR: real(ds.Vr); break;
+    case eDataColSP: real(ds.SP); break;
+    case eDataColR: real(ds.R); break;
+    case eDataColVarCoEff: real(ds.VarCoef); break;
+    case eDataColRHO: real(ds.Rho); break;
+    case eDataColCycles: m_source = TSource::IntAsReal; m_ints = &ds.Cycles; break;
+    case eDataColIPDelayWindow: real(ds.IPDelayWindow, ds.hasIP); break;
+    case eDataColPInt: real(ds.Pint); break;
+    case eDataColPExt: real(ds.Pext); break;
+    case eDataColTemp: real(ds.Temp); break;
+    case eDataColLTemp: real(ds.LTemp); break;
+    case eDataColLatitude: real(ds.Latitude); break;
+    case eDataColLongitude: real(ds.Longitude); break;
+    case eDataColIP:
+    case eDataColVIP: m_source = TSource::Dataset; break;  // the IP columns have writers of their own
+    default: break;
+    }
+}
+
+void TCellWriter::Write(TExportText& out, int row) const
+{
+    if (row < 0 || row >= m_ds->number_of_datapoints())
+        return;
+    const auto at = static_cast<std::size_t>(row);
+    switch (m_source) {
+    case TSource::Empty: break;
+    case TSource::Text: out << (*m_texts)[at].view(); break;
+    case TSource::Int: out.Int((*m_ints)[at]); break;
+    case TSource::Real: out.Number((*m_reals)[at], 6); break;
+    case TSource::IntAsReal: out.Number((*m_ints)[at], 6); break;
+    case TSource::Coordinate: out.Number((*m_positions)[at].*m_axis, 6); break;
+    case TSource::Dataset: out << m_ds->DataValueAsString(m_column, row); break;
+    }
+}
+
 bool TDataExporter::ExportToTxt(const std::filesystem::path& psFilename, const std::string& ProjectName,
                                 TInternalTask& task)
 {
@@ -159,16 +232,23 @@ bool TDataExporter::ExportToTxt(const std::filesystem::path& psFilename, const s
         const TTaskDataset& cells = translated ? *translated : ds;
 
         Section("5 values", [&] {
-            out.Reserve(out.Text().size() + static_cast<std::size_t>(ds.number_of_datapoints()) *
-                                                (columns.size() + static_cast<std::size_t>(windows)) * 9);
+            // Cells are numbers and times; a longer note grows the text.
+            out.Reserve(static_cast<std::size_t>(ds.number_of_datapoints()) *
+                        ((columns.size() + 2 * static_cast<std::size_t>(windows)) * kNumberRoom + 2));
             const double divisor = f.ExportIPinmsec ? 1000.0 : 1.0;
+            std::vector<TCellWriter> writers;
+            writers.reserve(columns.size());
+            for (const int column : columns)
+                writers.emplace_back(cells, column);
             for (int i = 0; i < ds.number_of_datapoints(); ++i) {
                 if (!ds.isDataPointEnabled(i))
                     continue;
                 bool sumPlaced = false;
-                for (const int column : columns) {
+                for (std::size_t c = 0; c < columns.size(); ++c) {
+                    const int column = columns[c];
                     if (!IsIPColumn(column)) {
-                        out << cells.DataValueAsString(column, i) << '\t';
+                        writers[c].Write(out, i);
+                        out << '\t';
                     } else if (f.DoIncludeIPData && f.DoSumIpData) {
                         if (!sumPlaced) {
                             out.Number(task.getSummarisedIP(i, f.StartIPSumWindow, f.EndIPSumWindow, f.ExportIPinmsec));
@@ -261,6 +341,7 @@ bool TDataExporter::ExportToUSF(const std::filesystem::path& filename, TInternal
         auto hasIP = [&](int i) { return f.DoIncludeIPData && ds.IP[i].nIP > 0; };
         const bool chargeability = ds.number_of_datapoints() > 0 && hasIP(0);
         out.Line(chargeability ? "INDEX,\tSPACING,\tMN,\tRESISTIVITY,\tCHARGEABILITY" : "INDEX,\tSPACING,\tMN,\tRESISTIVITY");
+        out.Reserve(std::size_t(ds.number_of_datapoints()) * (5 * kNumberRoom + 2));
         for (int i = 0; i < ds.number_of_datapoints(); ++i) {
             if (!ds.isDataPointEnabled(i))
                 continue;
@@ -268,12 +349,14 @@ bool TDataExporter::ExportToUSF(const std::filesystem::path& filename, TInternal
             const double A = ds.ElectrodeArrayA[at].X, B = ds.ElectrodeArrayB[at].X;
             const double M = ds.ElectrodeArrayM[at].X, N = ds.ElectrodeArrayN[at].X;
             const double K = ElectrodeDistances(A, 0, B, 0, M, 0, N, 0);
-            out << FormatPattern(i + 1, "0.0000") << ",\t" << FormatPattern(std::abs(A - B) / 2, "0.0000") << ",\t"
-                << FormatPattern(std::abs(M - N), "0.0000") << ",\t" << FormatPattern(K * ds.R[at], "0.0000");
-            if (hasIP(i))
-                out << ",\t"
-                    << FormatPattern(task.getSummarisedIP(i, f.StartIPSumWindow, f.EndIPSumWindow, f.ExportIPinmsec),
-                                     "0.0000");
+            out.Fixed(i + 1, 4) << ",\t";
+            out.Fixed(std::abs(A - B) / 2, 4) << ",\t";
+            out.Fixed(std::abs(M - N), 4) << ",\t";
+            out.Fixed(K * ds.R[at], 4);
+            if (hasIP(i)) {
+                out << ",\t";
+                out.Fixed(task.getSummarisedIP(i, f.StartIPSumWindow, f.EndIPSumWindow, f.ExportIPinmsec), 4);
+            }
             out.EndLine();
         }
         out.Line("/END");

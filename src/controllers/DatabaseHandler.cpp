@@ -370,9 +370,11 @@ TCoordinate TDatabaseHandler::getTaskCoordinate(int taskId)
 TTaskMode TDatabaseHandler::getTaskMode(int taskId)
 {
     TSQLiteConnection db = Open();
+    // Whether one ready IP value exists: the search stops at the first one
+    // instead of counting every IP value of the task.
     TSQLiteStatement stmt =
-        db.Prepare("SELECT COUNT(*) FROM DPV JOIN DP_ABMN ON DPV.DPID = DP_ABMN.ID WHERE DPV.TaskId = "
-                   "DP_ABMN.taskID AND Ready <> 0 AND SeqNum = 1 AND DPV.TaskID = ? AND DataTypeID = ?;");
+        db.Prepare("SELECT EXISTS(SELECT 1 FROM DPV JOIN DP_ABMN ON DPV.DPID = DP_ABMN.ID WHERE DPV.TaskId = "
+                   "DP_ABMN.taskID AND Ready <> 0 AND SeqNum = 1 AND DPV.TaskID = ? AND DataTypeID = ?);");
     stmt.BindAll(taskId, 3);
     if (!stmt.Step()) {
         Notice("Problem executing database query", "getTaskMode");

@@ -118,31 +118,34 @@ Digits RoundSignificant(double absValue, int significant)
     return out;
 }
 
-// Fixed notation of |value| with `decimals` fraction digits, half away from
-// zero; the result has no sign and no decimal point: the integer digits followed
-// by the fraction digits.
-std::string RoundFixedDigits(double absValue, int decimals)
+// Fixed notation of |value| with `decimals` (0..60) fraction digits, half away
+// from zero, written to `out` (kFixedFormatMaxChars) without sign and without
+// decimal point: the integer digits followed by the fraction digits. Returns
+// the end of the digits.
+char* RoundFixedDigitsTo(char* out, double absValue, int decimals)
 {
-    std::string text(32 + 330 + size_t(decimals), '\0');
-    auto r = std::to_chars(text.data(), text.data() + text.size(), absValue,
-                           std::chars_format::fixed, decimals);
-    text.resize(size_t(r.ptr - text.data()));
-    text.erase(std::remove(text.begin(), text.end(), '.'), text.end());
+    char* end = std::to_chars(out, out + kFixedFormatMaxChars, absValue, std::chars_format::fixed, decimals).ptr;
+    end = std::remove(out, end, '.');
     // Tie: the exact value ends with a 5 right after the last kept digit.
     const double scaled = std::ldexp(absValue, decimals + 1);
     if (std::isfinite(scaled) && std::trunc(scaled) == scaled) {
-        std::string exact(32 + 330 + size_t(decimals) + 1, '\0');
-        auto r2 = std::to_chars(exact.data(), exact.data() + exact.size(), absValue,
-                                std::chars_format::fixed, decimals + 1);
-        if (r2.ptr[-1] == '5') {
-            exact.resize(size_t(r2.ptr - exact.data()) - 1);
-            exact.erase(std::remove(exact.begin(), exact.end(), '.'), exact.end());
-            if (IncrementDigits(exact.data(), int(exact.size())))
-                exact.push_back('0');
-            text = exact;
+        char exact[kFixedFormatMaxChars + 1];
+        char* last = std::to_chars(exact, exact + sizeof exact, absValue, std::chars_format::fixed, decimals + 1).ptr;
+        if (last[-1] == '5') {
+            last = std::remove(exact, last - 1, '.');
+            const bool carry = IncrementDigits(exact, int(last - exact));
+            end = std::copy(exact, last, out);
+            if (carry)
+                *end++ = '0';
         }
     }
-    return text;
+    return end;
+}
+
+std::string RoundFixedDigits(double absValue, int decimals)
+{
+    char digits[kFixedFormatMaxChars];
+    return std::string(digits, RoundFixedDigitsTo(digits, absValue, decimals));
 }
 
 bool AllZero(std::string_view digits)
@@ -502,22 +505,30 @@ std::string FormatPrintf(std::string_view format, double value)
     return prefix + number + suffix;
 }
 
-std::string FormatFixed(double value, int decimals)
+char* FormatFixedTo(char* out, double value, int decimals)
 {
-    if (!std::isfinite(value))
-        return NonFiniteText(value);
+    if (!std::isfinite(value)) {
+        const std::string text = NonFiniteText(value);
+        return std::copy(text.begin(), text.end(), out);
+    }
     decimals = std::clamp(decimals, 0, 60);
-    const std::string digits = RoundFixedDigits(std::fabs(value), decimals);
-    std::string out;
-    if (value < 0 && !AllZero(digits))
-        out += '-';
-    const size_t intCount = digits.size() - size_t(decimals);
-    out.append(digits, 0, intCount);
+    char digits[kFixedFormatMaxChars];
+    const char* end = RoundFixedDigitsTo(digits, std::fabs(value), decimals);
+    if (value < 0 && !AllZero(std::string_view(digits, size_t(end - digits))))
+        *out++ = '-';
+    const char* point = end - decimals;
+    out = std::copy(static_cast<const char*>(digits), point, out);
     if (decimals > 0) {
-        out += '.';
-        out.append(digits, intCount, std::string::npos);
+        *out++ = '.';
+        out = std::copy(point, end, out);
     }
     return out;
+}
+
+std::string FormatFixed(double value, int decimals)
+{
+    char buf[kFixedFormatMaxChars];
+    return std::string(buf, FormatFixedTo(buf, value, decimals));
 }
 
 std::string FormatInt(long long value)

@@ -43,8 +43,13 @@ std::string FormatPrintfG(double value, int precision = 6);
 // user-chosen label formats; an invalid format falls back to "%g".
 std::string FormatPrintf(std::string_view format, double value);
 
-// Fixed notation with exactly `decimals` digits after ".".
+// Fixed notation with exactly `decimals` digits after "." (at most 60); the
+// pattern "0.000" gives the same text for 3 decimals.
 std::string FormatFixed(double value, int decimals);
+// The same text written to `out`, which must hold kFixedFormatMaxChars;
+// returns the end of the text.
+inline constexpr int kFixedFormatMaxChars = 400;
+char* FormatFixedTo(char* out, double value, int decimals);
 
 // Decimal integer text.
 std::string FormatInt(long long value);

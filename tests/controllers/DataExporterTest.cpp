@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ExportTestSupport.h"
+#include "controllers/DataExporterShared.h"
 #include "model/TextFile.h"
 #include "support/isolated_environment.h"
 
@@ -79,6 +80,48 @@ TEST(DataExporter, GeometricFactorOfFourElectrodes)
     for (const Case& c : cases)
         EXPECT_NEAR(TDataExporter::ElectrodeDistances(c.a, 0, c.b, 0, c.m, 0, c.n, 0), c.k, 1e-9 * std::max(1.0, c.k))
             << c.a << " " << c.b << " " << c.m << " " << c.n;
+}
+
+// The text export writes its cells itself; they must read as the dataset's
+// own cell texts: numbers of six digits (large, small, negative, not finite),
+// integers, texts on and off the heap, and the columns a task may lack.
+TEST(DataExporter, TextCellsAreTheDatasetsCellTexts)
+{
+    for (const bool present : {true, false}) {
+        SCOPED_TRACE(present ? "with current, voltage and IP" : "without them");
+        TTaskDataset ds(4);
+        ds.hasCurrent = ds.hasVoltage = ds.hasIP = present;
+        ds.setNumberOfIPValues(2);
+        const double reals[] = {2.5, -1234567.891, 1.5e-7, std::nan("")};
+        for (std::size_t r = 0; r < 4; ++r) {
+            const double v = reals[r];
+            ds.MeasTime[r] = r == 1 ? "2026-05-14 09:30:00.125 (re-measured)" : "2026-05-14 09:30:00";
+            ds.Note[r] = r == 2 ? "" : "note";
+            ds.MeasID[r] = int(r) * 1000003;
+            ds.DPID[r] = -int(r);
+            ds.Channel[r] = int(r) + 1;
+            ds.Cycles[r] = r == 3 ? 12345678 : int(r);
+            for (TPositionColumn* p : {&ds.ElectrodeArrayA, &ds.ElectrodeArrayB, &ds.ElectrodeArrayM,
+                                       &ds.ElectrodeArrayN, &ds.FocusPoint})
+                (*p)[r] = {v, -v, v / 3};
+            for (TIntColumn* a : {&ds.SwAddressesA, &ds.SwAddressesB, &ds.SwAddressesM, &ds.SwAddressesN})
+                (*a)[r] = int(r) * 7;
+            double scale = 1;  // each column its own values
+            for (TRealColumn* c : {&ds.I, &ds.Vout, &ds.Vr, &ds.SP, &ds.R, &ds.VarCoef, &ds.Rho, &ds.IPDelayWindow,
+                                   &ds.Pint, &ds.Pext, &ds.Temp, &ds.LTemp, &ds.Latitude, &ds.Longitude})
+                (*c)[r] = v * scale++;
+            ds.IP[int(r)].IP(1) = v;
+            ds.Vip[int(r)].IP(2) = -v;
+        }
+        for (int column = -1; column <= DataColumnCount; ++column) {
+            const TCellWriter writer(ds, column);
+            for (int row = -1; row <= 4; ++row) {
+                TExportText out;
+                writer.Write(out, row);
+                EXPECT_EQ(out.Text(), ds.DataValueAsString(column, row)) << "column " << column << " row " << row;
+            }
+        }
+    }
 }
 
 TEST(DataExporter, AnUnknownFormatValueIsRefused)

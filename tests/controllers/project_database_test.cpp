@@ -567,5 +567,65 @@ TEST(ProjectDatabase, SampleProjectsLoadWithoutANotice)
     }
 }
 
+
+// The task mode asks whether one ready first IP value exists; the answer must
+// be the one counting all of them gives, for every kind of task the builder
+// writes, with and without IP, and where only the join or the filters keep an
+// IP value out.
+TEST(ProjectDatabase, TaskModeAgreesWithCountingTheIPValues)
+{
+    const fs::path file = test::makeTempFolder("mode") / "project.db";
+    std::vector<test::SurveyTask> tasks;
+    {
+        ProjectDbBuilder b(file, true);
+        test::SurveyWriter writer(b);
+        for (const int windows : {0, 3}) {
+            for (const test::SurveyKind kind :
+                 {test::SurveyKind::MultipleGradient, test::SurveyKind::DipoleDipole, test::SurveyKind::Wenner,
+                  test::SurveyKind::Schlumberger, test::SurveyKind::PoleDipole, test::SurveyKind::PolePole,
+                  test::SurveyKind::MultiChannel, test::SurveyKind::Borehole, test::SurveyKind::Tomography}) {
+                test::SurveyOptions o;
+                o.electrodes = 12;
+                o.points = 24;
+                o.ipWindows = windows;
+                tasks.push_back(writer.Add(kind, "Task " + std::to_string(tasks.size() + 1), o));
+            }
+        }
+        // Three more IP tasks whose IP values do not count: data points not
+        // ready, IP values of a later sequence only, IP values filed under
+        // another task than their data point.
+        std::vector<int> spoilt;
+        for (int i = 0; i < 3; ++i) {
+            test::SurveyOptions o;
+            o.electrodes = 12;
+            o.points = 24;
+            o.ipWindows = 3;
+            tasks.push_back(writer.Add(test::SurveyKind::DipoleDipole, "Spoilt " + std::to_string(i + 1), o));
+            spoilt.push_back(tasks.back().id);
+        }
+        b.Exec("UPDATE DP_ABMN SET ready = 0 WHERE TaskID = " + std::to_string(spoilt[0]));
+        b.Exec("UPDATE DPV SET SeqNum = 2 WHERE DatatypeID = 3 AND TaskID = " + std::to_string(spoilt[1]));
+        b.Exec("UPDATE DPV SET TaskID = 999 WHERE DatatypeID = 3 AND TaskID = " + std::to_string(spoilt[2]));
+        b.Close();
+    }
+    TDatabaseHandler db(file);
+    TSQLiteConnection c(file);
+    int ip = 0, resistivity = 0;
+    for (const test::SurveyTask& t : tasks) {
+        SCOPED_TRACE(t.name);
+        TSQLiteStatement count = c.Prepare(
+            "SELECT COUNT(*) FROM DPV JOIN DP_ABMN ON DPV.DPID = DP_ABMN.ID WHERE DPV.TaskId = DP_ABMN.taskID AND "
+            "Ready <> 0 AND SeqNum = 1 AND DPV.TaskID = ? AND DataTypeID = 3;");
+        count.BindAll(t.id);
+        ASSERT_TRUE(count.Step());
+        const TTaskMode expected = count.ColumnInt(0) > 0 ? eTaskModeIP : eTaskModeResistivity;
+        EXPECT_EQ(db.getTaskMode(t.id), expected);
+        ++(expected == eTaskModeIP ? ip : resistivity);
+    }
+    // Both answers occur: the builder writes IP for four of its kinds.
+    EXPECT_EQ(ip, 4);
+    EXPECT_EQ(resistivity, int(tasks.size()) - 4);
+}
+
 }  // namespace
 }  // namespace qv
