@@ -36,6 +36,8 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The settings file in the program's data folder.
+inline constexpr std::string_view kAppIniFileName = "VantrelApp.ini";
 // The file the hidden "write default settings" command creates beside the settings file.
 inline constexpr std::string_view kDefaultIniFileName = "DefaultApp.ini";
 

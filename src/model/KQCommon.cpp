@@ -1,5 +1,6 @@
 #include "model/KQCommon.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "model/Helpers.h"
@@ -85,6 +86,9 @@ double RoundToSignificantDigits(int n, double x)
 {
     if (x == 0 || !std::isfinite(x))
         return x;
+    // A double holds 17 significant digits; a wider count changes nothing and
+    // must not overflow the exponent arithmetic below.
+    n = std::clamp(n, -400, 400);
     const int p = n - 1 - int(std::floor(std::log10(std::fabs(x))));
     // A negative p divides by an exact power of ten rather than multiplying by
     // an inexact 10^p.

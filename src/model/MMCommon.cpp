@@ -149,9 +149,11 @@ std::string ToStr(double value, bool useFormat, TFloatFormat format, int precisi
         if (e == std::string::npos)
             return text;
         const size_t digitsStart = e + 1 + (text[e + 1] == '-' ? 1 : 0);
+        // At most four exponent digits, as in the exponent format.
         const size_t have = text.size() - digitsStart;
-        if (int(have) < digits)
-            text.insert(digitsStart, size_t(digits) - have, '0');
+        const size_t wanted = size_t(std::clamp(digits, 0, 4));
+        if (have < wanted)
+            text.insert(digitsStart, wanted - have, '0');
         return text;
     }
     }

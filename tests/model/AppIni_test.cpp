@@ -151,7 +151,7 @@ protected:
     ScopedAppErrors scopedErrors{errors};
     test::RecordingNotifier notifier;
     ScopedNotifier scopedNotifier{notifier, notifier};
-    fs::path file = folders.CommonAppData / "VantrelApp.ini";
+    fs::path file = folders.CommonAppData / std::string(kAppIniFileName);
     fs::path userSettings = folders.ProgramFolder / "usersettings.ini";
     fs::path appSettings = folders.MyDocuments / "Quendaline" / "appsettings.ini";
 

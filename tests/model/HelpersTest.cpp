@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -86,6 +87,9 @@ TEST(Helpers, RoundingTables)
     EXPECT_EQ(RoundToSignificantDigits(3, subnormal), subnormal);
     EXPECT_TRUE(std::isnan(RoundToSignificantDigits(3, kNaN)));
     EXPECT_EQ(RoundToSignificantDigits(3, kInf), kInf);
+    // Digit counts from the ends of the integer range (no overflow under UBSan).
+    EXPECT_EQ(RoundToSignificantDigits(INT_MAX, 0.0123), 0.0123);
+    EXPECT_EQ(RoundToSignificantDigits(INT_MIN, 1e-300), 0.0);
 }
 
 TEST(Helpers, ParseFloatLenientTable)
@@ -155,6 +159,8 @@ TEST(Helpers, ToStrFormats)
     };
     for (const auto& c : cases)
         EXPECT_EQ(ToStr(c.value, true, c.format, c.precision, c.digits), c.text) << c.value;
+    // An absurd exponent width is held to four digits instead of allocating it.
+    EXPECT_EQ(ToStr(1.5e-7, true, ffGeneral, 6, INT_MAX), "1.5E-0007");
 }
 
 TEST(Helpers, ToStrIgnoresACommaDecimalLocale)
