@@ -6,7 +6,11 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "model/Folders.h"
 #include "model/TextFile.h"
@@ -36,8 +40,36 @@ TEST(Folders, MapsTheXdgFolders)
     EXPECT_FALSE(fs::exists(f.CommonAppData));  // nothing is created
 }
 
+// Puts the named variables back as they were, so the tests after this one in
+// the same process see the isolated environment.
+class RestoredEnvironment {
+public:
+    explicit RestoredEnvironment(std::initializer_list<const char*> names)
+    {
+        for (const char* name : names) {
+            const char* value = std::getenv(name);
+            m_saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+        }
+    }
+    ~RestoredEnvironment()
+    {
+        for (const auto& [name, value] : m_saved) {
+            if (value)
+                ::setenv(name, value->c_str(), 1);
+            else
+                ::unsetenv(name);
+        }
+    }
+    RestoredEnvironment(const RestoredEnvironment&) = delete;
+    RestoredEnvironment& operator=(const RestoredEnvironment&) = delete;
+
+private:
+    std::vector<std::pair<const char*, std::optional<std::string>>> m_saved;
+};
+
 TEST(Folders, DocumentsFolderFallsBackToUserDirsThenHome)
 {
+    const RestoredEnvironment restore{"HOME", "XDG_DOCUMENTS_DIR", "XDG_DATA_HOME"};
     const fs::path home = Env("HOME");
     ::unsetenv("XDG_DOCUMENTS_DIR");
     ::unsetenv("XDG_DATA_HOME");
