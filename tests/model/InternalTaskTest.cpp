@@ -17,27 +17,27 @@ constexpr int kTask = 1;
 
 // A surface task whose data points carry the given IP windows (mV/V), row i
 // being data point 10 + i, under the given "IP_WindowSecList" (none when empty).
-struct IPTaskSpec {
+struct IPTaskRecipe {
     std::vector<std::vector<double>> ip;
     std::string windowList;
     std::vector<std::string> measureModes = {"1"};  // one session each
 };
 
-std::filesystem::path WriteIPTask(const IPTaskSpec& spec)
+std::filesystem::path WriteIPTask(const IPTaskRecipe& recipe)
 {
     const auto file = test::makeTempFolder("ip") / "project.db";
     ProjectDbBuilder b(file);
     b.task(kTask, "Line 1", "2026-05-14 09:30:00", {2.5, 0, 0}, 3);
     int sessionId = 1;
-    for (const std::string& mode : spec.measureModes) {
+    for (const std::string& mode : recipe.measureModes) {
         b.session(sessionId, kTask, "2026-05-14 09:30:00");
         if (mode != "<none>")
             b.acq(kTask, sessionId, "MeasureMode", mode);
-        if (!spec.windowList.empty())
-            b.acq(kTask, sessionId, "IP_WindowSecList", spec.windowList);
+        if (!recipe.windowList.empty())
+            b.acq(kTask, sessionId, "IP_WindowSecList", recipe.windowList);
         ++sessionId;
     }
-    for (std::size_t i = 0; i < spec.ip.size(); ++i) {
+    for (std::size_t i = 0; i < recipe.ip.size(); ++i) {
         const int dpid = 10 + int(i);
         const int measure = 100 + int(i);
         ProjectDbBuilder::Measure m;
@@ -48,8 +48,8 @@ std::filesystem::path WriteIPTask(const IPTaskSpec& spec)
         const double x = double(i);
         b.point({dpid, kTask, {x, 0, 0}, {x + 1, 0, 0}, {x + 2, 0, 0}, {x + 3, 0, 0}, {x + 1.5, 0, -1}, "", 1});
         b.value(dpid, kTask, measure, test::dtRho, 0, 1, 100 + x);
-        for (std::size_t k = 0; k < spec.ip[i].size(); ++k)
-            b.value(dpid, kTask, measure, test::dtIP, int(k + 1), 1, spec.ip[i][k] / 1000);
+        for (std::size_t k = 0; k < recipe.ip[i].size(); ++k)
+            b.value(dpid, kTask, measure, test::dtIP, int(k + 1), 1, recipe.ip[i][k] / 1000);
     }
     b.Close();
     return file;
@@ -74,9 +74,9 @@ int CountEntries(TErrors& errors, std::string_view text)
 TEST(InternalTask, SummedIPWeighsWindowKByListEntryK)
 {
     // Three windows; the list holds the delay and one length per window.
-    const IPTaskSpec spec{{{10, 20, 40}}, "0.01 0.02 0.04 0.08"};
+    const IPTaskRecipe recipe{{{10, 20, 40}}, "0.01 0.02 0.04 0.08"};
     ScopedAppErrors errors;
-    TDatabaseHandler db(WriteIPTask(spec));
+    TDatabaseHandler db(WriteIPTask(recipe));
     TInternalTask task(db, kTask, false);
     ASSERT_EQ(task.Dataset().number_of_ip_values(), 3);
 
@@ -106,9 +106,9 @@ TEST(InternalTask, SummedIPWeighsWindowKByListEntryK)
 TEST(InternalTask, WindowsWithoutWeightAddNothingAndAreReportedOnce)
 {
     // Four windows, but the list weighs only windows 1 and 2.
-    const IPTaskSpec spec{{{10, 20, 40, 80}, {1, 1, 1, 1}}, "0.01 0.02 0.04"};
+    const IPTaskRecipe recipe{{{10, 20, 40, 80}, {1, 1, 1, 1}}, "0.01 0.02 0.04"};
     ScopedAppErrors errors;
-    TDatabaseHandler db(WriteIPTask(spec));
+    TDatabaseHandler db(WriteIPTask(recipe));
     TInternalTask task(db, kTask, false);
     EXPECT_NEAR(task.getSummarisedIP(0, true), 0.02 * 10 + 0.04 * 20, 1e-12);
     EXPECT_NEAR(task.getSummarisedIP(1, false), 1, 1e-12);
@@ -118,8 +118,8 @@ TEST(InternalTask, WindowsWithoutWeightAddNothingAndAreReportedOnce)
 
 TEST(InternalTask, AllZeroWeightsGiveZeroMean)
 {
-    const IPTaskSpec spec{{{10, 20}}, "0.5 0 0"};
-    TDatabaseHandler db(WriteIPTask(spec));
+    const IPTaskRecipe recipe{{{10, 20}}, "0.5 0 0"};
+    TDatabaseHandler db(WriteIPTask(recipe));
     TInternalTask task(db, kTask, false);
     EXPECT_EQ(task.getSummarisedIP(0, false), 0);
     EXPECT_EQ(task.getSummarisedIP(0, true), 0);
@@ -127,8 +127,8 @@ TEST(InternalTask, AllZeroWeightsGiveZeroMean)
 
 TEST(InternalTask, WindowListIsReadOncePerTask)
 {
-    const IPTaskSpec spec{{{10, 20}}, "0.01 1 1"};
-    const auto file = WriteIPTask(spec);
+    const IPTaskRecipe recipe{{{10, 20}}, "0.01 1 1"};
+    const auto file = WriteIPTask(recipe);
     TDatabaseHandler db(file);
     TInternalTask task(db, kTask, false);
     EXPECT_NEAR(task.getSummarisedIP(0, true), 30, 1e-12);
@@ -141,8 +141,8 @@ TEST(InternalTask, WindowListIsReadOncePerTask)
 TEST(InternalTask, StatisticsRunOverTheDatasetRows)
 {
     // Window 1 holds a negative value and one below 1.
-    const IPTaskSpec spec{{{-2, 1}, {0.5, 1}, {3, 1}, {10, 1}}, "0.01 1 0"};
-    TDatabaseHandler db(WriteIPTask(spec));
+    const IPTaskRecipe recipe{{{-2, 1}, {0.5, 1}, {3, 1}, {10, 1}}, "0.01 1 0"};
+    TDatabaseHandler db(WriteIPTask(recipe));
     TInternalTask task(db, kTask, false);
     // The separately counted number of points must not decide the loop.
     task.SetNDataPoints(2);
@@ -181,8 +181,8 @@ TEST(InternalTask, StatisticsRunOverTheDatasetRows)
 
 TEST(InternalTask, StatisticsOfATaskWithoutRowsAreZero)
 {
-    const IPTaskSpec spec{{}, "0.01 1"};
-    TDatabaseHandler db(WriteIPTask(spec));
+    const IPTaskRecipe recipe{{}, "0.01 1"};
+    TDatabaseHandler db(WriteIPTask(recipe));
     TInternalTask task(db, kTask, false);
     double min = 0, max = 0, gm = -1, gs = -1;
     EXPECT_EQ(task.getMeanAssignMinMaxOfIP(min, max), 0);
@@ -219,8 +219,8 @@ TEST(InternalTask, AcqSettingsEqualComparesLaterSessionsWithTheFirst)
 
 TEST(InternalTask, StoredDisabledRowsApplyWhenTheDatasetLoads)
 {
-    const IPTaskSpec spec{{{1}, {2}, {3}, {4}}, "0.01 1"};
-    TDatabaseHandler db(WriteIPTask(spec));
+    const IPTaskRecipe recipe{{{1}, {2}, {3}, {4}}, "0.01 1"};
+    TDatabaseHandler db(WriteIPTask(recipe));
     TInternalTask task(db, kTask, false);
     // Row 7 and -1 no longer exist (the database was replaced): they disable nothing.
     task.setFilteredDataPoints({3, 1, 7, -1});
@@ -240,8 +240,8 @@ TEST(InternalTask, StoredDisabledRowsApplyWhenTheDatasetLoads)
 
 TEST(InternalTask, MetadataAndTaskWithoutGps)
 {
-    const IPTaskSpec spec{{{1}, {2}}, "0.01 1", {"1", "1", "6"}};
-    TDatabaseHandler db(WriteIPTask(spec));
+    const IPTaskRecipe recipe{{{1}, {2}}, "0.01 1", {"1", "1", "6"}};
+    TDatabaseHandler db(WriteIPTask(recipe));
     TInternalTask task(db, kTask, false);
     EXPECT_EQ(task.Name(), "Line 1");
     EXPECT_EQ(task.Time().ToString(), "2026-05-14 09:30:00");
@@ -266,9 +266,9 @@ TEST(InternalTask, MetadataAndTaskWithoutGps)
 
 TEST(InternalTask, SessionWithoutReadableMeasureModeLoadsAsUnknown)
 {
-    const IPTaskSpec spec{{{1}}, "0.01 1", {"2", "<none>", "fast"}};
+    const IPTaskRecipe recipe{{{1}}, "0.01 1", {"2", "<none>", "fast"}};
     ScopedAppErrors errors;
-    TDatabaseHandler db(WriteIPTask(spec));
+    TDatabaseHandler db(WriteIPTask(recipe));
     TInternalTask task(db, kTask, false);
     EXPECT_EQ(task.MeasureModes(), (TIntegerArray{2, 0, 0}));
     EXPECT_EQ(CountEntries(errors.Errors(), "has no readable MeasureMode"), 2);
