@@ -1,5 +1,6 @@
 #include "controllers/DataExporter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -226,10 +227,7 @@ void TExportText::Grow(std::size_t capacity)
 std::string HeaderText(std::string_view text)
 {
     std::string out(text);
-    for (char& c : out) {
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-            c = ' ';
-    }
+    std::transform(out.begin(), out.end(), out.begin(), PlainChar);
     return out;
 }
 
@@ -324,9 +322,11 @@ std::string IPTimeLine(TInternalTask& task, const TDatasetFilter& filter)
     } else {
         const std::string trimmed = TrimText(list);
         line.Int(CountIPWindows(trimmed));
-        line << ' ' << trimmed << ' ';
+        line << ' ';
+        line.Plain(trimmed) << ' ';
         line.Number(GetAcqSettingValue(settings, "Acq_TimeSec") + GetAcqSettingValue(settings, "Acq_DelaySec"));
-        line << ' ' << GetAcqSetting(settings, "IP_OffTimeSec");
+        line << ' ';
+        line.Plain(GetAcqSetting(settings, "IP_OffTimeSec"));
     }
     return std::string(line.Text());
 }

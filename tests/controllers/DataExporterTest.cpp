@@ -219,6 +219,22 @@ TEST(DataExporter, ControlCharactersInNamesDoNotBreakHeaderLines)
     EXPECT_TRUE(Contains(text.lines, "Task name: Line 1  north"));
 }
 
+// The IP time line of the inversion files holds stored setting texts.
+TEST(DataExporter, ControlCharactersInSettingsDoNotBreakTheIPTimeLine)
+{
+    test::ExportEnvironment env;
+    ExportTaskSpec spec = test::DipoleDipoleSpec();
+    spec.acq[5] = {"IP_OffTimeSec", "0.5\r\n7"};
+    ExportTask task(spec);
+    for (const TExportFormats format : {TExportFormats::RES2DINV, TExportFormats::RES3DINV}) {
+        const Exported e = Export(task, format, [](TDatasetFilter& f) { f.DoIncludeIPData = true; });
+        ASSERT_TRUE(e.ok);
+        EXPECT_TRUE(Contains(e.lines, "3 0.01 0.02 0.04 0.08 0.8 0.5  7")) << ExportFormatName(format);
+        EXPECT_EQ(e.lines.back(), "0");
+        EXPECT_EQ(e.lines[e.lines.size() - 9].substr(0, 2), "4\t") << ExportFormatName(format);
+    }
+}
+
 // A failed export is shown, logged as a warning and reported; the file it
 // was to replace stays as it was.
 TEST(DataExporter, AFailedExportIsShownLoggedAndLeavesTheOldFile)
@@ -373,6 +389,24 @@ TEST(DataExporterText, IPValuesFollowTheListedIPColumns)
     }
 }
 
+// A note or time text with a TAB or a line break stays one cell of its row.
+TEST(DataExporterText, TextCellsKeepTheirRowAndColumn)
+{
+    test::ExportEnvironment env;
+    ExportTask task(test::DipoleDipoleSpec());
+    task.Task().Dataset().Note[0] = "wet\tground\r\nsee log";
+    task.Task().Dataset().MeasTime[1] = "2026-05-14\n10:00:00";
+    const Exported e = Export(task, TExportFormats::TXT, [](TDatasetFilter& f) {
+        f.ExportOnlyVisibleColumns = true;
+        f.SetAllDataColumns(false);
+        f.SetDataColumns({eDataColMeasTime, eDataColDPId, eDataColNote}, true);
+    });
+    ASSERT_TRUE(e.ok);
+    ASSERT_EQ(e.lines.size(), 5u);
+    EXPECT_EQ(e.lines[1], "2026-05-14 10:00:00\t10\twet ground  see log\t");
+    EXPECT_EQ(e.lines[2], "2026-05-14 10:00:00\t11\t\t");
+}
+
 // The copy that receives translated positions has a fresh filter: the rows
 // the user disabled must still be left out.
 TEST(DataExporterText, DisabledRowsStayOutWithTranslatedPositions)
@@ -433,6 +467,10 @@ TEST(DataExporterAGS, PulsesFollowTheModeAndAreBounded)
         {"2", "-3", {}, "the number of pulses (-6) lies outside 1 to 10000"},
         {"2", nullptr, {}, "'' is not a valid number for \"StackLimitsHigh\""},
         {"2", "many", {}, "'many' is not a valid number for \"StackLimitsHigh\""},
+        {"2", "2.5", {}, "'2.5' is not a valid integer for \"StackLimitsHigh\""},
+        {"2", "1E300", {}, "'1E300' is not a valid integer for \"StackLimitsHigh\""},
+        {"6.5", "2", {}, "'6.5' is not a valid integer for \"MeasureMode\""},
+        {"1E300", "2", {}, "'1E300' is not a valid integer for \"MeasureMode\""},
     };
     for (const Case& c : cases) {
         test::ExportEnvironment env;
@@ -519,6 +557,46 @@ TEST(DataExporterRes3dinv, GridsThatCannotBeBuiltAreRefused)
         EXPECT_FALSE(fs::exists(e.file));
         ASSERT_EQ(env.notifier.Messages.size(), 1u) << c.what;
         EXPECT_EQ(env.notifier.Messages[0].Text.rfind(c.message, 0), 0u) << env.notifier.Messages[0].Text;
+    }
+}
+
+// A remote electrode at (1e38, 0, 0) is at 0 on no axis: a line at Y 10 keeps
+// a single Y grid line, with or without positions from a layout.
+TEST(DataExporterRes3dinv, RemoteElectrodesStayOutOfEveryAxis)
+{
+    test::ExportEnvironment env;
+    ExportTaskSpec spec = test::DipoleDipoleSpec();
+    spec.arrayCode = 2;
+    spec.spacing = {1, 2, 1};
+    for (auto& p : spec.points) {
+        p.A.Y = p.M.Y = 10;
+        p.B = p.N = {1e38, 0, 0};
+        p.key = "1,R,2,R";
+    }
+    // The layout moves the line by 100 in X and to Y 20.
+    spec.layouts = {{"World", false, {}}};
+    for (int x = 0; x <= 4; ++x)
+        spec.layouts[0].points.push_back({100.0 + x, 20, 0});
+    ExportTask task(spec);
+    struct Case {
+        bool topography;
+        std::vector<std::string> grid;  // lines 2 to 8
+    };
+    const Case cases[] = {
+        {false, {"9", "1", "Nonuniform grid", "X-location of grid lines",
+                 "0.000\t0.500\t1.000\t1.500\t2.000\t2.500\t3.000\t3.500\t4.000", "Y-location of grid lines",
+                 "10.000"}},
+        {true, {"9", "1", "Nonuniform grid", "X-location of grid lines",
+                "100.000\t100.500\t101.000\t101.500\t102.000\t102.500\t103.000\t103.500\t104.000",
+                "Y-location of grid lines", "20.000"}},
+    };
+    for (const Case& c : cases) {
+        const Exported e = Export(task, TExportFormats::RES3DINV, [&](TDatasetFilter& f) { f.ExportTopographyData = c.topography; });
+        ASSERT_TRUE(e.ok) << c.topography;
+        EXPECT_EQ(std::vector<std::string>(e.lines.begin() + 1, e.lines.begin() + 8), c.grid) << c.topography;
+        // The data lines lie on that grid.
+        EXPECT_EQ(e.lines[13].rfind(c.topography ? "2\t100\t20\t102\t20\t" : "2\t0\t10\t2\t10\t", 0), 0u)
+            << e.lines[13];
     }
 }
 
@@ -665,6 +743,21 @@ TEST(DataExporterXOLLOG, CurvesComeFromEnabledPointsByMode)
                                      "   9.50" + null + null + null + null + null + null + null + null + null}));
 }
 
+// A log reader takes numbers: a curve value that is none is written as the
+// null value. Any finite depth is a depth, the null value's too.
+TEST(DataExporterXOLLOG, ValuesThatAreNoNumbersAreNullAndEveryDepthHasItsRow)
+{
+    test::ExportEnvironment env;
+    ExportTask task(BoreholeSpec(0.5, {{-999.25, 1007}, {-999.75, 1008}}));
+    task.Task().Dataset().Rho[1] = std::nan("");
+    const Exported e = Export(task, TExportFormats::XOLLOG);
+    ASSERT_TRUE(e.ok);
+    const std::string null = "   -999.25000";
+    EXPECT_EQ(DataRows(e.lines), (std::vector<std::string>{
+                                     "-999.25" + null + null + "    100.00000" + null + null + null + null + null + null,
+                                     "-999.75" + null + null + null + null + null + null + null + null + null}));
+}
+
 TEST(DataExporterXOLLOG, TasksWithoutAUsableDepthStepOrDepthsAreRefused)
 {
     struct Case {
@@ -677,13 +770,19 @@ TEST(DataExporterXOLLOG, TasksWithoutAUsableDepthStepOrDepthsAreRefused)
         {"zero step", 0, true, "The Z spacing of task Line 1 is 0: a log needs a depth step above 0."},
         {"negative step", -0.5, true, "The Z spacing of task Line 1 is -0.5: a log needs a depth step above 0."},
         {"surface task", 0.5, false, "Task Line 1 is not a borehole task: it has no depths to write a log of."},
+        // 12 km every centimetre: padding would make 1.2 million rows.
+        {"padding beyond any well", 0.01, true,
+         "The padded log of task Line 1 would have 1200001 rows (more than 1000000): the depth step of 0.01 does "
+         "not fit depths from 0 to 12000."},
     };
     for (const Case& c : cases) {
         test::ExportEnvironment env;
         ExportTaskSpec spec = BoreholeSpec(c.spacingZ, {{10, 1007}, {9.5, 1007}});
+        if (c.spacingZ == 0.01)
+            spec = BoreholeSpec(c.spacingZ, {{12000, 1007}, {0, 1007}});
         spec.borehole = c.borehole;
         ExportTask task(spec);
-        const Exported e = Export(task, TExportFormats::XOLLOG);
+        const Exported e = Export(task, TExportFormats::XOLLOG, [](TDatasetFilter& f) { f.DoPadBHData = true; });
         EXPECT_FALSE(e.ok) << c.what;
         EXPECT_FALSE(fs::exists(e.file));
         EXPECT_EQ(env.notifier.Texts(), std::vector<std::string>{c.message});
@@ -738,6 +837,14 @@ TEST(DataExporterTomography, SurfaceElectrodesFromTheirLayoutOrBetweenTheBorehol
         EXPECT_EQ(std::vector<std::string>(boreholes + 1, boreholes + 11),
                   (std::vector<std::string>{"2", "BH1", "3", "0 0", "1 -1", "2 -2", "BH2", "3", "10 0", "11 -1"}));
         EXPECT_EQ(e.lines[2], "12");
+    }
+    {
+        // 3 x 0.6 falls a rounding error short of 1.8: still the second
+        // borehole, not one more electrode beyond it.
+        ExportTask task(TomographySpec({Line("BH1", 3, 0), Line("BH2", 3, 1.8)}));
+        const Exported e = Export(task, TExportFormats::RES2DINV);
+        ASSERT_TRUE(e.ok);
+        EXPECT_EQ(SurfaceBlock(e.lines), (std::vector<std::string>{"6", "-0.6\t0\t0.6\t1.2\t1.8\t2.4\t"}));
     }
     {
         // A surface layout of 23 points: ten values to a line; it is no borehole.
