@@ -205,8 +205,12 @@ bool TDataExporter::ExportToDatFileRes2dinv(const std::filesystem::path& filenam
         out.EndLine();
         out.Int(tomography ? 2 : CoordFlag);
         out.EndLine();
-        if (f.DoIncludeIPData) {
-            out.Int(IPModeFlag(task));
+        // A flag of 0 says that no IP lines follow, so a resistivity task gets
+        // neither them nor IP values; an unknown mode keeps its -1 and its IP.
+        const int ipMode = f.DoIncludeIPData ? IPModeFlag(task) : 0;
+        const bool withIP = ipMode != 0;
+        if (withIP) {
+            out.Int(ipMode);
             out.EndLine();
             out.Line(IPparameter);
             out.Line(f.ExportIPinmsec ? "msec." : IPunit);
@@ -218,8 +222,7 @@ bool TDataExporter::ExportToDatFileRes2dinv(const std::filesystem::path& filenam
         if (tomography)
             WriteRes2dinvBoreholes(out, task.ElectrodeCoordinateData());
 
-        WriteDataLines(out, task, ds, {positions, code, RemoteElectrodeC == 1, &TPosition::Z, false,
-                                       f.DoIncludeIPData});
+        WriteDataLines(out, task, ds, {positions, code, RemoteElectrodeC == 1, &TPosition::Z, false, withIP});
 
         if (topography) {
             std::vector<TPosition> points = topography->data;

@@ -254,7 +254,6 @@ bool TDataExporter::ExportToXOLLOG(const std::filesystem::path& filename, TInter
         }
 
         const std::string time = DateTimeText(task.Time());
-        const std::string unit = f.ExportIPinmsec ? "msec" : "mV/V";
         out.Line("~Version Information");
         out.Line(" VERS.                          1.20:CWLS log ASCII Standard -VERSION 1.20");
         out.Line(" WRAP.                            NO:Multiple lines per depth step");

@@ -612,6 +612,16 @@ TEST(DataExporterRes3dinv, AResistivityTaskGetsNoIPBlockOrValues)
     ASSERT_TRUE(e.ok);
     EXPECT_FALSE(Contains(e.lines, "IP present"));
     EXPECT_TRUE(Contains(e.lines, "4\t0\t0\t1\t0\t2\t0\t3\t0\t0.5"));
+    // Res2dinv: the flag 0 is the whole IP block, and no IP values follow,
+    // not even a sum.
+    const Exported res2d = Export(task, TExportFormats::RES2DINV, [](TDatasetFilter& f) {
+        f.DoIncludeIPData = true;
+        f.DoSumIpData = true;
+    });
+    ASSERT_TRUE(res2d.ok);
+    ASSERT_GE(res2d.lines.size(), 10u);
+    EXPECT_EQ(std::vector<std::string>(res2d.lines.begin() + 7, res2d.lines.begin() + 10),
+              (std::vector<std::string>{"2", "0", "4\t0\t0\t1\t0\t2\t0\t3\t0\t0.5"}));
 }
 
 // ------------------------------------------------------------ BERT
