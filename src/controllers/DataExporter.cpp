@@ -247,6 +247,9 @@ std::unique_ptr<TElectrodeLayout> TopographyLayout(TInternalTask& task, const TD
     if (!layout)
         throw EExportRefused("The task has no coordinate layout number " + FormatInt(filter.ECLayoutIndex + 1) +
                              " to take the topography from.");
+    // The task's own positions stand in for a missing along-cable layout;
+    // its remote electrodes are no ground to invert.
+    std::erase_if(layout->data, IsRemoteElectrode);
     return layout;
 }
 

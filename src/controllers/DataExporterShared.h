@@ -174,7 +174,8 @@ private:
     std::unique_ptr<TCoordinateTranslation> m_translation;
 };
 
-// The topography layout the options name; refused when there is none.
+// The topography layout the options name, without remote electrodes;
+// refused when there is none.
 std::unique_ptr<TElectrodeLayout> TopographyLayout(TInternalTask& task, const TDatasetFilter& filter);
 
 // The IP of a row as the writers append it: the summed window range, or each

@@ -290,6 +290,34 @@ TEST(DataExporter, ALayoutThatLacksElectrodesIsConfirmedBeforeWriting)
     EXPECT_EQ(env.notifier.Questions.size(), 2u);
 }
 
+// Local coordinates without an along-cable layout take the task's own
+// positions as topography: its remote electrode is no point of the ground.
+TEST(DataExporter, TopographyFromTheTasksOwnPositionsLeavesOutRemoteElectrodes)
+{
+    test::ExportEnvironment env;
+    ExportTaskSpec spec = test::DipoleDipoleSpec();
+    spec.arrayCode = 6;
+    for (auto& p : spec.points) {
+        p.B = {1e38, 0, 0};
+        p.key = "1,R,2,3";
+    }
+    ExportTask task(spec);
+    struct Case {
+        TExportFormats format;
+        const char* count;
+    };
+    for (const Case& c : {Case{TExportFormats::RES2DINV, "6"}, Case{TExportFormats::RES3DINV, "6"},
+                          Case{TExportFormats::BERT, "6# Number of topopoints"}}) {
+        const Exported e = Export(task, c.format, [](TDatasetFilter& f) {
+            f.ExportTopographyData = true;
+            f.ExportLocalCoordinates = true;
+        });
+        ASSERT_TRUE(e.ok) << ExportFormatName(c.format);
+        EXPECT_FALSE(AnyContains(e.lines, "E38")) << ExportFormatName(c.format);
+        EXPECT_TRUE(Contains(e.lines, c.count)) << ExportFormatName(c.format);
+    }
+}
+
 TEST(DataExporter, ALayoutNumberThatNamesNoLayoutFailsTheExport)
 {
     test::ExportEnvironment env;
