@@ -319,9 +319,12 @@ std::string IPTimeLine(TInternalTask& task, const TDatasetFilter& filter)
     const std::string list = GetAcqSetting(settings, "IP_WindowSecList");
     TExportText line;
     if (filter.DoSumIpData) {
+        // The windows the summed values hold: from 1 to the task's last.
+        const int windows = task.Dataset().number_of_ip_values();
         line.Number(GetIPWindowTime(list, 0));
         line << ' ';
-        line.Number(SumIPWindowTimes(list, filter.StartIPSumWindow, filter.EndIPSumWindow));
+        line.Number(SumIPWindowTimes(list, std::max(filter.StartIPSumWindow, 1),
+                                     std::min(filter.EndIPSumWindow, windows)));
     } else {
         const std::string trimmed = TrimText(list);
         line.Int(CountIPWindows(trimmed));

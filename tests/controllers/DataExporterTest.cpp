@@ -219,6 +219,27 @@ TEST(DataExporter, ControlCharactersInNamesDoNotBreakHeaderLines)
     EXPECT_TRUE(Contains(text.lines, "Task name: Line 1  north"));
 }
 
+// The summed IP time line names the windows the summed values hold: from the
+// first to the task's last, whatever range was asked for.
+TEST(DataExporter, SummedIPTimeLineStaysWithinTheTasksWindows)
+{
+    test::ExportEnvironment env;
+    ExportTask task(test::DipoleDipoleSpec());  // three windows: 0.02 0.04 0.08
+    struct Case {
+        int start, end;
+        const char* line;
+    };
+    for (const Case& c : {Case{2, 3, "0.01 0.12"}, Case{0, 9, "0.01 0.14"}, Case{3, 3, "0.01 0.08"}}) {
+        const Exported e = Export(task, TExportFormats::RES2DINV, [&](TDatasetFilter& f) {
+            f.DoIncludeIPData = f.DoSumIpData = true;
+            f.StartIPSumWindow = c.start;
+            f.EndIPSumWindow = c.end;
+        });
+        ASSERT_TRUE(e.ok);
+        EXPECT_EQ(e.lines[11], c.line) << c.start << "-" << c.end;
+    }
+}
+
 // The IP time line of the inversion files holds stored setting texts.
 TEST(DataExporter, ControlCharactersInSettingsDoNotBreakTheIPTimeLine)
 {
