@@ -86,6 +86,20 @@ void WriteRow(TExportText& out, const TXOLLOGDataLine& r, std::string_view nullC
     out.EndLine();
 }
 
+// A comment line cut to the 256 characters a log line may have, never inside
+// a UTF-8 character.
+std::string LasLine(std::string line)
+{
+    constexpr std::size_t kMaxLine = 256;
+    if (line.size() > kMaxLine) {
+        std::size_t cut = kMaxLine;
+        while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80)
+            --cut;
+        line.resize(cut);
+    }
+    return line;
+}
+
 // A header value padded on the left to 29 characters.
 std::string Padded(const std::string& value)
 {
@@ -260,9 +274,9 @@ bool TDataExporter::ExportToXOLLOG(const std::filesystem::path& filename, TInter
         out.EndLine();
         out.Line("# File created by OLMA Quendaline Vantrel");
         out.Line(std::string("# ") + kMakerWebAddress);
-        out.Line("# Software version: " + HeaderText(AppSoftwareVersion()));
-        out.Line("# Project:" + HeaderText(ProjectName));
-        out.Line("# Task:\t" + HeaderText(task.Name()));
+        out.Line(LasLine("# Software version: " + HeaderText(AppSoftwareVersion())));
+        out.Line(LasLine("# Project:" + HeaderText(ProjectName)));
+        out.Line(LasLine("# Task:\t" + HeaderText(task.Name())));
         out.Line("# " + time);
         out.EndLine();
         out.Line("~Well Information");

@@ -817,6 +817,24 @@ TEST(DataExporterXOLLOG, ValuesThatAreNoNumbersAreNullAndEveryDepthHasItsRow)
                                      "-999.75" + null + null + null + null + null + null + null + null + null}));
 }
 
+// A log line has at most 256 characters: long names are cut in the comment
+// lines, at a character boundary.
+TEST(DataExporterXOLLOG, LongNamesKeepTheLineLimit)
+{
+    test::ExportEnvironment env;
+    ExportTaskSpec spec = BoreholeSpec(0.5, {{10, 1007}});
+    spec.name = std::string(247, 'x') + "\xC3\xA9\xC3\xA9";  // the first é straddles the limit
+    ExportTask task(spec);
+    TDataExporter exporter;
+    const fs::path file = test::makeTempFolder("las") / "long.las";
+    ASSERT_TRUE(exporter.ExportToXOLLOG(file, task.Task(), std::string(300, 'p')));
+    const std::vector<std::string> lines = test::ReadExportLines(file);
+    for (const std::string& line : lines)
+        EXPECT_LE(line.size(), 256u) << line.substr(0, 20);
+    EXPECT_TRUE(Contains(lines, "# Project:" + std::string(246, 'p')));
+    EXPECT_TRUE(Contains(lines, "# Task:\t" + std::string(247, 'x')));
+}
+
 TEST(DataExporterXOLLOG, TasksWithoutAUsableDepthStepOrDepthsAreRefused)
 {
     struct Case {
