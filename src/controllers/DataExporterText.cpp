@@ -338,8 +338,9 @@ bool TDataExporter::ExportToUSF(const std::filesystem::path& filename, TInternal
         out.Line("/END");
         out.EndLine();
 
-        auto hasIP = [&](int i) { return f.DoIncludeIPData && ds.IP[i].nIP > 0; };
-        const bool chargeability = ds.number_of_datapoints() > 0 && hasIP(0);
+        // The first point decides the columns of every row: a reader counts
+        // them from the title line.
+        const bool chargeability = f.DoIncludeIPData && ds.number_of_datapoints() > 0 && ds.IP[0].nIP > 0;
         out.Line(chargeability ? "INDEX,\tSPACING,\tMN,\tRESISTIVITY,\tCHARGEABILITY" : "INDEX,\tSPACING,\tMN,\tRESISTIVITY");
         out.Reserve(std::size_t(ds.number_of_datapoints()) * (5 * kNumberRoom + 2));
         for (int i = 0; i < ds.number_of_datapoints(); ++i) {
@@ -353,7 +354,7 @@ bool TDataExporter::ExportToUSF(const std::filesystem::path& filename, TInternal
             out.Fixed(std::abs(A - B) / 2, 4) << ",\t";
             out.Fixed(std::abs(M - N), 4) << ",\t";
             out.Fixed(K * ds.R[at], 4);
-            if (hasIP(i)) {
+            if (chargeability) {
                 out << ",\t";
                 out.Fixed(task.getSummarisedIP(i, f.StartIPSumWindow, f.EndIPSumWindow, f.ExportIPinmsec), 4);
             }

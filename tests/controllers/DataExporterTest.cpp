@@ -497,6 +497,34 @@ TEST(DataExporterUSF, WennerTasksGetTheirDataRows)
     EXPECT_TRUE(Contains(e.lines, "2.0000,\t3.0000,\t2.0000,\t12.5664"));
 }
 
+// Every row has the columns of the title line, whether or not its own point
+// has IP windows.
+TEST(DataExporterUSF, RowsHaveTheColumnsOfTheTitleLine)
+{
+    test::ExportEnvironment env;
+    ExportTaskSpec spec;
+    spec.arrayCode = 7;
+    spec.spacing = {1, 0, 0};
+    spec.points = {{{0, 0, 0}, {10, 0, 0}, {4, 0, 0}, {6, 0, 0}, 2, 75.4, {10, 20, 40}},
+                   {{0, 0, 0}, {12, 0, 0}, {4, 0, 0}, {6, 0, 0}, 2, 75.4}};
+    ExportTask task(spec);
+    const auto includeIP = [](TDatasetFilter& f) { f.DoIncludeIPData = true; };
+    const Exported e = Export(task, TExportFormats::USF, includeIP);
+    ASSERT_TRUE(e.ok);
+    const auto title = std::find(e.lines.begin(), e.lines.end(), "INDEX,\tSPACING,\tMN,\tRESISTIVITY,\tCHARGEABILITY");
+    ASSERT_NE(title, e.lines.end());
+    EXPECT_EQ(std::count(title[2].begin(), title[2].end(), ','), 4) << title[2];
+
+    // Without IP on the first point, no row has a chargeability.
+    std::swap(spec.points[0], spec.points[1]);
+    ExportTask swapped(spec);
+    const Exported s = Export(swapped, TExportFormats::USF, includeIP);
+    ASSERT_TRUE(s.ok);
+    const auto plain = std::find(s.lines.begin(), s.lines.end(), "INDEX,\tSPACING,\tMN,\tRESISTIVITY");
+    ASSERT_NE(plain, s.lines.end());
+    EXPECT_EQ(std::count(plain[2].begin(), plain[2].end(), ','), 3) << plain[2];
+}
+
 // ------------------------------------------------------------ AGS
 
 TEST(DataExporterAGS, PulsesFollowTheModeAndAreBounded)
