@@ -1,5 +1,6 @@
 #include "controllers/DataExporter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -226,10 +227,7 @@ void TExportText::Grow(std::size_t capacity)
 std::string HeaderText(std::string_view text)
 {
     std::string out(text);
-    for (char& c : out) {
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-            c = ' ';
-    }
+    std::transform(out.begin(), out.end(), out.begin(), PlainChar);
     return out;
 }
 
@@ -249,6 +247,9 @@ std::unique_ptr<TElectrodeLayout> TopographyLayout(TInternalTask& task, const TD
     if (!layout)
         throw EExportRefused("The task has no coordinate layout number " + FormatInt(filter.ECLayoutIndex + 1) +
                              " to take the topography from.");
+    // The task's own positions stand in for a missing along-cable layout;
+    // its remote electrodes are no ground to invert.
+    std::erase_if(layout->data, IsRemoteElectrode);
     return layout;
 }
 
@@ -318,15 +319,20 @@ std::string IPTimeLine(TInternalTask& task, const TDatasetFilter& filter)
     const std::string list = GetAcqSetting(settings, "IP_WindowSecList");
     TExportText line;
     if (filter.DoSumIpData) {
+        // The windows the summed values hold: from 1 to the task's last.
+        const int windows = task.Dataset().number_of_ip_values();
         line.Number(GetIPWindowTime(list, 0));
         line << ' ';
-        line.Number(SumIPWindowTimes(list, filter.StartIPSumWindow, filter.EndIPSumWindow));
+        line.Number(SumIPWindowTimes(list, std::max(filter.StartIPSumWindow, 1),
+                                     std::min(filter.EndIPSumWindow, windows)));
     } else {
         const std::string trimmed = TrimText(list);
         line.Int(CountIPWindows(trimmed));
-        line << ' ' << trimmed << ' ';
+        line << ' ';
+        line.Plain(trimmed) << ' ';
         line.Number(GetAcqSettingValue(settings, "Acq_TimeSec") + GetAcqSettingValue(settings, "Acq_DelaySec"));
-        line << ' ' << GetAcqSetting(settings, "IP_OffTimeSec");
+        line << ' ';
+        line.Plain(GetAcqSetting(settings, "IP_OffTimeSec"));
     }
     return std::string(line.Text());
 }

@@ -52,11 +52,14 @@ std::vector<double> SyntheticSurfaceElectrodes(const TElectrodeLayout& first, co
     const double lo = std::min(x0, x1), hi = std::max(x0, x1);
     const double step = (hi - lo) / (n / 2);
     std::vector<double> values;
-    // Up to and including the first value not below hi (n / 2 + 1 steps at most).
+    // Up to and including the first value not below hi (n / 2 + 1 steps at
+    // most). A value a rounding error short of hi is hi: one step more would
+    // add an electrode beyond the second borehole.
+    const double reached = hi - 1e-9 * step;
     for (int k = 1; k <= int(n) + 2; ++k) {
         const double v = lo + k * step;
         values.push_back(v);
-        if (!(v < hi))
+        if (!(v < reached))
             break;
     }
     const int extra = int(n) / 4;
@@ -202,8 +205,12 @@ bool TDataExporter::ExportToDatFileRes2dinv(const std::filesystem::path& filenam
         out.EndLine();
         out.Int(tomography ? 2 : CoordFlag);
         out.EndLine();
-        if (f.DoIncludeIPData) {
-            out.Int(IPModeFlag(task));
+        // A flag of 0 says that no IP lines follow, so a resistivity task gets
+        // neither them nor IP values; an unknown mode keeps its -1 and its IP.
+        const int ipMode = f.DoIncludeIPData ? IPModeFlag(task) : 0;
+        const bool withIP = ipMode != 0;
+        if (withIP) {
+            out.Int(ipMode);
             out.EndLine();
             out.Line(IPparameter);
             out.Line(f.ExportIPinmsec ? "msec." : IPunit);
@@ -215,8 +222,7 @@ bool TDataExporter::ExportToDatFileRes2dinv(const std::filesystem::path& filenam
         if (tomography)
             WriteRes2dinvBoreholes(out, task.ElectrodeCoordinateData());
 
-        WriteDataLines(out, task, ds, {positions, code, RemoteElectrodeC == 1, &TPosition::Z, false,
-                                       f.DoIncludeIPData});
+        WriteDataLines(out, task, ds, {positions, code, RemoteElectrodeC == 1, &TPosition::Z, false, withIP});
 
         if (topography) {
             std::vector<TPosition> points = topography->data;
@@ -245,9 +251,6 @@ struct TAxisExtent {
     double max = -std::numeric_limits<double>::infinity();
     void Add(double v)
     {
-        // Remote electrodes lie far outside any grid.
-        if (!(std::abs(v) < kRemoteCoordinate))
-            return;
         min = std::min(min, v);
         max = std::max(max, v);
     }
@@ -301,10 +304,15 @@ bool TDataExporter::ExportToDatFileRes3dinv(const std::filesystem::path& filenam
         const TExportPositions positions(task, f);
         const std::unique_ptr<TElectrodeLayout> topography = f.ExportTopographyData ? TopographyLayout(task, f) : nullptr;
 
+        // The grid spans the positions as the data lines give them.
         TAxisExtent xs, ys;
         for (const TPositionColumn* column : {&ds.ElectrodeArrayA, &ds.ElectrodeArrayB, &ds.ElectrodeArrayM,
                                               &ds.ElectrodeArrayN}) {
-            for (const TPosition& p : *column) {
+            for (const TPosition& stored : *column) {
+                // A remote electrode lies far outside any grid, on every axis.
+                if (IsRemoteElectrode(stored))
+                    continue;
+                const TPosition p = positions(stored);
                 xs.Add(p.X);
                 ys.Add(p.Y);
             }

@@ -14,6 +14,9 @@ namespace qv {
 namespace {
 
 constexpr double kNull = -999.25;
+// A 10 km well logged every centimetre; more rows than that come from a bad
+// depth or step.
+constexpr double kMaxLogRows = 1e6;
 
 // One depth row; every curve starts as null.
 struct TXOLLOGDataLine {
@@ -48,8 +51,10 @@ void LasNumber(TExportText& out, double value, int width, int precision, int dec
     char text[kFixedFormatMaxChars + 64];
     char* end = text;
     const double magnitude = std::abs(value);
-    const int integerDigits = magnitude < 1 ? 0 : int(std::floor(std::log10(magnitude))) + 1;
-    if (!std::isfinite(value) || integerDigits > precision) {
+    const int integerDigits = !std::isfinite(magnitude) ? precision + 1
+                              : magnitude < 1             ? 0
+                                                          : int(std::floor(std::log10(magnitude))) + 1;
+    if (integerDigits > precision) {
         end = FormatGeneralTo(text, value, precision);
     } else {
         const int kept = std::min(decimals, precision - integerDigits);
@@ -72,12 +77,27 @@ void WriteRow(TExportText& out, const TXOLLOGDataLine& r, std::string_view nullC
 {
     LasNumber(out, r.DEPT, 7, 5, 2);
     for (const double v : {r.Temp, r.SP, r.SN, r.SNIP, r.LN, r.LNIP, r.LL, r.LLIP, r.FLUID}) {
-        if (v == kNull)
+        // A log reader takes numbers only: a value that is none is missing.
+        if (v == kNull || !std::isfinite(v))
             out << nullCell;
         else
             LasNumber(out, v, 13, 9, 5);
     }
     out.EndLine();
+}
+
+// A comment line cut to the 256 characters a log line may have, never inside
+// a UTF-8 character.
+std::string LasLine(std::string line)
+{
+    constexpr std::size_t kMaxLine = 256;
+    if (line.size() > kMaxLine) {
+        std::size_t cut = kMaxLine;
+        while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80)
+            --cut;
+        line.resize(cut);
+    }
+    return line;
 }
 
 // A header value padded on the left to 29 characters.
@@ -134,7 +154,9 @@ bool TDataExporter::ExportToXOLLOG(const std::filesystem::path& filename, TInter
         const double match = spacingZ / 10;
 
         TDepthRows rows;
-        std::vector<double> depthOf(static_cast<std::size_t>(ds.number_of_datapoints()), kNull);
+        // No depth: NaN, which no row has.
+        std::vector<double> depthOf(static_cast<std::size_t>(ds.number_of_datapoints()),
+                                    std::numeric_limits<double>::quiet_NaN());
         int unreadable = 0;
         for (int i = 0; i < ds.number_of_datapoints(); ++i) {
             const int measure = ds.MeasID[std::size_t(i)];
@@ -160,7 +182,7 @@ bool TDataExporter::ExportToXOLLOG(const std::filesystem::path& filename, TInter
         const bool withIP = ds.hasIP && f.DoSumIpData;
         for (int i = 0; i < ds.number_of_datapoints(); ++i) {
             const double d = depthOf[std::size_t(i)];
-            if (d == kNull || !f.getPointIsActive(i))
+            if (std::isnan(d) || !f.getPointIsActive(i))
                 continue;
             TXOLLOGDataLine& r = rows[d];
             const double rho = ds.Rho[std::size_t(i)];
@@ -215,6 +237,15 @@ bool TDataExporter::ExportToXOLLOG(const std::filesystem::path& filename, TInter
         double start = 0, stop = 0;
         long long written = 0;
         if (pad) {
+            // Every step from the deepest to the shallowest depth becomes a
+            // row: bounded before any is made.
+            const double steps = (rows.begin()->first - rows.rbegin()->first) / spacingZ + 1;
+            if (!(steps <= kMaxLogRows))
+                throw EExportRefused("The padded log of task " + HeaderText(task.Name()) + " would have " +
+                                     FormatGeneral(std::floor(steps)) + " rows (more than " +
+                                     FormatGeneral(kMaxLogRows) + "): the depth step of " + FormatGeneral(spacingZ) +
+                                     " does not fit depths from " + FormatGeneral(rows.rbegin()->first) + " to " +
+                                     FormatGeneral(rows.begin()->first) + ".");
             // Null rows fill each gap down to the next run.
             for (std::size_t r = 0; r + 1 < runs.size(); ++r) {
                 const double next = runs[r + 1].first;
@@ -237,16 +268,15 @@ bool TDataExporter::ExportToXOLLOG(const std::filesystem::path& filename, TInter
         }
 
         const std::string time = DateTimeText(task.Time());
-        const std::string unit = f.ExportIPinmsec ? "msec" : "mV/V";
         out.Line("~Version Information");
         out.Line(" VERS.                          1.20:CWLS log ASCII Standard -VERSION 1.20");
         out.Line(" WRAP.                            NO:Multiple lines per depth step");
         out.EndLine();
         out.Line("# File created by OLMA Quendaline Vantrel");
         out.Line(std::string("# ") + kMakerWebAddress);
-        out.Line("# Software version: " + HeaderText(AppSoftwareVersion()));
-        out.Line("# Project:" + HeaderText(ProjectName));
-        out.Line("# Task:\t" + HeaderText(task.Name()));
+        out.Line(LasLine("# Software version: " + HeaderText(AppSoftwareVersion())));
+        out.Line(LasLine("# Project:" + HeaderText(ProjectName)));
+        out.Line(LasLine("# Task:\t" + HeaderText(task.Name())));
         out.Line("# " + time);
         out.EndLine();
         out.Line("~Well Information");

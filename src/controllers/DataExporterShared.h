@@ -34,6 +34,10 @@ public:
 inline constexpr double kRemoteCoordinate = 1e30;
 bool IsRemoteElectrode(const TPosition& p);
 
+// A character of free text as it goes into a line: control characters become
+// blanks so the text cannot break the line or add a field.
+inline char PlainChar(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? ' ' : c; }
+
 // A file's text, built line by line with CR LF line ends. Numbers are
 // formatted straight into the text; it grows by doubling, so a writer that
 // reserves about what it writes pays for one block.
@@ -51,6 +55,15 @@ public:
     {
         *Room(1) = c;
         ++m_size;
+        return *this;
+    }
+    // Free text inside a line (`PlainChar`).
+    TExportText& Plain(std::string_view text)
+    {
+        char* at = Room(text.size());
+        for (const char c : text)
+            *at++ = PlainChar(c);
+        m_size += text.size();
         return *this;
     }
     // The general number text with 15 (or `digits`) significant digits.
@@ -161,7 +174,8 @@ private:
     std::unique_ptr<TCoordinateTranslation> m_translation;
 };
 
-// The topography layout the options name; refused when there is none.
+// The topography layout the options name, without remote electrodes;
+// refused when there is none.
 std::unique_ptr<TElectrodeLayout> TopographyLayout(TInternalTask& task, const TDatasetFilter& filter);
 
 // The IP of a row as the writers append it: the summed window range, or each

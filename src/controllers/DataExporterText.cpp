@@ -162,12 +162,12 @@ void TCellWriter::Write(TExportText& out, int row) const
     const auto at = static_cast<std::size_t>(row);
     switch (m_source) {
     case TSource::Empty: break;
-    case TSource::Text: out << (*m_texts)[at].view(); break;
+    case TSource::Text: out.Plain((*m_texts)[at].view()); break;
     case TSource::Int: out.Int((*m_ints)[at]); break;
     case TSource::Real: out.Number((*m_reals)[at], 6); break;
     case TSource::IntAsReal: out.Number((*m_ints)[at], 6); break;
     case TSource::Coordinate: out.Number((*m_positions)[at].*m_axis, 6); break;
-    case TSource::Dataset: out << m_ds->DataValueAsString(m_column, row); break;
+    case TSource::Dataset: out.Plain(m_ds->DataValueAsString(m_column, row)); break;
     }
 }
 
@@ -338,8 +338,9 @@ bool TDataExporter::ExportToUSF(const std::filesystem::path& filename, TInternal
         out.Line("/END");
         out.EndLine();
 
-        auto hasIP = [&](int i) { return f.DoIncludeIPData && ds.IP[i].nIP > 0; };
-        const bool chargeability = ds.number_of_datapoints() > 0 && hasIP(0);
+        // The first point decides the columns of every row: a reader counts
+        // them from the title line.
+        const bool chargeability = f.DoIncludeIPData && ds.number_of_datapoints() > 0 && ds.IP[0].nIP > 0;
         out.Line(chargeability ? "INDEX,\tSPACING,\tMN,\tRESISTIVITY,\tCHARGEABILITY" : "INDEX,\tSPACING,\tMN,\tRESISTIVITY");
         out.Reserve(std::size_t(ds.number_of_datapoints()) * (5 * kNumberRoom + 2));
         for (int i = 0; i < ds.number_of_datapoints(); ++i) {
@@ -353,7 +354,7 @@ bool TDataExporter::ExportToUSF(const std::filesystem::path& filename, TInternal
             out.Fixed(std::abs(A - B) / 2, 4) << ",\t";
             out.Fixed(std::abs(M - N), 4) << ",\t";
             out.Fixed(K * ds.R[at], 4);
-            if (hasIP(i)) {
+            if (chargeability) {
                 out << ",\t";
                 out.Fixed(task.getSummarisedIP(i, f.StartIPSumWindow, f.EndIPSumWindow, f.ExportIPinmsec), 4);
             }
@@ -388,6 +389,16 @@ double RequiredNumber(const TAcqSettings& settings, std::string_view name)
     return *value;
 }
 
+// A stored setting that must read as a whole number.
+long long RequiredInteger(const TAcqSettings& settings, std::string_view name)
+{
+    const double value = RequiredNumber(settings, name);
+    if (!(std::trunc(value) == value && std::abs(value) <= 1e9))
+        throw std::runtime_error("'" + HeaderText(GetAcqSetting(settings, name)) + "' is not a valid integer for \"" +
+                                 std::string(name) + "\"");
+    return static_cast<long long>(value);
+}
+
 // `count` copies of `value` joined by ", ".
 std::string Repeated(int count, const std::string& value)
 {
@@ -410,11 +421,10 @@ bool TDataExporter::ExportToIni(const std::filesystem::path& psFilePath, TIntern
         if (pcTask.SessionsAcqSettings().empty())
             throw std::runtime_error("the task has no sessions");
         const TAcqSettings& settings = pcTask.SessionsAcqSettings().front();
-        const int mode = static_cast<int>(RequiredNumber(settings, "MeasureMode"));
-        const double stack = RequiredNumber(settings, "StackLimitsHigh");
-        const double pulses = std::trunc(stack) * (mode != kRes100IPMode ? 2 : 1);
+        const long long mode = RequiredInteger(settings, "MeasureMode");
+        const long long pulses = RequiredInteger(settings, "StackLimitsHigh") * (mode != kRes100IPMode ? 2 : 1);
         if (!(pulses >= 1 && pulses <= kMaxPulses))
-            throw std::runtime_error("the number of pulses (" + FormatGeneral(pulses) + ") lies outside 1 to " +
+            throw std::runtime_error("the number of pulses (" + FormatInt(pulses) + ") lies outside 1 to " +
                                      FormatInt(kMaxPulses));
         const int p = static_cast<int>(pulses);
         const double delay = RequiredNumber(settings, "Acq_DelaySec");

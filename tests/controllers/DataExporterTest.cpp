@@ -219,6 +219,43 @@ TEST(DataExporter, ControlCharactersInNamesDoNotBreakHeaderLines)
     EXPECT_TRUE(Contains(text.lines, "Task name: Line 1  north"));
 }
 
+// The summed IP time line names the windows the summed values hold: from the
+// first to the task's last, whatever range was asked for.
+TEST(DataExporter, SummedIPTimeLineStaysWithinTheTasksWindows)
+{
+    test::ExportEnvironment env;
+    ExportTask task(test::DipoleDipoleSpec());  // three windows: 0.02 0.04 0.08
+    struct Case {
+        int start, end;
+        const char* line;
+    };
+    for (const Case& c : {Case{2, 3, "0.01 0.12"}, Case{0, 9, "0.01 0.14"}, Case{3, 3, "0.01 0.08"}}) {
+        const Exported e = Export(task, TExportFormats::RES2DINV, [&](TDatasetFilter& f) {
+            f.DoIncludeIPData = f.DoSumIpData = true;
+            f.StartIPSumWindow = c.start;
+            f.EndIPSumWindow = c.end;
+        });
+        ASSERT_TRUE(e.ok);
+        EXPECT_EQ(e.lines[11], c.line) << c.start << "-" << c.end;
+    }
+}
+
+// The IP time line of the inversion files holds stored setting texts.
+TEST(DataExporter, ControlCharactersInSettingsDoNotBreakTheIPTimeLine)
+{
+    test::ExportEnvironment env;
+    ExportTaskSpec spec = test::DipoleDipoleSpec();
+    spec.acq[5] = {"IP_OffTimeSec", "0.5\r\n7"};
+    ExportTask task(spec);
+    for (const TExportFormats format : {TExportFormats::RES2DINV, TExportFormats::RES3DINV}) {
+        const Exported e = Export(task, format, [](TDatasetFilter& f) { f.DoIncludeIPData = true; });
+        ASSERT_TRUE(e.ok);
+        EXPECT_TRUE(Contains(e.lines, "3 0.01 0.02 0.04 0.08 0.8 0.5  7")) << ExportFormatName(format);
+        EXPECT_EQ(e.lines.back(), "0");
+        EXPECT_EQ(e.lines[e.lines.size() - 9].substr(0, 2), "4\t") << ExportFormatName(format);
+    }
+}
+
 // A failed export is shown, logged as a warning and reported; the file it
 // was to replace stays as it was.
 TEST(DataExporter, AFailedExportIsShownLoggedAndLeavesTheOldFile)
@@ -272,6 +309,34 @@ TEST(DataExporter, ALayoutThatLacksElectrodesIsConfirmedBeforeWriting)
     // Formats without positions do not ask.
     Export(task, TExportFormats::AGSINI, topography);
     EXPECT_EQ(env.notifier.Questions.size(), 2u);
+}
+
+// Local coordinates without an along-cable layout take the task's own
+// positions as topography: its remote electrode is no point of the ground.
+TEST(DataExporter, TopographyFromTheTasksOwnPositionsLeavesOutRemoteElectrodes)
+{
+    test::ExportEnvironment env;
+    ExportTaskSpec spec = test::DipoleDipoleSpec();
+    spec.arrayCode = 6;
+    for (auto& p : spec.points) {
+        p.B = {1e38, 0, 0};
+        p.key = "1,R,2,3";
+    }
+    ExportTask task(spec);
+    struct Case {
+        TExportFormats format;
+        const char* count;
+    };
+    for (const Case& c : {Case{TExportFormats::RES2DINV, "6"}, Case{TExportFormats::RES3DINV, "6"},
+                          Case{TExportFormats::BERT, "6# Number of topopoints"}}) {
+        const Exported e = Export(task, c.format, [](TDatasetFilter& f) {
+            f.ExportTopographyData = true;
+            f.ExportLocalCoordinates = true;
+        });
+        ASSERT_TRUE(e.ok) << ExportFormatName(c.format);
+        EXPECT_FALSE(AnyContains(e.lines, "E38")) << ExportFormatName(c.format);
+        EXPECT_TRUE(Contains(e.lines, c.count)) << ExportFormatName(c.format);
+    }
 }
 
 TEST(DataExporter, ALayoutNumberThatNamesNoLayoutFailsTheExport)
@@ -373,6 +438,24 @@ TEST(DataExporterText, IPValuesFollowTheListedIPColumns)
     }
 }
 
+// A note or time text with a TAB or a line break stays one cell of its row.
+TEST(DataExporterText, TextCellsKeepTheirRowAndColumn)
+{
+    test::ExportEnvironment env;
+    ExportTask task(test::DipoleDipoleSpec());
+    task.Task().Dataset().Note[0] = "wet\tground\r\nsee log";
+    task.Task().Dataset().MeasTime[1] = "2026-05-14\n10:00:00";
+    const Exported e = Export(task, TExportFormats::TXT, [](TDatasetFilter& f) {
+        f.ExportOnlyVisibleColumns = true;
+        f.SetAllDataColumns(false);
+        f.SetDataColumns({eDataColMeasTime, eDataColDPId, eDataColNote}, true);
+    });
+    ASSERT_TRUE(e.ok);
+    ASSERT_EQ(e.lines.size(), 5u);
+    EXPECT_EQ(e.lines[1], "2026-05-14 10:00:00\t10\twet ground  see log\t");
+    EXPECT_EQ(e.lines[2], "2026-05-14 10:00:00\t11\t\t");
+}
+
 // The copy that receives translated positions has a fresh filter: the rows
 // the user disabled must still be left out.
 TEST(DataExporterText, DisabledRowsStayOutWithTranslatedPositions)
@@ -414,6 +497,34 @@ TEST(DataExporterUSF, WennerTasksGetTheirDataRows)
     EXPECT_TRUE(Contains(e.lines, "2.0000,\t3.0000,\t2.0000,\t12.5664"));
 }
 
+// Every row has the columns of the title line, whether or not its own point
+// has IP windows.
+TEST(DataExporterUSF, RowsHaveTheColumnsOfTheTitleLine)
+{
+    test::ExportEnvironment env;
+    ExportTaskSpec spec;
+    spec.arrayCode = 7;
+    spec.spacing = {1, 0, 0};
+    spec.points = {{{0, 0, 0}, {10, 0, 0}, {4, 0, 0}, {6, 0, 0}, 2, 75.4, {10, 20, 40}},
+                   {{0, 0, 0}, {12, 0, 0}, {4, 0, 0}, {6, 0, 0}, 2, 75.4}};
+    ExportTask task(spec);
+    const auto includeIP = [](TDatasetFilter& f) { f.DoIncludeIPData = true; };
+    const Exported e = Export(task, TExportFormats::USF, includeIP);
+    ASSERT_TRUE(e.ok);
+    const auto title = std::find(e.lines.begin(), e.lines.end(), "INDEX,\tSPACING,\tMN,\tRESISTIVITY,\tCHARGEABILITY");
+    ASSERT_NE(title, e.lines.end());
+    EXPECT_EQ(std::count(title[2].begin(), title[2].end(), ','), 4) << title[2];
+
+    // Without IP on the first point, no row has a chargeability.
+    std::swap(spec.points[0], spec.points[1]);
+    ExportTask swapped(spec);
+    const Exported s = Export(swapped, TExportFormats::USF, includeIP);
+    ASSERT_TRUE(s.ok);
+    const auto plain = std::find(s.lines.begin(), s.lines.end(), "INDEX,\tSPACING,\tMN,\tRESISTIVITY");
+    ASSERT_NE(plain, s.lines.end());
+    EXPECT_EQ(std::count(plain[2].begin(), plain[2].end(), ','), 3) << plain[2];
+}
+
 // ------------------------------------------------------------ AGS
 
 TEST(DataExporterAGS, PulsesFollowTheModeAndAreBounded)
@@ -433,6 +544,10 @@ TEST(DataExporterAGS, PulsesFollowTheModeAndAreBounded)
         {"2", "-3", {}, "the number of pulses (-6) lies outside 1 to 10000"},
         {"2", nullptr, {}, "'' is not a valid number for \"StackLimitsHigh\""},
         {"2", "many", {}, "'many' is not a valid number for \"StackLimitsHigh\""},
+        {"2", "2.5", {}, "'2.5' is not a valid integer for \"StackLimitsHigh\""},
+        {"2", "1E300", {}, "'1E300' is not a valid integer for \"StackLimitsHigh\""},
+        {"6.5", "2", {}, "'6.5' is not a valid integer for \"MeasureMode\""},
+        {"1E300", "2", {}, "'1E300' is not a valid integer for \"MeasureMode\""},
     };
     for (const Case& c : cases) {
         test::ExportEnvironment env;
@@ -522,6 +637,46 @@ TEST(DataExporterRes3dinv, GridsThatCannotBeBuiltAreRefused)
     }
 }
 
+// A remote electrode at (1e38, 0, 0) is at 0 on no axis: a line at Y 10 keeps
+// a single Y grid line, with or without positions from a layout.
+TEST(DataExporterRes3dinv, RemoteElectrodesStayOutOfEveryAxis)
+{
+    test::ExportEnvironment env;
+    ExportTaskSpec spec = test::DipoleDipoleSpec();
+    spec.arrayCode = 2;
+    spec.spacing = {1, 2, 1};
+    for (auto& p : spec.points) {
+        p.A.Y = p.M.Y = 10;
+        p.B = p.N = {1e38, 0, 0};
+        p.key = "1,R,2,R";
+    }
+    // The layout moves the line by 100 in X and to Y 20.
+    spec.layouts = {{"World", false, {}}};
+    for (int x = 0; x <= 4; ++x)
+        spec.layouts[0].points.push_back({100.0 + x, 20, 0});
+    ExportTask task(spec);
+    struct Case {
+        bool topography;
+        std::vector<std::string> grid;  // lines 2 to 8
+    };
+    const Case cases[] = {
+        {false, {"9", "1", "Nonuniform grid", "X-location of grid lines",
+                 "0.000\t0.500\t1.000\t1.500\t2.000\t2.500\t3.000\t3.500\t4.000", "Y-location of grid lines",
+                 "10.000"}},
+        {true, {"9", "1", "Nonuniform grid", "X-location of grid lines",
+                "100.000\t100.500\t101.000\t101.500\t102.000\t102.500\t103.000\t103.500\t104.000",
+                "Y-location of grid lines", "20.000"}},
+    };
+    for (const Case& c : cases) {
+        const Exported e = Export(task, TExportFormats::RES3DINV, [&](TDatasetFilter& f) { f.ExportTopographyData = c.topography; });
+        ASSERT_TRUE(e.ok) << c.topography;
+        EXPECT_EQ(std::vector<std::string>(e.lines.begin() + 1, e.lines.begin() + 8), c.grid) << c.topography;
+        // The data lines lie on that grid.
+        EXPECT_EQ(e.lines[13].rfind(c.topography ? "2\t100\t20\t102\t20\t" : "2\t0\t10\t2\t10\t", 0), 0u)
+            << e.lines[13];
+    }
+}
+
 TEST(DataExporterRes3dinv, AResistivityTaskGetsNoIPBlockOrValues)
 {
     test::ExportEnvironment env;
@@ -534,6 +689,16 @@ TEST(DataExporterRes3dinv, AResistivityTaskGetsNoIPBlockOrValues)
     ASSERT_TRUE(e.ok);
     EXPECT_FALSE(Contains(e.lines, "IP present"));
     EXPECT_TRUE(Contains(e.lines, "4\t0\t0\t1\t0\t2\t0\t3\t0\t0.5"));
+    // Res2dinv: the flag 0 is the whole IP block, and no IP values follow,
+    // not even a sum.
+    const Exported res2d = Export(task, TExportFormats::RES2DINV, [](TDatasetFilter& f) {
+        f.DoIncludeIPData = true;
+        f.DoSumIpData = true;
+    });
+    ASSERT_TRUE(res2d.ok);
+    ASSERT_GE(res2d.lines.size(), 10u);
+    EXPECT_EQ(std::vector<std::string>(res2d.lines.begin() + 7, res2d.lines.begin() + 10),
+              (std::vector<std::string>{"2", "0", "4\t0\t0\t1\t0\t2\t0\t3\t0\t0.5"}));
 }
 
 // ------------------------------------------------------------ BERT
@@ -665,6 +830,39 @@ TEST(DataExporterXOLLOG, CurvesComeFromEnabledPointsByMode)
                                      "   9.50" + null + null + null + null + null + null + null + null + null}));
 }
 
+// A log reader takes numbers: a curve value that is none is written as the
+// null value. Any finite depth is a depth, the null value's too.
+TEST(DataExporterXOLLOG, ValuesThatAreNoNumbersAreNullAndEveryDepthHasItsRow)
+{
+    test::ExportEnvironment env;
+    ExportTask task(BoreholeSpec(0.5, {{-999.25, 1007}, {-999.75, 1008}}));
+    task.Task().Dataset().Rho[1] = std::nan("");
+    const Exported e = Export(task, TExportFormats::XOLLOG);
+    ASSERT_TRUE(e.ok);
+    const std::string null = "   -999.25000";
+    EXPECT_EQ(DataRows(e.lines), (std::vector<std::string>{
+                                     "-999.25" + null + null + "    100.00000" + null + null + null + null + null + null,
+                                     "-999.75" + null + null + null + null + null + null + null + null + null}));
+}
+
+// A log line has at most 256 characters: long names are cut in the comment
+// lines, at a character boundary.
+TEST(DataExporterXOLLOG, LongNamesKeepTheLineLimit)
+{
+    test::ExportEnvironment env;
+    ExportTaskSpec spec = BoreholeSpec(0.5, {{10, 1007}});
+    spec.name = std::string(247, 'x') + "\xC3\xA9\xC3\xA9";  // the first é straddles the limit
+    ExportTask task(spec);
+    TDataExporter exporter;
+    const fs::path file = test::makeTempFolder("las") / "long.las";
+    ASSERT_TRUE(exporter.ExportToXOLLOG(file, task.Task(), std::string(300, 'p')));
+    const std::vector<std::string> lines = test::ReadExportLines(file);
+    for (const std::string& line : lines)
+        EXPECT_LE(line.size(), 256u) << line.substr(0, 20);
+    EXPECT_TRUE(Contains(lines, "# Project:" + std::string(246, 'p')));
+    EXPECT_TRUE(Contains(lines, "# Task:\t" + std::string(247, 'x')));
+}
+
 TEST(DataExporterXOLLOG, TasksWithoutAUsableDepthStepOrDepthsAreRefused)
 {
     struct Case {
@@ -677,13 +875,19 @@ TEST(DataExporterXOLLOG, TasksWithoutAUsableDepthStepOrDepthsAreRefused)
         {"zero step", 0, true, "The Z spacing of task Line 1 is 0: a log needs a depth step above 0."},
         {"negative step", -0.5, true, "The Z spacing of task Line 1 is -0.5: a log needs a depth step above 0."},
         {"surface task", 0.5, false, "Task Line 1 is not a borehole task: it has no depths to write a log of."},
+        // 12 km every centimetre: padding would make 1.2 million rows.
+        {"padding beyond any well", 0.01, true,
+         "The padded log of task Line 1 would have 1200001 rows (more than 1000000): the depth step of 0.01 does "
+         "not fit depths from 0 to 12000."},
     };
     for (const Case& c : cases) {
         test::ExportEnvironment env;
         ExportTaskSpec spec = BoreholeSpec(c.spacingZ, {{10, 1007}, {9.5, 1007}});
+        if (c.spacingZ == 0.01)
+            spec = BoreholeSpec(c.spacingZ, {{12000, 1007}, {0, 1007}});
         spec.borehole = c.borehole;
         ExportTask task(spec);
-        const Exported e = Export(task, TExportFormats::XOLLOG);
+        const Exported e = Export(task, TExportFormats::XOLLOG, [](TDatasetFilter& f) { f.DoPadBHData = true; });
         EXPECT_FALSE(e.ok) << c.what;
         EXPECT_FALSE(fs::exists(e.file));
         EXPECT_EQ(env.notifier.Texts(), std::vector<std::string>{c.message});
@@ -738,6 +942,14 @@ TEST(DataExporterTomography, SurfaceElectrodesFromTheirLayoutOrBetweenTheBorehol
         EXPECT_EQ(std::vector<std::string>(boreholes + 1, boreholes + 11),
                   (std::vector<std::string>{"2", "BH1", "3", "0 0", "1 -1", "2 -2", "BH2", "3", "10 0", "11 -1"}));
         EXPECT_EQ(e.lines[2], "12");
+    }
+    {
+        // 3 x 0.6 falls a rounding error short of 1.8: still the second
+        // borehole, not one more electrode beyond it.
+        ExportTask task(TomographySpec({Line("BH1", 3, 0), Line("BH2", 3, 1.8)}));
+        const Exported e = Export(task, TExportFormats::RES2DINV);
+        ASSERT_TRUE(e.ok);
+        EXPECT_EQ(SurfaceBlock(e.lines), (std::vector<std::string>{"6", "-0.6\t0\t0.6\t1.2\t1.8\t2.4\t"}));
     }
     {
         // A surface layout of 23 points: ten values to a line; it is no borehole.
