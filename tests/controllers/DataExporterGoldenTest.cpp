@@ -10,72 +10,72 @@ namespace qv {
 namespace {
 
 using test::ExportTask;
-using test::ExportTaskSpec;
+using test::ExportTaskRecipe;
 
 struct GoldenCase {
     const char* golden;
     TExportFormats format;
-    ExportTaskSpec (*spec)();
+    ExportTaskRecipe (*recipe)();
     void (*options)(TDatasetFilter&);
 };
 
-ExportTaskSpec Schlumberger()
+ExportTaskRecipe Schlumberger()
 {
-    ExportTaskSpec spec;
-    spec.arrayCode = 7;
-    spec.spacing = {1, 0, 0};
-    spec.points = {
+    ExportTaskRecipe recipe;
+    recipe.arrayCode = 7;
+    recipe.spacing = {1, 0, 0};
+    recipe.points = {
         {{0, 0, 0}, {10, 0, 0}, {4, 0, 0}, {6, 0, 0}, 2, 75.4, {10, 20, 40}, {}, "1,11,5,7", 0, 0, 0, 0, 59.5, 17.25},
         {{-2, 0, 0}, {12, 0, 0}, {4, 0, 0}, {6, 0, 0}, 1.5, 90, {11, 21, 41}, {}, "", 0, 0, 0, 0, 59.5, 17.25},
     };
-    spec.withLog = true;
-    return spec;
+    recipe.withLog = true;
+    return recipe;
 }
 
-ExportTaskSpec PoleDipole()
+ExportTaskRecipe PoleDipole()
 {
-    ExportTaskSpec spec;
-    spec.arrayCode = 6;
-    spec.spacing = {1, 0, 0};
-    spec.acq = {{"MeasureMode", "2"}, {"Acq_TimeSec", "0.5"}, {"Acq_DelaySec", "0.3"}, {"StackLimitsHigh", "2"}};
+    ExportTaskRecipe recipe;
+    recipe.arrayCode = 6;
+    recipe.spacing = {1, 0, 0};
+    recipe.acq = {{"MeasureMode", "2"}, {"Acq_TimeSec", "0.5"}, {"Acq_DelaySec", "0.3"}, {"StackLimitsHigh", "2"}};
     const TPosition remote{1e38, 0, 0};
-    spec.points = {
+    recipe.points = {
         {{0, 0, 0}, remote, {1, 0, 0}, {2, 0, 0}, 3.5, 22, {}, {}, "1,R,2,3"},
         {{1, 0, 0}, remote, {2, 0, 0}, {3, 0, 0}, 1.25, 15.7, {}, {}, "2,R,3,4"},
         {{0, 0, 0}, remote, {2, 0, 0}, {3, 0, 0}, 0.75, 28.3, {}, {}, "1,R,3,4"},
     };
-    spec.layouts = {{"Survey line", false, {{100, 5, 10}, {101, 5, 10.5}, {102, 5, 10.25}, {103, 5, 10}}}};
-    return spec;
+    recipe.layouts = {{"Survey line", false, {{100, 5, 10}, {101, 5, 10.5}, {102, 5, 10.25}, {103, 5, 10}}}};
+    return recipe;
 }
 
-ExportTaskSpec PolePole()
+ExportTaskRecipe PolePole()
 {
-    ExportTaskSpec spec = test::DipoleDipoleSpec();
-    spec.arrayCode = 2;
+    ExportTaskRecipe recipe = test::DipoleDipoleRecipe();
+    recipe.arrayCode = 2;
     const TPosition remote{1e38, 0, 0};
-    for (auto& p : spec.points) {
+    for (auto& p : recipe.points) {
         p.B = remote;
         p.N = remote;
         p.key = "1,R,2,R";
     }
-    return spec;
+    return recipe;
 }
 
-ExportTaskSpec Grid3D()
+ExportTaskRecipe Grid3D()
 {
-    ExportTaskSpec spec = test::DipoleDipoleSpec();
-    spec.spacing = {1, 2, 0};
-    spec.points[1].A.Y = spec.points[1].B.Y = spec.points[1].M.Y = spec.points[1].N.Y = 4;
-    spec.points.resize(2);
-    return spec;
+    ExportTaskRecipe recipe = test::DipoleDipoleRecipe();
+    recipe.spacing = {1, 2, 0};
+    recipe.points[1].A.Y = recipe.points[1].B.Y = recipe.points[1].M.Y = recipe.points[1].N.Y = 4;
+    recipe.points.resize(2);
+    return recipe;
 }
 
-ExportTaskSpec Borehole()
+ExportTaskRecipe Borehole()
 {
-    ExportTaskSpec spec;
-    spec.arrayCode = 1001;
-    spec.borehole = true;
-    spec.spacing = {0, 0, 0.5};
+    ExportTaskRecipe recipe;
+    recipe.arrayCode = 1001;
+    recipe.borehole = true;
+    recipe.spacing = {0, 0, 0.5};
     const TPosition remote{1e38, 0, 0};
     auto point = [&](double depth, int mode, double rho, double ltemp) {
         test::ExportPoint p;
@@ -91,9 +91,9 @@ ExportTaskSpec Borehole()
         return p;
     };
     // Two runs: 10, 9.5 and 8, 7.5.
-    spec.points = {point(10, 1007, 120.5, 0), point(10, 1003, 0, 9.25),   point(9.5, 1008, 130.25, 0),
+    recipe.points = {point(10, 1007, 120.5, 0), point(10, 1003, 0, 9.25),   point(9.5, 1008, 130.25, 0),
                    point(8, 1007, 99.125, 0), point(8, 1009, 1234.5678, 0), point(7.5, 1010, 15, 0)};
-    return spec;
+    return recipe;
 }
 
 void NoOptions(TDatasetFilter&) {}
@@ -141,21 +141,21 @@ void Padded(TDatasetFilter& f)
 }
 
 const GoldenCase kCases[] = {
-    {"text_plain.txt", TExportFormats::TXT, test::DipoleDipoleSpec, NoOptions},
+    {"text_plain.txt", TExportFormats::TXT, test::DipoleDipoleRecipe, NoOptions},
     {"text_settings_and_log.txt", TExportFormats::TXT, Schlumberger, SettingsAndLog},
-    {"text_visible_ip_msec.txt", TExportFormats::TXT, test::DipoleDipoleSpec, VisibleWithIPInMsec},
-    {"text_visible_summed.txt", TExportFormats::TXT, test::DipoleDipoleSpec, VisibleSummed},
+    {"text_visible_ip_msec.txt", TExportFormats::TXT, test::DipoleDipoleRecipe, VisibleWithIPInMsec},
+    {"text_visible_summed.txt", TExportFormats::TXT, test::DipoleDipoleRecipe, VisibleSummed},
     {"text_topography.txt", TExportFormats::TXT, PoleDipole, WorldTopography},
     {"usf_schlumberger.usf", TExportFormats::USF, Schlumberger, IPSummed},
-    {"ags.ini", TExportFormats::AGSINI, test::DipoleDipoleSpec, NoOptions},
-    {"res2dinv_ip_windows.dat", TExportFormats::RES2DINV, test::DipoleDipoleSpec, IPPerWindow},
-    {"res2dinv_ip_summed_msec.dat", TExportFormats::RES2DINV, test::DipoleDipoleSpec, IPSummedInMsec},
-    {"res2dinv_no_ip.dat", TExportFormats::RES2DINV, test::DipoleDipoleSpec, NoOptions},
+    {"ags.ini", TExportFormats::AGSINI, test::DipoleDipoleRecipe, NoOptions},
+    {"res2dinv_ip_windows.dat", TExportFormats::RES2DINV, test::DipoleDipoleRecipe, IPPerWindow},
+    {"res2dinv_ip_summed_msec.dat", TExportFormats::RES2DINV, test::DipoleDipoleRecipe, IPSummedInMsec},
+    {"res2dinv_no_ip.dat", TExportFormats::RES2DINV, test::DipoleDipoleRecipe, NoOptions},
     {"res2dinv_pole_pole.dat", TExportFormats::RES2DINV, PolePole, IPPerWindow},
     {"res2dinv_pole_dipole_topography.dat", TExportFormats::RES2DINV, PoleDipole, WorldTopography},
     {"res3dinv_ip.dat", TExportFormats::RES3DINV, Grid3D, IPPerWindow},
     {"res3dinv_pole_dipole_topography.dat", TExportFormats::RES3DINV, PoleDipole, WorldTopography},
-    {"bert_ip_windows.udf", TExportFormats::BERT, test::DipoleDipoleSpec, IPPerWindow},
+    {"bert_ip_windows.udf", TExportFormats::BERT, test::DipoleDipoleRecipe, IPPerWindow},
     {"bert_pole_dipole_topography.udf", TExportFormats::BERT, PoleDipole, WorldTopography},
     {"xollog_runs.las", TExportFormats::XOLLOG, Borehole, IPSummed},
     {"xollog_padded_msec.las", TExportFormats::XOLLOG, Borehole, [](TDatasetFilter& f) {
@@ -170,7 +170,7 @@ TEST_P(ExportGolden, FileMatchesTheReviewedOne)
 {
     const GoldenCase& c = GetParam();
     test::ExportEnvironment env;
-    ExportTask task(c.spec());
+    ExportTask task(c.recipe());
     task.Filter().initializeFilter(0);
     task.Filter().DoIncludeIPData = false;
     c.options(task.Filter());

@@ -12,7 +12,7 @@ namespace qv {
 namespace {
 
 using test::ExportTask;
-using test::ExportTaskSpec;
+using test::ExportTaskRecipe;
 namespace fs = std::filesystem;
 
 bool Contains(const std::vector<std::string>& lines, const std::string& line)
@@ -127,7 +127,7 @@ TEST(DataExporter, TextCellsAreTheDatasetsCellTexts)
 TEST(DataExporter, AnUnknownFormatValueIsRefused)
 {
     test::ExportEnvironment env;
-    ExportTask task(test::DipoleDipoleSpec());
+    ExportTask task(test::DipoleDipoleRecipe());
     TDataExporter exporter;
     try {
         exporter.ExportToFile(task.Task(), test::makeTempFolder() / "x", "P", static_cast<TExportFormats>(7));
@@ -176,14 +176,14 @@ TEST(DataExporter, OnlyEnabledRowsAreWrittenInEveryFormat)
         {"dipole-dipole excluded", [](TDatasetFilter& f) { f.DoIncludeDipoleDipole = false; }, 1},
     };
     // Row 2 has a negative resistivity; row 3 is a nested-array point.
-    ExportTaskSpec spec = test::DipoleDipoleSpec();
-    spec.points[2].Rho = -5;
-    spec.points[3].A = {0, 0, 0};
-    spec.points[3].B = {5, 0, 0};
-    spec.points[3].M = {2, 0, 0};
-    spec.points[3].N = {3, 0, 0};
+    ExportTaskRecipe recipe = test::DipoleDipoleRecipe();
+    recipe.points[2].Rho = -5;
+    recipe.points[3].A = {0, 0, 0};
+    recipe.points[3].B = {5, 0, 0};
+    recipe.points[3].M = {2, 0, 0};
+    recipe.points[3].N = {3, 0, 0};
     test::ExportEnvironment env;
-    ExportTask task(spec);
+    ExportTask task(recipe);
     for (const Case& c : cases) {
         for (const TExportFormats format : {TExportFormats::TXT, TExportFormats::RES2DINV, TExportFormats::BERT}) {
             const Exported e = Export(task, format, c.options);
@@ -207,9 +207,9 @@ TEST(DataExporter, OnlyEnabledRowsAreWrittenInEveryFormat)
 TEST(DataExporter, ControlCharactersInNamesDoNotBreakHeaderLines)
 {
     test::ExportEnvironment env;
-    ExportTaskSpec spec = test::DipoleDipoleSpec();
-    spec.name = "Line\t1\r\nnorth";
-    ExportTask task(spec);
+    ExportTaskRecipe recipe = test::DipoleDipoleRecipe();
+    recipe.name = "Line\t1\r\nnorth";
+    ExportTask task(recipe);
     const Exported res2d = Export(task, TExportFormats::RES2DINV);
     ASSERT_TRUE(res2d.ok);
     EXPECT_EQ(res2d.lines[0], "Line 1  north");
@@ -224,7 +224,7 @@ TEST(DataExporter, ControlCharactersInNamesDoNotBreakHeaderLines)
 TEST(DataExporter, SummedIPTimeLineStaysWithinTheTasksWindows)
 {
     test::ExportEnvironment env;
-    ExportTask task(test::DipoleDipoleSpec());  // three windows: 0.02 0.04 0.08
+    ExportTask task(test::DipoleDipoleRecipe());  // three windows: 0.02 0.04 0.08
     struct Case {
         int start, end;
         const char* line;
@@ -244,9 +244,9 @@ TEST(DataExporter, SummedIPTimeLineStaysWithinTheTasksWindows)
 TEST(DataExporter, ControlCharactersInSettingsDoNotBreakTheIPTimeLine)
 {
     test::ExportEnvironment env;
-    ExportTaskSpec spec = test::DipoleDipoleSpec();
-    spec.acq[5] = {"IP_OffTimeSec", "0.5\r\n7"};
-    ExportTask task(spec);
+    ExportTaskRecipe recipe = test::DipoleDipoleRecipe();
+    recipe.acq[5] = {"IP_OffTimeSec", "0.5\r\n7"};
+    ExportTask task(recipe);
     for (const TExportFormats format : {TExportFormats::RES2DINV, TExportFormats::RES3DINV}) {
         const Exported e = Export(task, format, [](TDatasetFilter& f) { f.DoIncludeIPData = true; });
         ASSERT_TRUE(e.ok);
@@ -261,7 +261,7 @@ TEST(DataExporter, ControlCharactersInSettingsDoNotBreakTheIPTimeLine)
 TEST(DataExporter, AFailedExportIsShownLoggedAndLeavesTheOldFile)
 {
     test::ExportEnvironment env;
-    ExportTask task(test::DipoleDipoleSpec());
+    ExportTask task(test::DipoleDipoleRecipe());
     const fs::path folder = test::makeTempFolder("old");
     const fs::path file = folder / "line.usf";
     WriteFileAtomic(file, "old contents\r\n");
@@ -286,9 +286,9 @@ TEST(DataExporter, AFailedExportIsShownLoggedAndLeavesTheOldFile)
 TEST(DataExporter, ALayoutThatLacksElectrodesIsConfirmedBeforeWriting)
 {
     test::ExportEnvironment env;
-    ExportTaskSpec spec = test::DipoleDipoleSpec();  // six electrodes
-    spec.layouts = {{"Short", false, {{100, 0, 1}, {101, 0, 2}, {102, 0, 3}}}};
-    ExportTask task(spec);
+    ExportTaskRecipe recipe = test::DipoleDipoleRecipe();  // six electrodes
+    recipe.layouts = {{"Short", false, {{100, 0, 1}, {101, 0, 2}, {102, 0, 3}}}};
+    ExportTask task(recipe);
     auto topography = [](TDatasetFilter& f) { f.ExportTopographyData = true; };
 
     env.notifier.Answers = {TAnswer::aNo};
@@ -316,13 +316,13 @@ TEST(DataExporter, ALayoutThatLacksElectrodesIsConfirmedBeforeWriting)
 TEST(DataExporter, TopographyFromTheTasksOwnPositionsLeavesOutRemoteElectrodes)
 {
     test::ExportEnvironment env;
-    ExportTaskSpec spec = test::DipoleDipoleSpec();
-    spec.arrayCode = 6;
-    for (auto& p : spec.points) {
+    ExportTaskRecipe recipe = test::DipoleDipoleRecipe();
+    recipe.arrayCode = 6;
+    for (auto& p : recipe.points) {
         p.B = {1e38, 0, 0};
         p.key = "1,R,2,3";
     }
-    ExportTask task(spec);
+    ExportTask task(recipe);
     struct Case {
         TExportFormats format;
         const char* count;
@@ -342,7 +342,7 @@ TEST(DataExporter, TopographyFromTheTasksOwnPositionsLeavesOutRemoteElectrodes)
 TEST(DataExporter, ALayoutNumberThatNamesNoLayoutFailsTheExport)
 {
     test::ExportEnvironment env;
-    ExportTask task(test::DipoleDipoleSpec());
+    ExportTask task(test::DipoleDipoleRecipe());
     auto badLayout = [](TDatasetFilter& f) {
         f.ExportTopographyData = true;
         f.ECLayoutIndex = 2;
@@ -377,9 +377,9 @@ TEST(DataExporterText, SmallestElectrodeSpacingIsTheSmallestPositiveComponent)
     };
     test::ExportEnvironment env;
     for (const Case& c : cases) {
-        ExportTaskSpec spec = test::DipoleDipoleSpec();
-        spec.spacing = c.spacing;
-        ExportTask task(spec);
+        ExportTaskRecipe recipe = test::DipoleDipoleRecipe();
+        recipe.spacing = c.spacing;
+        ExportTask task(recipe);
         const Exported e = Export(task, TExportFormats::TXT,
                                   [](TDatasetFilter& f) { f.DoIncludeSettingsAndMeasurementData = true; });
         EXPECT_TRUE(Contains(e.lines, c.line)) << c.line;
@@ -389,9 +389,9 @@ TEST(DataExporterText, SmallestElectrodeSpacingIsTheSmallestPositiveComponent)
 TEST(DataExporterText, InstrumentSerialOncePerSession)
 {
     test::ExportEnvironment env;
-    ExportTaskSpec spec = test::DipoleDipoleSpec();
-    spec.sessions = 2;
-    ExportTask task(spec);
+    ExportTaskRecipe recipe = test::DipoleDipoleRecipe();
+    recipe.sessions = 2;
+    ExportTask task(recipe);
     const Exported e = Export(task, TExportFormats::TXT,
                               [](TDatasetFilter& f) { f.DoIncludeSettingsAndMeasurementData = true; });
     EXPECT_EQ(std::count_if(e.lines.begin(), e.lines.end(),
@@ -418,7 +418,7 @@ TEST(DataExporterText, IPValuesFollowTheListedIPColumns)
         {"sum at the voltage column", {eDataColDPId, eDataColVIP}, true, true, {"DPID", "IP sum window 2-3"}, {"10", "33.3333333333333"}},
     };
     test::ExportEnvironment env;
-    ExportTask task(test::DipoleDipoleSpec());
+    ExportTask task(test::DipoleDipoleRecipe());
     for (const Case& c : cases) {
         const Exported e = Export(task, TExportFormats::TXT, [&](TDatasetFilter& f) {
             f.ExportOnlyVisibleColumns = true;
@@ -442,7 +442,7 @@ TEST(DataExporterText, IPValuesFollowTheListedIPColumns)
 TEST(DataExporterText, TextCellsKeepTheirRowAndColumn)
 {
     test::ExportEnvironment env;
-    ExportTask task(test::DipoleDipoleSpec());
+    ExportTask task(test::DipoleDipoleRecipe());
     task.Task().Dataset().Note[0] = "wet\tground\r\nsee log";
     task.Task().Dataset().MeasTime[1] = "2026-05-14\n10:00:00";
     const Exported e = Export(task, TExportFormats::TXT, [](TDatasetFilter& f) {
@@ -461,9 +461,9 @@ TEST(DataExporterText, TextCellsKeepTheirRowAndColumn)
 TEST(DataExporterText, DisabledRowsStayOutWithTranslatedPositions)
 {
     test::ExportEnvironment env;
-    ExportTaskSpec spec = test::DipoleDipoleSpec();
-    spec.layouts = {{"World", false, {{100, 0, 1}, {101, 0, 2}, {102, 0, 3}, {103, 0, 4}, {104, 0, 5}, {105, 0, 6}}}};
-    ExportTask task(spec);
+    ExportTaskRecipe recipe = test::DipoleDipoleRecipe();
+    recipe.layouts = {{"World", false, {{100, 0, 1}, {101, 0, 2}, {102, 0, 3}, {103, 0, 4}, {104, 0, 5}, {105, 0, 6}}}};
+    ExportTask task(recipe);
     const Exported e = Export(task, TExportFormats::TXT, [](TDatasetFilter& f) {
         f.setPointIsActive(0, false);
         f.ExportTopographyData = true;
@@ -482,12 +482,12 @@ TEST(DataExporterText, DisabledRowsStayOutWithTranslatedPositions)
 TEST(DataExporterUSF, WennerTasksGetTheirDataRows)
 {
     test::ExportEnvironment env;
-    ExportTaskSpec spec;
-    spec.arrayCode = 1;
-    spec.spacing = {1, 0, 0};
-    spec.points = {{{0, 0, 0}, {3, 0, 0}, {1, 0, 0}, {2, 0, 0}, 2, 12.6},
+    ExportTaskRecipe recipe;
+    recipe.arrayCode = 1;
+    recipe.spacing = {1, 0, 0};
+    recipe.points = {{{0, 0, 0}, {3, 0, 0}, {1, 0, 0}, {2, 0, 0}, 2, 12.6},
                    {{0, 0, 0}, {6, 0, 0}, {2, 0, 0}, {4, 0, 0}, 1, 12.6}};
-    ExportTask task(spec);
+    ExportTask task(recipe);
     const Exported e = Export(task, TExportFormats::USF);
     ASSERT_TRUE(e.ok);
     EXPECT_TRUE(Contains(e.lines, "/ARRAY:\tWENNER-ALPHA"));
@@ -502,12 +502,12 @@ TEST(DataExporterUSF, WennerTasksGetTheirDataRows)
 TEST(DataExporterUSF, RowsHaveTheColumnsOfTheTitleLine)
 {
     test::ExportEnvironment env;
-    ExportTaskSpec spec;
-    spec.arrayCode = 7;
-    spec.spacing = {1, 0, 0};
-    spec.points = {{{0, 0, 0}, {10, 0, 0}, {4, 0, 0}, {6, 0, 0}, 2, 75.4, {10, 20, 40}},
+    ExportTaskRecipe recipe;
+    recipe.arrayCode = 7;
+    recipe.spacing = {1, 0, 0};
+    recipe.points = {{{0, 0, 0}, {10, 0, 0}, {4, 0, 0}, {6, 0, 0}, 2, 75.4, {10, 20, 40}},
                    {{0, 0, 0}, {12, 0, 0}, {4, 0, 0}, {6, 0, 0}, 2, 75.4}};
-    ExportTask task(spec);
+    ExportTask task(recipe);
     const auto includeIP = [](TDatasetFilter& f) { f.DoIncludeIPData = true; };
     const Exported e = Export(task, TExportFormats::USF, includeIP);
     ASSERT_TRUE(e.ok);
@@ -516,8 +516,8 @@ TEST(DataExporterUSF, RowsHaveTheColumnsOfTheTitleLine)
     EXPECT_EQ(std::count(title[2].begin(), title[2].end(), ','), 4) << title[2];
 
     // Without IP on the first point, no row has a chargeability.
-    std::swap(spec.points[0], spec.points[1]);
-    ExportTask swapped(spec);
+    std::swap(recipe.points[0], recipe.points[1]);
+    ExportTask swapped(recipe);
     const Exported s = Export(swapped, TExportFormats::USF, includeIP);
     ASSERT_TRUE(s.ok);
     const auto plain = std::find(s.lines.begin(), s.lines.end(), "INDEX,\tSPACING,\tMN,\tRESISTIVITY");
@@ -551,11 +551,11 @@ TEST(DataExporterAGS, PulsesFollowTheModeAndAreBounded)
     };
     for (const Case& c : cases) {
         test::ExportEnvironment env;
-        ExportTaskSpec spec = test::DipoleDipoleSpec();
-        spec.acq = {{"MeasureMode", c.mode}, {"Acq_TimeSec", "0.5"}, {"Acq_DelaySec", "0.3"}, {"IP_OffTimeSec", "0.5"}};
+        ExportTaskRecipe recipe = test::DipoleDipoleRecipe();
+        recipe.acq = {{"MeasureMode", c.mode}, {"Acq_TimeSec", "0.5"}, {"Acq_DelaySec", "0.3"}, {"IP_OffTimeSec", "0.5"}};
         if (c.stack)
-            spec.acq.emplace_back("StackLimitsHigh", c.stack);
-        ExportTask task(spec);
+            recipe.acq.emplace_back("StackLimitsHigh", c.stack);
+        ExportTask task(recipe);
         const Exported e = Export(task, TExportFormats::AGSINI);
         if (std::string(c.stack ? c.stack : "") == "5000") {
             ASSERT_TRUE(e.ok);
@@ -582,9 +582,9 @@ TEST(DataExporterAGS, PulsesFollowTheModeAndAreBounded)
 TEST(DataExporterRes3dinv, GridLinesEveryHalfSpacingTenToALine)
 {
     test::ExportEnvironment env;
-    ExportTaskSpec spec = test::DipoleDipoleSpec();
-    spec.points[3].N = {10, 0, 0};
-    ExportTask task(spec);
+    ExportTaskRecipe recipe = test::DipoleDipoleRecipe();
+    recipe.points[3].N = {10, 0, 0};
+    ExportTask task(recipe);
     const Exported e = Export(task, TExportFormats::RES3DINV);
     ASSERT_TRUE(e.ok);
     EXPECT_EQ(e.lines[1], "21");
@@ -616,10 +616,10 @@ TEST(DataExporterRes3dinv, GridsThatCannotBeBuiltAreRefused)
     };
     test::ExportEnvironment env;
     for (const Case& c : cases) {
-        ExportTaskSpec spec = test::DipoleDipoleSpec();
-        spec.spacing = c.spacing;
-        spec.points[3].N = {c.farX, 0, 0};
-        ExportTask task(spec);
+        ExportTaskRecipe recipe = test::DipoleDipoleRecipe();
+        recipe.spacing = c.spacing;
+        recipe.points[3].N = {c.farX, 0, 0};
+        ExportTask task(recipe);
         // A stored Y is a multiple of the Y spacing; a layout or an old
         // database can still spread a task with no Y spacing.
         task.Task().Dataset().ElectrodeArrayA[0].Y = c.spreadY;
@@ -642,19 +642,19 @@ TEST(DataExporterRes3dinv, GridsThatCannotBeBuiltAreRefused)
 TEST(DataExporterRes3dinv, RemoteElectrodesStayOutOfEveryAxis)
 {
     test::ExportEnvironment env;
-    ExportTaskSpec spec = test::DipoleDipoleSpec();
-    spec.arrayCode = 2;
-    spec.spacing = {1, 2, 1};
-    for (auto& p : spec.points) {
+    ExportTaskRecipe recipe = test::DipoleDipoleRecipe();
+    recipe.arrayCode = 2;
+    recipe.spacing = {1, 2, 1};
+    for (auto& p : recipe.points) {
         p.A.Y = p.M.Y = 10;
         p.B = p.N = {1e38, 0, 0};
         p.key = "1,R,2,R";
     }
     // The layout moves the line by 100 in X and to Y 20.
-    spec.layouts = {{"World", false, {}}};
+    recipe.layouts = {{"World", false, {}}};
     for (int x = 0; x <= 4; ++x)
-        spec.layouts[0].points.push_back({100.0 + x, 20, 0});
-    ExportTask task(spec);
+        recipe.layouts[0].points.push_back({100.0 + x, 20, 0});
+    ExportTask task(recipe);
     struct Case {
         bool topography;
         std::vector<std::string> grid;  // lines 2 to 8
@@ -680,11 +680,11 @@ TEST(DataExporterRes3dinv, RemoteElectrodesStayOutOfEveryAxis)
 TEST(DataExporterRes3dinv, AResistivityTaskGetsNoIPBlockOrValues)
 {
     test::ExportEnvironment env;
-    ExportTaskSpec spec = test::DipoleDipoleSpec();
-    spec.acq[0] = {"MeasureMode", "2"};
-    for (auto& p : spec.points)
+    ExportTaskRecipe recipe = test::DipoleDipoleRecipe();
+    recipe.acq[0] = {"MeasureMode", "2"};
+    for (auto& p : recipe.points)
         p.ip.clear(), p.vip.clear();
-    ExportTask task(spec);
+    ExportTask task(recipe);
     const Exported e = Export(task, TExportFormats::RES3DINV, [](TDatasetFilter& f) { f.DoIncludeIPData = true; });
     ASSERT_TRUE(e.ok);
     EXPECT_FALSE(Contains(e.lines, "IP present"));
@@ -722,9 +722,9 @@ TEST(DataExporterBERT, IPTitlesStayInsideTheWindowList)
     };
     for (const Case& c : cases) {
         test::ExportEnvironment env;
-        ExportTaskSpec spec = test::DipoleDipoleSpec();
-        spec.acq[4] = {"IP_WindowSecList", c.list};
-        ExportTask task(spec);
+        ExportTaskRecipe recipe = test::DipoleDipoleRecipe();
+        recipe.acq[4] = {"IP_WindowSecList", c.list};
+        ExportTask task(recipe);
         const Exported e = Export(task, TExportFormats::BERT, [&](TDatasetFilter& f) {
             f.DoIncludeIPData = true;
             f.DoSumIpData = c.sum;
@@ -740,12 +740,12 @@ TEST(DataExporterBERT, IPTitlesStayInsideTheWindowList)
 
 // ------------------------------------------------------------ XOLLOG
 
-ExportTaskSpec BoreholeSpec(double spacingZ, std::vector<std::pair<double, int>> depthsAndModes)
+ExportTaskRecipe BoreholeRecipe(double spacingZ, std::vector<std::pair<double, int>> depthsAndModes)
 {
-    ExportTaskSpec spec;
-    spec.arrayCode = 1001;
-    spec.borehole = true;
-    spec.spacing = {0, 0, spacingZ};
+    ExportTaskRecipe recipe;
+    recipe.arrayCode = 1001;
+    recipe.borehole = true;
+    recipe.spacing = {0, 0, spacingZ};
     double rho = 100;
     for (const auto& [depth, mode] : depthsAndModes) {
         test::ExportPoint p;
@@ -756,9 +756,9 @@ ExportTaskSpec BoreholeSpec(double spacingZ, std::vector<std::pair<double, int>>
         p.depth = depth;
         p.mode = mode;
         p.Rho = rho++;
-        spec.points.push_back(p);
+        recipe.points.push_back(p);
     }
-    return spec;
+    return recipe;
 }
 
 std::vector<std::string> DataRows(const std::vector<std::string>& lines)
@@ -794,7 +794,7 @@ TEST(DataExporterXOLLOG, RunsPaddingAndExtremes)
         std::vector<std::pair<double, int>> points;
         for (const double d : c.depths)
             points.emplace_back(d, 1007);
-        ExportTask task(BoreholeSpec(c.spacingZ, points));
+        ExportTask task(BoreholeRecipe(c.spacingZ, points));
         const Exported e = Export(task, TExportFormats::XOLLOG, [&](TDatasetFilter& f) { f.DoPadBHData = c.pad; });
         ASSERT_TRUE(e.ok) << c.what;
         EXPECT_TRUE(Contains(e.lines, " STRT.M" + std::string(29 - std::strlen(c.start), ' ') + c.start + ":START DEPTH"))
@@ -818,7 +818,7 @@ TEST(DataExporterXOLLOG, CurvesComeFromEnabledPointsByMode)
     test::ExportEnvironment env;
     // Rho 100, 101, 102: two short normals at 10 m (the later wins), a long
     // normal at 9.5 m that the user disabled.
-    ExportTask task(BoreholeSpec(0.5, {{10, 1007}, {10, 1007}, {9.5, 1008}}));
+    ExportTask task(BoreholeRecipe(0.5, {{10, 1007}, {10, 1007}, {9.5, 1008}}));
     const Exported e = Export(task, TExportFormats::XOLLOG, [](TDatasetFilter& f) {
         f.setPointIsActive(2, false);
         f.DoIncludeIPData = true;  // summed IP off: IP curves stay null
@@ -835,7 +835,7 @@ TEST(DataExporterXOLLOG, CurvesComeFromEnabledPointsByMode)
 TEST(DataExporterXOLLOG, ValuesThatAreNoNumbersAreNullAndEveryDepthHasItsRow)
 {
     test::ExportEnvironment env;
-    ExportTask task(BoreholeSpec(0.5, {{-999.25, 1007}, {-999.75, 1008}}));
+    ExportTask task(BoreholeRecipe(0.5, {{-999.25, 1007}, {-999.75, 1008}}));
     task.Task().Dataset().Rho[1] = std::nan("");
     const Exported e = Export(task, TExportFormats::XOLLOG);
     ASSERT_TRUE(e.ok);
@@ -850,9 +850,9 @@ TEST(DataExporterXOLLOG, ValuesThatAreNoNumbersAreNullAndEveryDepthHasItsRow)
 TEST(DataExporterXOLLOG, LongNamesKeepTheLineLimit)
 {
     test::ExportEnvironment env;
-    ExportTaskSpec spec = BoreholeSpec(0.5, {{10, 1007}});
-    spec.name = std::string(247, 'x') + "\xC3\xA9\xC3\xA9";  // the first é straddles the limit
-    ExportTask task(spec);
+    ExportTaskRecipe recipe = BoreholeRecipe(0.5, {{10, 1007}});
+    recipe.name = std::string(247, 'x') + "\xC3\xA9\xC3\xA9";  // the first é straddles the limit
+    ExportTask task(recipe);
     TDataExporter exporter;
     const fs::path file = test::makeTempFolder("las") / "long.las";
     ASSERT_TRUE(exporter.ExportToXOLLOG(file, task.Task(), std::string(300, 'p')));
@@ -882,11 +882,11 @@ TEST(DataExporterXOLLOG, TasksWithoutAUsableDepthStepOrDepthsAreRefused)
     };
     for (const Case& c : cases) {
         test::ExportEnvironment env;
-        ExportTaskSpec spec = BoreholeSpec(c.spacingZ, {{10, 1007}, {9.5, 1007}});
+        ExportTaskRecipe recipe = BoreholeRecipe(c.spacingZ, {{10, 1007}, {9.5, 1007}});
         if (c.spacingZ == 0.01)
-            spec = BoreholeSpec(c.spacingZ, {{12000, 1007}, {0, 1007}});
-        spec.borehole = c.borehole;
-        ExportTask task(spec);
+            recipe = BoreholeRecipe(c.spacingZ, {{12000, 1007}, {0, 1007}});
+        recipe.borehole = c.borehole;
+        ExportTask task(recipe);
         const Exported e = Export(task, TExportFormats::XOLLOG, [](TDatasetFilter& f) { f.DoPadBHData = true; });
         EXPECT_FALSE(e.ok) << c.what;
         EXPECT_FALSE(fs::exists(e.file));
@@ -903,12 +903,12 @@ namespace {
 
 // ------------------------------------------------------------ tomography
 
-ExportTaskSpec TomographySpec(std::vector<test::ExportLayout> layouts)
+ExportTaskRecipe TomographyRecipe(std::vector<test::ExportLayout> layouts)
 {
-    ExportTaskSpec spec = test::DipoleDipoleSpec();
-    spec.arrayCode = 12;
-    spec.layouts = std::move(layouts);
-    return spec;
+    ExportTaskRecipe recipe = test::DipoleDipoleRecipe();
+    recipe.arrayCode = 12;
+    recipe.layouts = std::move(layouts);
+    return recipe;
 }
 
 test::ExportLayout Line(const char* name, int points, double x)
@@ -933,7 +933,7 @@ TEST(DataExporterTomography, SurfaceElectrodesFromTheirLayoutOrBetweenTheBorehol
     {
         // Two boreholes of three points with first X 0 and 10: six electrodes,
         // step 10 / 3, one more on either side.
-        ExportTask task(TomographySpec({Line("BH1", 3, 0), Line("BH2", 3, 10)}));
+        ExportTask task(TomographyRecipe({Line("BH1", 3, 0), Line("BH2", 3, 10)}));
         const Exported e = Export(task, TExportFormats::RES2DINV);
         ASSERT_TRUE(e.ok);
         EXPECT_EQ(SurfaceBlock(e.lines),
@@ -946,14 +946,14 @@ TEST(DataExporterTomography, SurfaceElectrodesFromTheirLayoutOrBetweenTheBorehol
     {
         // 3 x 0.6 falls a rounding error short of 1.8: still the second
         // borehole, not one more electrode beyond it.
-        ExportTask task(TomographySpec({Line("BH1", 3, 0), Line("BH2", 3, 1.8)}));
+        ExportTask task(TomographyRecipe({Line("BH1", 3, 0), Line("BH2", 3, 1.8)}));
         const Exported e = Export(task, TExportFormats::RES2DINV);
         ASSERT_TRUE(e.ok);
         EXPECT_EQ(SurfaceBlock(e.lines), (std::vector<std::string>{"6", "-0.6\t0\t0.6\t1.2\t1.8\t2.4\t"}));
     }
     {
         // A surface layout of 23 points: ten values to a line; it is no borehole.
-        ExportTask task(TomographySpec({Line("BH1", 2, 0), Line("Surface Electrodes", 23, 0), Line("BH2", 2, 10)}));
+        ExportTask task(TomographyRecipe({Line("BH1", 2, 0), Line("Surface Electrodes", 23, 0), Line("BH2", 2, 10)}));
         const Exported e = Export(task, TExportFormats::RES2DINV);
         ASSERT_TRUE(e.ok);
         const auto block = SurfaceBlock(e.lines);
@@ -973,7 +973,7 @@ TEST(DataExporterTomography, SurfaceElectrodesFromTheirLayoutOrBetweenTheBorehol
     }
     {
         // One borehole: the file could not announce two.
-        ExportTask task(TomographySpec({Line("BH1", 3, 0)}));
+        ExportTask task(TomographyRecipe({Line("BH1", 3, 0)}));
         const Exported e = Export(task, TExportFormats::RES2DINV);
         EXPECT_FALSE(e.ok);
         EXPECT_FALSE(fs::exists(e.file));

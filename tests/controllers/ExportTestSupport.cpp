@@ -16,19 +16,19 @@ constexpr int kTaskId = 1;
 double Units(double metres, double spacing) { return spacing != 0 ? metres / spacing : metres; }
 }  // namespace
 
-ExportTask::ExportTask(const ExportTaskSpec& spec) : m_folder(makeTempFolder("export"))
+ExportTask::ExportTask(const ExportTaskRecipe& recipe) : m_folder(makeTempFolder("export"))
 {
     const auto file = m_folder / "project.db";
     {
         ProjectDbBuilder b(file);
-        const TPosition s = spec.spacing;
-        b.task(kTaskId, spec.name, spec.time, s, spec.arrayCode);
-        for (int session = 1; session <= spec.sessions; ++session) {
-            b.session(session, kTaskId, spec.time, "KQ" + std::to_string(1041 + session));
-            for (const auto& [name, value] : spec.acq)
+        const TPosition s = recipe.spacing;
+        b.task(kTaskId, recipe.name, recipe.time, s, recipe.arrayCode);
+        for (int session = 1; session <= recipe.sessions; ++session) {
+            b.session(session, kTaskId, recipe.time, "KQ" + std::to_string(1041 + session));
+            for (const auto& [name, value] : recipe.acq)
                 b.acq(kTaskId, session, name, value);
         }
-        for (const auto& [name, value] : spec.taskSettings)
+        for (const auto& [name, value] : recipe.taskSettings)
             b.taskSetting(kTaskId, name, value);
         // Stored positions are in spacing units; a borehole electrode's Z is
         // relative to the depth of its measure.
@@ -37,8 +37,8 @@ ExportTask::ExportTask(const ExportTaskSpec& spec) : m_folder(makeTempFolder("ex
                 return p;
             return TPosition{Units(p.X, s.X), Units(p.Y, s.Y), Units(p.Z - depth, s.Z)};
         };
-        for (std::size_t i = 0; i < spec.points.size(); ++i) {
-            const ExportPoint& p = spec.points[i];
+        for (std::size_t i = 0; i < recipe.points.size(); ++i) {
+            const ExportPoint& p = recipe.points[i];
             const int dpid = 10 + int(i);
             const int measure = 100 + int(i);
             ProjectDbBuilder::Measure m;
@@ -46,14 +46,14 @@ ExportTask::ExportTask(const ExportTaskSpec& spec) : m_folder(makeTempFolder("ex
             m.session = 1;
             m.latitude = p.latitude;
             m.longitude = p.longitude;
-            if (spec.borehole) {
+            if (recipe.borehole) {
                 m.position = 200 + int(i);
                 m.mode = p.mode;
                 b.position(m.position, p.depth);
             }
             b.measure(m);
             b.dpMeasure(measure);
-            const double depth = spec.borehole ? p.depth : 0;
+            const double depth = recipe.borehole ? p.depth : 0;
             b.point({dpid, kTaskId, units(p.A, depth), units(p.B, depth), units(p.M, depth), units(p.N, depth),
                      {(p.A.X + p.N.X) / 2, 0, -1}, p.key, 1});
             b.value(dpid, kTaskId, measure, dtRho, 0, 1, p.Rho);
@@ -69,16 +69,16 @@ ExportTask::ExportTask(const ExportTaskSpec& spec) : m_folder(makeTempFolder("ex
             for (std::size_t k = 0; k < p.vip.size(); ++k)
                 b.value(dpid, kTaskId, measure, dtIPVoltage, int(k + 1), 1, p.vip[k] / 1000);
         }
-        for (const ExportLayout& layout : spec.layouts)
+        for (const ExportLayout& layout : recipe.layouts)
             b.ecLayout(kTaskId, layout.name, layout.alongCable, layout.points);
-        if (spec.withLog) {
+        if (recipe.withLog) {
             b.eventSource(4, "Operator");
             b.log(kTaskId, "2026-05-14 14:29:00", 59.5, 17.25, 2, 4, 100, "Task started");
         }
         b.Close();
     }
     m_db = std::make_unique<TDatabaseHandler>(file);
-    m_task = std::make_unique<TInternalTask>(*m_db, kTaskId, spec.borehole);
+    m_task = std::make_unique<TInternalTask>(*m_db, kTaskId, recipe.borehole);
     m_task->SetParent("Survey A");
     m_task->readElectrodeCoordinateData();
     m_task->Dataset();
@@ -160,17 +160,17 @@ std::vector<std::string> SplitFields(const std::string& line, char separator)
     return fields;
 }
 
-ExportTaskSpec DipoleDipoleSpec()
+ExportTaskRecipe DipoleDipoleRecipe()
 {
-    ExportTaskSpec spec;
-    spec.spacing = {1, 0, 0};
-    spec.points = {
+    ExportTaskRecipe recipe;
+    recipe.spacing = {1, 0, 0};
+    recipe.points = {
         {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, 0.5, 47.1, {10, 20, 40}, {5, 2.5, 1.25}, "1,2,3,4"},
         {{1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}, 0.25, 23.5, {11, 21, 41}, {5.5, 2.75, 1.5}, "2,3,4,5"},
         {{0, 0, 0}, {1, 0, 0}, {3, 0, 0}, {4, 0, 0}, 0.125, 47.125, {12, 22, 42}, {6, 3, 1.75}, "1,2,4,5"},
         {{2, 0, 0}, {3, 0, 0}, {4, 0, 0}, {5, 0, 0}, 2e-7, 1e-6, {13, 23, 43}, {6.5, 3.25, 2}, "3,4,5,6"},
     };
-    return spec;
+    return recipe;
 }
 
 }  // namespace qv::test

@@ -39,7 +39,7 @@ struct ExportLayout {
     TPositionArray points;
 };
 
-struct ExportTaskSpec {
+struct ExportTaskRecipe {
     std::string name = "Line 1";
     std::string time = "2026-05-14 14:30:00";
     TPosition spacing{1, 1, 1};
@@ -61,7 +61,7 @@ struct ExportTaskSpec {
 // object installed.
 class ExportTask {
 public:
-    explicit ExportTask(const ExportTaskSpec& spec);
+    explicit ExportTask(const ExportTaskRecipe& recipe);
     TInternalTask& Task() { return *m_task; }
     TDatasetFilter& Filter() { return *m_task->Dataset().Filter; }
 
@@ -96,6 +96,6 @@ void ExpectGolden(const std::filesystem::path& file, const std::string& goldenNa
 std::vector<std::string> SplitFields(const std::string& line, char separator);
 
 // A four-point dipole-dipole line with three IP windows.
-ExportTaskSpec DipoleDipoleSpec();
+ExportTaskRecipe DipoleDipoleRecipe();
 
 }  // namespace qv::test
