@@ -8,6 +8,7 @@
 #include "instrument/KQComm.h"
 #include "instrument/KQRemoteSH.h"
 #include "instrument/live/StandInAccess.h"
+#include "instrument/live/LocalFiles.h"
 #include "model/Errors.h"
 #include "model/Folders.h"
 
@@ -17,29 +18,6 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
 namespace {
-
-std::string LocalFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void WriteLocal(const std::filesystem::path& path, std::string_view bytes)
-{
-    std::ofstream out(path, std::ios::binary);
-    out.write(bytes.data(), std::streamsize(bytes.size()));
-}
-
-std::vector<std::string> Listing(const std::filesystem::path& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(folder))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // A link connected to a stand-in, with every report it makes.
 class LinkTest : public ::testing::Test {

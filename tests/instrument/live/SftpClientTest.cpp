@@ -9,6 +9,7 @@
 
 #include "instrument/SftpClient.h"
 #include "instrument/live/StandInAccess.h"
+#include "instrument/live/LocalFiles.h"
 
 using namespace qv;
 using namespace qv::test;
@@ -23,30 +24,6 @@ std::string RandomBytes(std::size_t size, unsigned seed)
     for (auto& c : bytes)
         c = char(rng());
     return bytes;
-}
-
-std::string LocalFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void WriteLocal(const std::filesystem::path& path, std::string_view bytes)
-{
-    std::ofstream out(path, std::ios::binary);
-    out.write(bytes.data(), std::streamsize(bytes.size()));
-}
-
-// Everything in a local folder, so a test sees leftover temporary files.
-std::vector<std::string> Listing(const std::filesystem::path& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(folder))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 class SftpTest : public ::testing::Test {
