@@ -142,15 +142,8 @@ public:
     void Write(TExportText& out, int row) const;
 
 private:
-    enum class TSource { Empty, Text, Int, Real, IntAsReal, Coordinate, Dataset };
-    TSource m_source = TSource::Empty;
     const TTaskDataset* m_ds;
-    int m_column;
-    const TTextColumn* m_texts = nullptr;
-    const TIntColumn* m_ints = nullptr;
-    const TRealColumn* m_reals = nullptr;
-    const TPositionColumn* m_positions = nullptr;
-    double TPosition::*m_axis = &TPosition::X;
+    TTaskDataset::TCellSource m_source;
 };
 
 // A name or free text for a header line: control characters become blanks so

@@ -98,76 +98,23 @@ void WriteMeasurementLog(TExportText& out, TInternalTask& task)
 
 }  // namespace
 
-TCellWriter::TCellWriter(const TTaskDataset& ds, int column) : m_ds(&ds), m_column(column)
-{
-    auto real = [&](const TRealColumn& values, bool present = true) {
-        m_source = present ? TSource::Real : TSource::Empty;
-        m_reals = &values;
-    };
-    auto coordinate = [&](const TPositionColumn& positions, double TPosition::*axis) {
-        m_source = TSource::Coordinate;
-        m_positions = &positions;
-        m_axis = axis;
-    };
-    auto integer = [&](const TIntColumn& values) {
-        m_source = TSource::Int;
-        m_ints = &values;
-    };
-    if (column >= eDataColAX && column <= eDataColNAddress) {
-        const int electrode = (column - eDataColAX) / 4;
-        const int field = (column - eDataColAX) % 4;
-        const TPositionColumn* positions[] = {&ds.ElectrodeArrayA, &ds.ElectrodeArrayB, &ds.ElectrodeArrayM,
-                                              &ds.ElectrodeArrayN};
-        const TIntColumn* addresses[] = {&ds.SwAddressesA, &ds.SwAddressesB, &ds.SwAddressesM, &ds.SwAddressesN};
-        if (field == 3)
-            integer(*addresses[electrode]);
-        else
-            coordinate(*positions[electrode], field == 0 ? &TPosition::X : field == 1 ? &TPosition::Y : &TPosition::Z);
-        return;
-    }
-    switch (column) {
-    case eDataColMeasTime: m_source = TSource::Text; m_texts = &ds.MeasTime; break;
-    case eDataColMeasId: integer(ds.MeasID); break;
-    case eDataColDPId: integer(ds.DPID); break;
-    case eDataColChannel: integer(ds.Channel); break;
-    case eDataColFX: coordinate(ds.FocusPoint, &TPosition::X); break;
-    case eDataColFY: coordinate(ds.FocusPoint, &TPosition::Y); break;
-    case eDataColFZ: coordinate(ds.FocusPoint, &TPosition::Z); break;
-    case eDataColNote: m_source = TSource::Text; m_texts = &ds.Note; break;
-    case eDataColI: real(ds.I, ds.hasCurrent); break;
-    case eDataColVOut: real(ds.Vout, ds.hasVoltage); break;
-    case eDataColVR: real(ds.Vr); break;
-    case eDataColSP: real(ds.SP); break;
-    case eDataColR: real(ds.R); break;
-    case eDataColVarCoEff: real(ds.VarCoef); break;
-    case eDataColRHO: real(ds.Rho); break;
-    case eDataColCycles: m_source = TSource::IntAsReal; m_ints = &ds.Cycles; break;
-    case eDataColIPDelayWindow: real(ds.IPDelayWindow, ds.hasIP); break;
-    case eDataColPInt: real(ds.Pint); break;
-    case eDataColPExt: real(ds.Pext); break;
-    case eDataColTemp: real(ds.Temp); break;
-    case eDataColLTemp: real(ds.LTemp); break;
-    case eDataColLatitude: real(ds.Latitude); break;
-    case eDataColLongitude: real(ds.Longitude); break;
-    case eDataColIP:
-    case eDataColVIP: m_source = TSource::Dataset; break;  // the IP columns have writers of their own
-    default: break;
-    }
-}
+TCellWriter::TCellWriter(const TTaskDataset& ds, int column) : m_ds(&ds), m_source(ds.CellSource(column)) {}
 
 void TCellWriter::Write(TExportText& out, int row) const
 {
     if (row < 0 || row >= m_ds->number_of_datapoints())
         return;
     const auto at = static_cast<std::size_t>(row);
-    switch (m_source) {
-    case TSource::Empty: break;
-    case TSource::Text: out.Plain((*m_texts)[at].view()); break;
-    case TSource::Int: out.Int((*m_ints)[at]); break;
-    case TSource::Real: out.Number((*m_reals)[at], 6); break;
-    case TSource::IntAsReal: out.Number((*m_ints)[at], 6); break;
-    case TSource::Coordinate: out.Number((*m_positions)[at].*m_axis, 6); break;
-    case TSource::Dataset: out.Plain(m_ds->DataValueAsString(m_column, row)); break;
+    using TKind = TTaskDataset::TCellSource::TKind;
+    const TTaskDataset::TCellSource& s = m_source;
+    switch (s.Kind) {
+    case TKind::Empty: break;
+    case TKind::Text: out.Plain((*s.Texts)[at].view()); break;
+    case TKind::Int: out.Int((*s.Ints)[at]); break;
+    case TKind::Real: out.Number((*s.Reals)[at], 6); break;
+    case TKind::IntAsReal: out.Number((*s.Ints)[at], 6); break;
+    case TKind::Coordinate: out.Number((*s.Positions)[at].*s.Axis, 6); break;
+    case TKind::FirstWindow: out.Number(s.Windows->Window(row, 1), 6); break;
     }
 }
 

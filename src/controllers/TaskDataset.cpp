@@ -179,54 +179,92 @@ std::string TTaskDataset::DataColumnTitle(int peDataColumn, bool pbIPInMSec, int
     return title;
 }
 
+TTaskDataset::TCellSource TTaskDataset::CellSource(int peDataColumn) const
+{
+    using TKind = TCellSource::TKind;
+    TCellSource s;
+    auto real = [&](const TRealColumn& values, bool present = true) {
+        s.Kind = present ? TKind::Real : TKind::Empty;
+        s.Reals = &values;
+    };
+    auto coordinate = [&](const TPositionColumn& positions, double TPosition::*axis) {
+        s.Kind = TKind::Coordinate;
+        s.Positions = &positions;
+        s.Axis = axis;
+    };
+    auto integer = [&](const TIntColumn& values, TKind kind = TKind::Int) {
+        s.Kind = kind;
+        s.Ints = &values;
+    };
+    auto text = [&](const TTextColumn& values) {
+        s.Kind = TKind::Text;
+        s.Texts = &values;
+    };
+    auto firstWindow = [&](const TIPColumn& windows) {
+        s.Kind = TKind::FirstWindow;
+        s.Windows = &windows;
+    };
+    if (peDataColumn >= eDataColAX && peDataColumn <= eDataColNAddress) {
+        // A, B, M, N: X, Y, Z and the switch address of each.
+        const int electrode = (peDataColumn - eDataColAX) / 4;
+        const int field = (peDataColumn - eDataColAX) % 4;
+        const TPositionColumn* positions[] = {&ElectrodeArrayA, &ElectrodeArrayB, &ElectrodeArrayM,
+                                              &ElectrodeArrayN};
+        const TIntColumn* addresses[] = {&SwAddressesA, &SwAddressesB, &SwAddressesM, &SwAddressesN};
+        if (field == 3)
+            integer(*addresses[electrode]);
+        else
+            coordinate(*positions[electrode], field == 0 ? &TPosition::X : field == 1 ? &TPosition::Y : &TPosition::Z);
+        return s;
+    }
+    switch (peDataColumn) {
+    case eDataColMeasTime: text(MeasTime); break;
+    case eDataColMeasId: integer(MeasID); break;
+    case eDataColDPId: integer(DPID); break;
+    case eDataColChannel: integer(Channel); break;
+    case eDataColFX: coordinate(FocusPoint, &TPosition::X); break;
+    case eDataColFY: coordinate(FocusPoint, &TPosition::Y); break;
+    case eDataColFZ: coordinate(FocusPoint, &TPosition::Z); break;
+    case eDataColNote: text(Note); break;
+    case eDataColI: real(I, hasCurrent); break;
+    case eDataColVOut: real(Vout, hasVoltage); break;
+    case eDataColVR: real(Vr); break;
+    case eDataColSP: real(SP); break;
+    case eDataColR: real(R); break;
+    case eDataColVarCoEff: real(VarCoef); break;
+    case eDataColRHO: real(Rho); break;
+    case eDataColCycles: integer(Cycles, TKind::IntAsReal); break;
+    case eDataColIPDelayWindow: real(IPDelayWindow, hasIP); break;
+    case eDataColIP: firstWindow(IP); break;
+    case eDataColVIP: firstWindow(Vip); break;
+    case eDataColPInt: real(Pint); break;
+    case eDataColPExt: real(Pext); break;
+    case eDataColTemp: real(Temp); break;
+    case eDataColLTemp: real(LTemp); break;
+    case eDataColLatitude: real(Latitude); break;
+    case eDataColLongitude: real(Longitude); break;
+    default: break;
+    }
+    return s;
+}
+
 std::string TTaskDataset::DataValueAsString(int peDataColumn, int piDataIndex) const
 {
     if (!ValidRow(piDataIndex))
         return {};
     const size_t r = size_t(piDataIndex);
-    if (peDataColumn >= eDataColAX && peDataColumn <= eDataColNAddress) {
-        // A, B, M, N: X, Y, Z and the switch address of each.
-        const int electrode = (peDataColumn - eDataColAX) / 4;
-        const int field = (peDataColumn - eDataColAX) % 4;
-        static constexpr std::array<TPositionColumn TTaskDataset::*, 4> positions = {
-            &TTaskDataset::ElectrodeArrayA, &TTaskDataset::ElectrodeArrayB,
-            &TTaskDataset::ElectrodeArrayM, &TTaskDataset::ElectrodeArrayN};
-        static constexpr std::array<TIntColumn TTaskDataset::*, 4> addresses = {
-            &TTaskDataset::SwAddressesA, &TTaskDataset::SwAddressesB, &TTaskDataset::SwAddressesM,
-            &TTaskDataset::SwAddressesN};
-        if (field == 3)
-            return Decimal((this->*addresses[size_t(electrode)])[r]);
-        const TPosition& p = (this->*positions[size_t(electrode)])[r];
-        return Numeric(field == 0 ? p.X : field == 1 ? p.Y : p.Z);
+    const TCellSource s = CellSource(peDataColumn);
+    using TKind = TCellSource::TKind;
+    switch (s.Kind) {
+    case TKind::Empty: return {};
+    case TKind::Text: return (*s.Texts)[r].str();
+    case TKind::Int: return Decimal((*s.Ints)[r]);
+    case TKind::Real: return Numeric((*s.Reals)[r]);
+    case TKind::IntAsReal: return Numeric((*s.Ints)[r]);
+    case TKind::Coordinate: return Numeric((*s.Positions)[r].*s.Axis);
+    case TKind::FirstWindow: return Numeric(s.Windows->Window(piDataIndex, 1));
     }
-    switch (peDataColumn) {
-    case eDataColMeasTime: return MeasTime[r].str();
-    case eDataColMeasId: return Decimal(MeasID[r]);
-    case eDataColDPId: return Decimal(DPID[r]);
-    case eDataColChannel: return Decimal(Channel[r]);
-    case eDataColFX: return Numeric(FocusPoint[r].X);
-    case eDataColFY: return Numeric(FocusPoint[r].Y);
-    case eDataColFZ: return Numeric(FocusPoint[r].Z);
-    case eDataColNote: return Note[r].str();
-    case eDataColI: return hasCurrent ? Numeric(I[r]) : std::string();
-    case eDataColVOut: return hasVoltage ? Numeric(Vout[r]) : std::string();
-    case eDataColVR: return Numeric(Vr[r]);
-    case eDataColSP: return Numeric(SP[r]);
-    case eDataColR: return Numeric(R[r]);
-    case eDataColVarCoEff: return Numeric(VarCoef[r]);
-    case eDataColRHO: return Numeric(Rho[r]);
-    case eDataColCycles: return Numeric(Cycles[r]);
-    case eDataColIPDelayWindow: return hasIP ? Numeric(IPDelayWindow[r]) : std::string();
-    case eDataColIP: return Numeric(IP.Window(piDataIndex, 1));
-    case eDataColVIP: return Numeric(Vip.Window(piDataIndex, 1));
-    case eDataColPInt: return Numeric(Pint[r]);
-    case eDataColPExt: return Numeric(Pext[r]);
-    case eDataColTemp: return Numeric(Temp[r]);
-    case eDataColLTemp: return Numeric(LTemp[r]);
-    case eDataColLatitude: return Numeric(Latitude[r]);
-    case eDataColLongitude: return Numeric(Longitude[r]);
-    default: return {};
-    }
+    return {};
 }
 
 void TTaskDataset::initDisabledDataColumnsToFilter(TDatasetFilter& filter) const

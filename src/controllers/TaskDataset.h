@@ -100,6 +100,22 @@ public:
     // the columns or the rows.
     std::string DataValueAsString(int peDataColumn, int piDataIndex) const;
 
+    // Where the cells of one column come from and how they are written
+    // (integers in decimal, reals and coordinates in the 6-digit general
+    // format, the IP columns by their first window), so that code writing
+    // many cells settles it once per column.
+    struct TCellSource {
+        enum class TKind { Empty, Text, Int, Real, IntAsReal, Coordinate, FirstWindow };
+        TKind Kind = TKind::Empty;
+        const TTextColumn* Texts = nullptr;
+        const TIntColumn* Ints = nullptr;
+        const TRealColumn* Reals = nullptr;
+        const TPositionColumn* Positions = nullptr;
+        double TPosition::*Axis = &TPosition::X;
+        const TIPColumn* Windows = nullptr;
+    };
+    TCellSource CellSource(int peDataColumn) const;
+
     // Disables in `filter` the columns this task has no values for.
     void initDisabledDataColumnsToFilter(TDatasetFilter& filter) const;
     bool isDataColumnEnabled(int DataColumn) const { return Filter->isDataColumnActive(DataColumn); }
