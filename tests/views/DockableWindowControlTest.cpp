@@ -1,0 +1,167 @@
+#include <QApplication>
+#include <QPointer>
+#include <QTabBar>
+#include <gtest/gtest.h>
+
+#include "model/Errors.h"
+#include "views/DockableWindow.h"
+#include "views/DockableWindowControl.h"
+#include "views/WindowToolBaseFrame.h"
+
+namespace qv {
+namespace {
+
+// A view that records what the framework tells it.
+class RecordingFrame : public TWindowToolBaseFrame {
+public:
+    RecordingFrame(const std::string& caption, TInternalProject* project, std::vector<std::string>* log)
+        : m_log(log)
+    {
+        SetCaption(caption);
+        setHint("hint of " + caption);
+        SetProject(project);
+    }
+    void handleWasDocked() override { m_log->push_back("docked-or-floated " + Caption()); }
+    void startClosing() override { m_log->push_back("closing " + Caption()); }
+
+private:
+    std::vector<std::string>* m_log;
+};
+
+struct HostFixture : ::testing::Test {
+    TErrors errors;
+    ScopedAppErrors scoped{errors};
+    std::vector<std::string> log;
+    TDockableWindowControl host;
+
+    TfDockableWindow* Open(const std::string& caption, TInternalProject* project = nullptr)
+    {
+        auto* window = new TfDockableWindow(new RecordingFrame(caption, project, &log), &host);
+        host.addPage(window);
+        return window;
+    }
+    std::vector<std::string> TabTexts() const
+    {
+        std::vector<std::string> out;
+        for (int i = 0; i < host.count(); ++i)
+            out.push_back(host.tabText(i).toStdString());
+        return out;
+    }
+};
+
+TEST_F(HostFixture, TabsKeepTheirOrderWhenOneIsClosed)
+{
+    for (auto c : {"A", "B", "C", "D", "E"})
+        Open(c);
+    EXPECT_EQ(host.currentIndex(), 4);
+    QPointer<TfDockableWindow> third = host.getPage(2);
+    host.closePage(2);
+    EXPECT_TRUE(third.isNull());
+    EXPECT_EQ(TabTexts(), (std::vector<std::string>{"A", "B", "D", "E"}));
+    EXPECT_EQ(host.getPage(2)->caption(), "D");
+    EXPECT_EQ(host.getPageIndex(host.getPage(3)), 3);
+    EXPECT_EQ(log.back(), "closing C");
+    host.closePage(17);  // no such tab: nothing happens
+    EXPECT_EQ(host.count(), 4);
+}
+
+TEST_F(HostFixture, CaptionsAreFoundWithoutRegardToCase)
+{
+    Open("P Task: 1 Table");
+    Open("P Task: 2 Table");
+    EXPECT_TRUE(host.tabExists("p task: 1 TABLE"));
+    EXPECT_FALSE(host.tabExists("P Task: 3 Table"));
+    host.scrollToTab("P TASK: 1 table");
+    EXPECT_EQ(host.currentIndex(), 0);
+    // A caption set later changes only its own tab.
+    host.getPage(1)->getFrame()->SetCaption("Renamed & more");
+    EXPECT_EQ(TabTexts(), (std::vector<std::string>{"P Task: 1 Table", "Renamed && more"}));
+    EXPECT_EQ(host.tabToolTip(0).toStdString(), "hint of P Task: 1 Table");
+}
+
+TEST_F(HostFixture, FloatedWindowIsNoLongerFoundAndItsCloseButtonClosesTheView)
+{
+    Open("A");
+    TfDockableWindow* b = Open("B");
+    host.popupWindow(1);
+    EXPECT_FALSE(b->isDocked());
+    EXPECT_TRUE(b->isWindow());
+    EXPECT_EQ(host.count(), 1);
+    EXPECT_FALSE(host.tabExists("B"));
+    ASSERT_EQ(host.FloatingWindows().size(), 1u);
+
+    QPointer<TfDockableWindow> guard = b;
+    b->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(guard.isNull());
+    EXPECT_TRUE(host.FloatingWindows().empty());
+    EXPECT_EQ(log.back(), "closing B");
+}
+
+TEST_F(HostFixture, DockingBackAppendsTheWindow)
+{
+    Open("A");
+    TfDockableWindow* b = Open("B");
+    Open("C");
+    host.popupWindow(b);
+    b->DockToParent();
+    EXPECT_TRUE(b->isDocked());
+    EXPECT_EQ(TabTexts(), (std::vector<std::string>{"A", "C", "B"}));
+    EXPECT_EQ(host.getPageIndex(b), 2);
+}
+
+TEST_F(HostFixture, ClosingAProjectClosesItsDockedAndFloatingViewsOnly)
+{
+    auto* p1 = reinterpret_cast<TInternalProject*>(0x1000);
+    auto* p2 = reinterpret_cast<TInternalProject*>(0x2000);
+    Open("one", p1);
+    Open("two", p2);
+    Open("three", p1);
+    host.popupWindow(host.getPage(0));
+    log.clear();
+    host.closePages(p1);
+    EXPECT_EQ(TabTexts(), (std::vector<std::string>{"two"}));
+    EXPECT_TRUE(host.FloatingWindows().empty());
+    EXPECT_EQ(log, (std::vector<std::string>{"closing three", "closing one"}));
+}
+
+TEST_F(HostFixture, CloseAllWindowsClosesFloatingOnesTooLastFirst)
+{
+    Open("A");
+    Open("B");
+    Open("C");
+    host.popupWindow(0);
+    log.clear();
+    host.closeAllWindows();
+    EXPECT_EQ(log, (std::vector<std::string>{"closing C", "closing B", "closing A"}));
+    EXPECT_EQ(host.WindowCount(), 0);
+}
+
+TEST_F(HostFixture, MissingWindowsAreNoticedNotActedOn)
+{
+    Open("A");
+    auto* stray = new TfDockableWindow(new RecordingFrame("stray", nullptr, &log), &host);
+    host.closePage(stray);
+    host.popupWindow(stray);
+    host.dockWindow(nullptr);
+    ASSERT_EQ(errors.Count(), 3);
+    EXPECT_EQ(errors.Item(0)->Text, "Window not found");
+    EXPECT_EQ(errors.Item(0)->EType, eErrorWindowIsNil);
+    EXPECT_EQ(errors.Item(0)->Severity, eErrSevNotice);
+    EXPECT_EQ(errors.Item(1)->Proc, "popupWindow");
+    EXPECT_EQ(errors.Item(2)->Proc, "dockWindow");
+    EXPECT_EQ(host.count(), 1);
+    delete stray;
+}
+
+TEST_F(HostFixture, DockedOnlyViewsRefuseToFloat)
+{
+    TfDockableWindow* a = Open("A");
+    a->getFrame()->SetDockedOnly(true);
+    host.popupWindow(a);
+    EXPECT_TRUE(a->isDocked());
+    EXPECT_EQ(host.count(), 1);
+}
+
+}  // namespace
+}  // namespace qv
