@@ -1,0 +1,243 @@
+#include "views/ChartPanel.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLegendMarker>
+#include <QLineSeries>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QValueAxis>
+#include <chrono>
+
+#include "model/UserDialogs.h"
+#include "model/UserNotifier.h"
+#include "model/ui/QtUserInteraction.h"
+
+namespace qv {
+
+TChartPanel::TChartPanel(QWidget* parent)
+    : QChartView(new QChart, parent)
+{
+    setRenderHint(QPainter::Antialiasing, false);
+    setRubberBand(QChartView::RectangleRubberBand);
+    setContextMenuPolicy(Qt::NoContextMenu);
+    chart()->setBackgroundBrush(Qt::white);
+    chart()->setBackgroundRoundness(0);
+    chart()->legend()->setAlignment(Qt::AlignRight);
+    m_axisX = new QValueAxis(this);
+    m_axisY = new QValueAxis(this);
+    m_axisY2 = new QValueAxis(this);
+    m_axisX->setLabelFormat("%g");
+    m_axisY->setLabelFormat("%g");
+    m_axisY2->setLabelFormat("%g");
+    chart()->addAxis(m_axisX, Qt::AlignBottom);
+    chart()->addAxis(m_axisY, Qt::AlignLeft);
+    chart()->addAxis(m_axisY2, Qt::AlignRight);
+    m_axisY2->setVisible(false);
+    connect(m_axisX, &QValueAxis::rangeChanged, this, [this] { refreshEnvelopes(); });
+    connect(chart(), &QChart::plotAreaChanged, this, [this] {
+        if (plotColumns() != m_lastColumns)
+            refreshEnvelopes();
+    });
+}
+
+TChartPanel::~TChartPanel() = default;
+
+void TChartPanel::addSeries(QAbstractSeries* series, bool rightAxis)
+{
+    chart()->addSeries(series);
+    series->attachAxis(m_axisX);
+    series->attachAxis(rightAxis ? m_axisY2 : m_axisY);
+    updateRightAxisVisibility();
+}
+
+QLineSeries* TChartPanel::addLineSeries(const QString& name, bool rightAxis)
+{
+    auto* series = new QLineSeries;
+    series->setName(name);
+    addSeries(series, rightAxis);
+    return series;
+}
+
+void TChartPanel::setSamples(QLineSeries* series, TSeriesSamples samples)
+{
+    m_samples[series] = std::move(samples);
+    refreshEnvelopes();
+}
+
+void TChartPanel::clearSamples(QLineSeries* series)
+{
+    m_samples.erase(series);
+    series->clear();
+}
+
+const TSeriesSamples* TChartPanel::samples(QLineSeries* series) const
+{
+    auto it = m_samples.find(series);
+    return it == m_samples.end() ? nullptr : &it->second;
+}
+
+bool TChartPanel::visibleExtent(TSeriesExtent& extent, bool rightAxis) const
+{
+    bool any = false;
+    for (const auto& [series, data] : m_samples) {
+        if (!series->isVisible() || series->attachedAxes().contains(m_axisY2) != rightAxis)
+            continue;
+        TSeriesExtent one;
+        if (!SeriesExtent(data, one))
+            continue;
+        if (!any) {
+            extent = one;
+            any = true;
+            continue;
+        }
+        extent.XMin = std::min(extent.XMin, one.XMin);
+        extent.XMax = std::max(extent.XMax, one.XMax);
+        extent.YMin = std::min(extent.YMin, one.YMin);
+        extent.YMax = std::max(extent.YMax, one.YMax);
+    }
+    return any;
+}
+
+void TChartPanel::setSeriesVisible(QAbstractSeries* series, bool visible)
+{
+    series->setVisible(visible);
+    for (QLegendMarker* marker : chart()->legend()->markers(series))
+        marker->setVisible(visible);
+    updateRightAxisVisibility();
+}
+
+void TChartPanel::updateRightAxisVisibility()
+{
+    bool used = false;
+    for (QAbstractSeries* series : chart()->series())
+        if (series->attachedAxes().contains(m_axisY2) && series->isVisible())
+            used = true;
+    m_axisY2->setVisible(used);
+}
+
+int TChartPanel::plotColumns() const
+{
+    const int width = static_cast<int>(chart()->plotArea().width());
+    return std::max(width > 0 ? width : this->width(), 16);
+}
+
+void TChartPanel::refreshEnvelopes()
+{
+    if (m_refreshing)
+        return;
+    m_refreshing = true;
+    const auto start = std::chrono::steady_clock::now();
+    m_lastColumns = plotColumns();
+    m_lastPointCount = 0;
+    const double xMin = m_axisX->min(), xMax = m_axisX->max();
+    for (const auto& [series, data] : m_samples) {
+        const std::vector<TXYPoint> points = ReduceToEnvelope(data, xMin, xMax, m_lastColumns);
+        QList<QPointF> list;
+        list.reserve(static_cast<qsizetype>(points.size()));
+        for (const TXYPoint& p : points)
+            list.append(QPointF(p.X, p.Y));
+        m_lastPointCount += list.size();
+        series->replace(list);
+    }
+    m_lastRefreshMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    m_refreshing = false;
+}
+
+QImage TChartPanel::renderOnWhite()
+{
+    const QBrush chartBrush = chart()->backgroundBrush();
+    const QBrush viewBrush = backgroundBrush();
+    chart()->setBackgroundBrush(Qt::white);
+    setBackgroundBrush(Qt::white);
+    QImage image = grab().toImage();
+    chart()->setBackgroundBrush(chartBrush);
+    setBackgroundBrush(viewBrush);
+    // Saved at its size on screen, whatever the display's pixel ratio.
+    if (image.size() != size())
+        image = image.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    image.setDevicePixelRatio(1);
+    return image;
+}
+
+void TChartPanel::copyToClipboard()
+{
+    QApplication::clipboard()->setImage(renderOnWhite());
+}
+
+bool TChartPanel::saveToPng(const std::string& path)
+{
+    return renderOnWhite().save(QStr(path), "PNG");
+}
+
+void TChartPanel::askAndSavePng(const std::string& fileName)
+{
+    TFileDialogRequest request;
+    request.Filter = "Portable Network Graphics File|*.png";
+    request.DefaultExt = "png";
+    request.FileName = fileName;
+    const std::optional<std::string> path = Dialogs().SaveFile(request);
+    if (!path)
+        return;
+    if (!saveToPng(*path))
+        Notifier().Error("Could not write the file " + *path);
+}
+
+void TChartPanel::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::MiddleButton) {
+        m_panning = true;
+        m_lastPan = event->position().toPoint();
+        setCursor(Qt::ClosedHandCursor);
+        event->accept();
+        return;
+    }
+    // The base class would zoom out on a right click; the right button belongs to the menu.
+    if (event->button() == Qt::RightButton) {
+        event->accept();
+        return;
+    }
+    QChartView::mousePressEvent(event);
+}
+
+void TChartPanel::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_panning) {
+        const QPoint now = event->position().toPoint();
+        const QPoint delta = now - m_lastPan;
+        m_lastPan = now;
+        chart()->scroll(-delta.x(), delta.y());
+        event->accept();
+        return;
+    }
+    QChartView::mouseMoveEvent(event);
+}
+
+void TChartPanel::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::MiddleButton && m_panning) {
+        m_panning = false;
+        unsetCursor();
+        event->accept();
+        emit axesChangedByUser();
+        return;
+    }
+    if (event->button() == Qt::RightButton) {
+        event->accept();
+        if (m_popup)
+            m_popup->popup(event->globalPosition().toPoint());
+        return;
+    }
+    QChartView::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton)
+        emit axesChangedByUser();
+}
+
+void TChartPanel::resizeEvent(QResizeEvent* event)
+{
+    QChartView::resizeEvent(event);
+    if (plotColumns() != m_lastColumns)
+        refreshEnvelopes();
+}
+
+}  // namespace qv
