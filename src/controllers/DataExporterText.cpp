@@ -8,6 +8,7 @@
 #include "controllers/DataExporter.h"
 #include "controllers/DataExporterShared.h"
 #include "model/MessageBatch.h"
+#include "model/WebMap.h"
 
 namespace qv {
 
@@ -269,7 +270,7 @@ bool TDataExporter::ExportToUSF(const std::filesystem::path& filename, TInternal
         out.Line("! Task: " + HeaderText(task.Name()));
         out.Line("! " + DateTimeText(time));
         if (task.hasCoordinates())
-            out.Line(std::string("! ! Location on map: ") + kMakerWebAddress + "/map?q=" + MapQueryCoordinates(ds));
+            out.Line("! ! Location on map: " + WebMapPage() + "?q=" + MapQueryCoordinates(ds));
         out.EndLine();
         std::string array = ArrayCodeToText(code);
         std::transform(array.begin(), array.end(), array.begin(),

@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QTreeWidget>
+
+#include "views/PropertiesTool.h"
+#include "views/ProjectSummaryFixtures.h"
+
+namespace qv {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ProjectDbBuilder;
+
+// A pole-pole line of three data points (B and N remote), measured in two
+// sessions with the same settings, two stations (one without a GPS fix) and
+// a measurement log.
+fs::path WritePolePoleTask()
+{
+    const fs::path folder = test::makeTempFolder("summary");
+    ProjectDbBuilder b(folder / "project.db");
+    constexpr int task = 5;
+    b.task(task, "Line A", "2026-05-14 09:30:00", {2.5, 0, 0}, 2);
+    for (int session : {1, 2}) {
+        b.session(session, task, "2026-05-14 09:30:00", "KQ1042", "2.4.1", "1.3.0");
+        b.acq(task, session, "MeasureMode", "1");
+        b.acq(task, session, "ErrorLimit", "0.05");
+        b.acq(task, session, "IP_OffTimeSec", "0.5");
+        b.acq(task, session, "IP_WindowSecList", "0.01 0.02 0.03 0.04 0.05 0.06 0.07 0.08 0.09 0.1 0.11");
+    }
+    b.taskSetting(task, "protocolfile", "C:\\Protocols\\GRAD_64.xml");
+    b.taskSetting(task, "SpreadFile", "/spreads/line64.xml");
+    b.station(1, task, 1, {0, 0, 0}, "2026-05-14 09:30:00");
+    b.station(2, task, 2, {4, 1, 0}, "2026-05-14 09:50:00");
+    const char* times[] = {"2026-05-14 10:00:05", "2026-05-14 09:59:59", "2026-05-14 10:20:00"};
+    for (int i = 0; i < 3; ++i) {
+        ProjectDbBuilder::Measure m;
+        m.id = 100 + i;
+        m.session = 1 + i % 2;
+        m.station = 1;
+        m.time = times[i];
+        m.latitude = 59.5;
+        m.longitude = 17.25;
+        m.quality = 2;
+        b.measure(m);
+        b.dpMeasure(m.id);
+        const double x = i;
+        b.point({10 + i, task, {x, 0, 0}, {1e38, 0, 0}, {x + 1, 0, 0}, {1e38, 0, 0}, {2.5 * x + 1.25, 0, -0.5 - i},
+                 "R1R2", 1});
+        b.value(10 + i, task, m.id, test::dtRho, 0, 1, 100 + i);
+        b.value(10 + i, task, m.id, test::dtResistance, 0, 1, 10 + i);
+    }
+    b.eventSource(4, "Operator");
+    b.eventSource(1, "Instrument");
+    b.log(task, "2026-05-14 09:30:00", 0, 0, 0, 4, 0, "Task started");
+    b.log(task, "2026-05-14 10:00:05", 59.5, 17.25, 2, 1, 100, "Measurement done");
+    b.Close();
+    return folder;
+}
+
+struct PropertiesToolTest : ::testing::Test, test::ViewFixture {
+    std::unique_ptr<TInternalProject> project = test::OpenProject(WritePolePoleTask(), "Survey");
+
+    TPropertiesTool* Open()
+    {
+        auto* view = Dock(new TPropertiesTool(project.get(), 0, &host));
+        view->InitFrame();
+        return view;
+    }
+    static std::string Text(TPropertiesTool* v, const char* name)
+    {
+        QLabel* label = v->valueLabel(name);
+        EXPECT_NE(label, nullptr) << name;
+        return label ? label->text().toStdString() : std::string();
+    }
+};
+
+TEST_F(PropertiesToolTest, InitFrameFillsTheTaskProperties)
+{
+    TPropertiesTool* v = Open();
+    EXPECT_EQ(v->Caption(), "Survey Task: 5 Task summary ");
+    EXPECT_EQ(host.tabText(0).toStdString(), "Survey Task: 5 Task summary ");
+    EXPECT_EQ(v->getHint(), "Line A");
+    const std::pair<const char*, const char*> expected[] = {
+        {"lblTaskName", "Line A"},
+        {"lblStartTime", "2026-05-14 09:59:59"},
+        {"lblEndtime", "2026-05-14 10:20:00"},
+        {"lblInstSerial", "KQ1042"},
+        {"lblSWVersion", "2.4.1"},
+        {"lblTXVersion", "1.3.0"},
+        {"lblArrayCode", "2"},
+        {"lblArrayName", "Pole-pole"},
+        {"lblProtocol", "GRAD_64.xml"},
+        {"lblSpread", "line64.xml"},
+        {"lblElectrodeSpacing", " 2.5      Y: 0      Z: 0"},
+        {"lblNoDatapoints", "3"},
+        {"lblElectrodePosXMin", "0"},
+        {"lblElectrodePosXMax", "2.5E38"},  // the remote electrodes' marker, in metres
+        {"lblElectrodePosZMax", "0"},
+        {"lblFocusXMin", "1.25"},
+        {"lblFocusXMax", "6.25"},
+        {"lblFocusZMin", "-2.5"},
+        {"lblFocusZMax", "-0.5"},
+    };
+    for (const auto& [name, text] : expected)
+        EXPECT_EQ(Text(v, name), text) << name;
+    for (const auto& m : notifier.Messages) ADD_FAILURE() << m.Text;
+    for (int i = 0; i < errors.Count(); ++i) ADD_FAILURE() << errors.Item(i)->Text;
+}
+
+TEST_F(PropertiesToolTest, EqualSessionsAreListedWithTheChoiceDisabled)
+{
+    TPropertiesTool* v = Open();
+    ASSERT_EQ(v->cboSessions->count(), 2);
+    EXPECT_EQ(v->cboSessions->itemText(1).toStdString(), "2");
+    EXPECT_EQ(v->cboSessions->currentIndex(), 0);
+    EXPECT_FALSE(v->cboSessions->isEnabled());
+    EXPECT_EQ(Text(v, "lblMeasureMode"), "RES/IP50");
+    EXPECT_EQ(Text(v, "lblErrorLimit"), "5 %");
+    EXPECT_EQ(Text(v, "lblMinCurrent"), "--");
+    // Ten IP windows: four to a row.
+    EXPECT_FALSE(v->lblIntTimeIPWindows->isHidden());
+    EXPECT_EQ(Text(v, "lblWindow1Value"), "0.02");
+    EXPECT_EQ(Text(v, "lblWindow10Value"), "0.11");
+    EXPECT_EQ(Text(v, "lblIPDelayTimeValue"), "0.01 s");
+    EXPECT_EQ(v->findChild<QLabel*>(QStringLiteral("lblWindow11")), nullptr);
+    // Showing the session again replaces the extra labels, never adds to them.
+    v->ShowSessionSettings();
+    EXPECT_EQ(v->findChildren<QLabel*>(QStringLiteral("lblWindow4")).size(), 1);
+    Screenshot("task-summary-fixture");
+}
+
+TEST_F(PropertiesToolTest, LogAndStations)
+{
+    TPropertiesTool* v = Open();
+    const QStringList lines = v->logMemo->toPlainText().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[0].toStdString(), "Time\t\t\tLatitude\t\tLongitude\t\tPos.Quality\tSource Type\tMeasID\tDescription");
+    EXPECT_EQ(lines[1].toStdString(), "2026-05-14 09:30:00\t0\t\t0\t\t0\t\tOperator\t\t0\tTask started");
+    EXPECT_EQ(lines[2].toStdString(), "2026-05-14 10:00:05\t59.5\t\t17.25\t\t2\t\tInstrument\t100\tMeasurement done");
+
+    QTreeWidget* list = v->lstStations;
+    ASSERT_EQ(list->topLevelItemCount(), 2);
+    EXPECT_EQ(list->headerItem()->text(3).toStdString(), "PosX");
+    EXPECT_EQ(list->topLevelItem(0)->text(1).toStdString(), "59.5");
+    EXPECT_EQ(list->topLevelItem(1)->text(1).toStdString(), "No GPS Pos");
+    EXPECT_EQ(list->topLevelItem(1)->text(3).toStdString(), "4");
+    v->chkPosInMeter->setChecked(true);
+    EXPECT_EQ(list->headerItem()->text(3).toStdString(), "PosX (m)");
+    EXPECT_EQ(list->topLevelItem(1)->text(3).toStdString(), "10");
+    EXPECT_EQ(list->topLevelItem(1)->text(4).toStdString(), "0");
+
+    test::UrlRecorder urls;
+    v->lstStationsClick(0);
+    v->lstStationsClick(1);
+    v->lstStationsClick(-1);
+    EXPECT_EQ(urls.Urls, (std::vector<std::string>{"https://maps.google.com/maps?z=12&t=m&q=loc:59.5+17.25"}));
+    ASSERT_EQ(notifier.Messages.size(), 1u);
+    EXPECT_EQ(notifier.Messages[0].Kind, TMessageKind::mkInformation);
+    EXPECT_EQ(notifier.Messages[0].Text, "The station has no GPS position");
+    EXPECT_EQ(notifier.Traces, (std::vector<std::string>{"lstStations: row: 0 1", "lstStations: row: 1 2",
+                                                         "lstStations: No hit"}));
+}
+
+TEST(PropertiesToolEmpty, ATaskWithoutDataOrSessionsShowsDashes)
+{
+    test::ViewFixture f;
+    const fs::path folder = test::makeTempFolder("empty");
+    {
+        ProjectDbBuilder b(folder / "project.db");
+        b.task(9, "Planned", "2026-05-14 09:30:00", {1, 0, 0}, 3);
+    }
+    auto project = test::OpenProject(folder, "P");
+    auto* v = f.Dock(new TPropertiesTool(project.get(), 0, &f.host));
+    v->InitFrame();
+    for (const char* name : {"lblStartTime", "lblEndtime", "lblElectrodeSpacing", "lblElectrodePosXMin",
+                             "lblFocusZMax", "lblMeasureMode", "lblErrorLimit", "lblLoadVariationMargin"})
+        EXPECT_EQ(v->valueLabel(name)->text().toStdString(), "--") << name;
+    EXPECT_EQ(v->valueLabel("lblNoDatapoints")->text().toStdString(), "0");
+    EXPECT_EQ(v->valueLabel("lblProtocol")->text().toStdString(), "");
+    EXPECT_FALSE(v->cboSessions->isEnabled());
+    EXPECT_FALSE(v->scrbMeasureSettings->isEnabled());
+    EXPECT_EQ(v->cboSessions->currentText().toStdString(), "");
+    EXPECT_TRUE(f.notifier.Messages.empty());
+}
+
+}  // namespace
+}  // namespace qv
