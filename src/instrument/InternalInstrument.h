@@ -35,6 +35,12 @@ public:
     const std::string& TXVersion() const { return m_txVersion; }
     bool HasUploadFile() const { return m_hasUploadFile; }
     const std::string& UploadString() const { return m_uploadString; }
+    // After the data-upload string was stored on the instrument or removed from it.
+    void SetUploadFile(bool has, std::string text)
+    {
+        m_hasUploadFile = has;
+        m_uploadString = has ? std::move(text) : std::string();
+    }
 
     TKQComm& Connector() { return *m_connector; }
     // Takes over another link (the old one is freed); its errors come here.

@@ -1,0 +1,63 @@
+#include "protocols/TimeZoneList.h"
+
+#include <filesystem>
+
+#include "model/Helpers.h"
+
+namespace qv {
+
+TTimeZones ParseTimeZoneList(std::string_view text, std::vector<std::string>* skipped)
+{
+    TTimeZones zones;
+    std::string line;
+    auto take = [&] {
+        if (line.empty())
+            return;
+        std::vector<std::string> pieces;
+        std::string piece;
+        for (char c : line) {
+            if (c == '/') {
+                if (!piece.empty())
+                    pieces.push_back(piece);
+                piece.clear();
+            } else {
+                piece += c;
+            }
+        }
+        if (!piece.empty())
+            pieces.push_back(piece);
+        if (pieces.size() < 2 || line.back() == ':') {
+            if (skipped)
+                skipped->push_back(line);
+        } else {
+            std::string zone = pieces[1];
+            for (size_t i = 2; i < pieces.size(); ++i)
+                zone += "/" + pieces[i];
+            zones[pieces[0]].push_back(zone);
+        }
+        line.clear();
+    };
+    for (char c : text) {
+        // CR LF as the link hands the listing over; a bare LF ends a line too.
+        if (c == '\n' || c == '\r')
+            take();
+        else
+            line += c;
+    }
+    take();
+    return zones;
+}
+
+std::string TimeZonePackagesFolder()
+{
+    return (std::filesystem::path(CommonDocumentsFolder()) / "QuendalineKQ" / "IPK").string();
+}
+
+std::vector<std::string> TimeZonePackages(const std::string& folder)
+{
+    std::vector<std::string> files;
+    FindFilesByExtension(folder, ".ipk", false, files);
+    return files;
+}
+
+}  // namespace qv

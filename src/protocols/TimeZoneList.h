@@ -1,0 +1,25 @@
+#pragma once
+// The time zones an instrument knows, by region, read from its zone listing
+// (one "/region/zone" per line), and the time-zone packages kept on the PC.
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qv {
+
+// Region -> its zones in listing order (a zone listed twice is kept twice).
+// Regions are ordered by character code. A zone of more than one level is
+// its levels joined by "/". Lines without a zone and the folder headings of
+// the listing (ending in ":") are skipped and named in `skipped`.
+using TTimeZones = std::map<std::string, std::vector<std::string>>;
+TTimeZones ParseTimeZoneList(std::string_view text, std::vector<std::string>* skipped = nullptr);
+
+// The folder that holds the time-zone packages: the documents folder,
+// "QuendalineKQ", "IPK".
+std::string TimeZonePackagesFolder();
+// The "*.ipk" files of the folder (extension without regard to case), by name.
+std::vector<std::string> TimeZonePackages(const std::string& folder);
+
+}  // namespace qv
