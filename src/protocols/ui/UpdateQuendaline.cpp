@@ -156,9 +156,14 @@ void TfrmUpdateQuendaline::BuildControls()
     memLog->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     memLog->setStyleSheet(QStringLiteral("background: white;"));
 
+    // The instructions break their own lines: the left column is wide enough for them.
+    auto* leftPanel = new QWidget(this);
+    leftPanel->setLayout(left);
+    left->setContentsMargins(0, 0, 0, 0);
+    leftPanel->setMinimumWidth(400);
     auto* main = new QHBoxLayout(this);
-    main->addLayout(left, 2);
-    main->addWidget(memLog, 3);
+    main->addWidget(leftPanel, 1);
+    main->addWidget(memLog, 1);
 
     connect(btnBrowse, &QPushButton::clicked, this, [this] { btnBrowseClick(); });
     connect(btnExecute, &QPushButton::clicked, this, [this] { btnExecuteClick(); });

@@ -1,0 +1,212 @@
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <fstream>
+#include <gtest/gtest.h>
+
+#include "instrument/InternalInstrument.h"
+#include "instrument/live/StandInAccess.h"
+#include "model/Errors.h"
+#include "protocols/ui/SetTimezoneDialog.h"
+#include "protocols/ui/UpdateQuendaline.h"
+#include "support/RecordingDialogs.h"
+#include "support/RecordingNotifier.h"
+#include "views/MessageUI.h"
+
+namespace qv {
+namespace {
+
+using namespace qv::test;
+namespace fs = std::filesystem;
+
+template <class T>
+T* Child(QWidget& w, const char* name)
+{
+    T* c = w.findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(c, nullptr) << name;
+    return c;
+}
+
+TEST(UpdateDialog, EachCommandShowsItsOwnControlsAndTexts)
+{
+    const fs::path resources = makeTempFolder("res");
+    struct Case {
+        TUpdateCommand Command;
+        bool WithTxPackage;
+        const char* Caption;
+        const char* Button;
+        bool FileControls;
+        bool UploadPanel;
+        bool ExecuteEnabled;
+    };
+    const Case cases[] = {
+        {TUpdateCommand::ucUpdate, false, "Update Instrument", "&Update", true, false, false},
+        {TUpdateCommand::ucEnableTX, false, "Enable TX Update on Instrument", "&Execute", true, false, false},
+        {TUpdateCommand::ucEnableTX, true, "Enable TX Update on Instrument", "&Execute", false, false, true},
+        {TUpdateCommand::ucDataUpload, false, "Send Data Upload Information", "&Send", false, true, false},
+    };
+    for (const auto& c : cases) {
+        fs::remove(resources / "txusbbootmode.tar");
+        if (c.WithTxPackage)
+            std::ofstream(resources / "txusbbootmode.tar") << "tar";
+        TfrmUpdateQuendaline dialog;
+        const TUpdateDialogConfig config = UpdateDialogConfig(c.Command, resources.string() + "/");
+        dialog.Apply(config);
+        SCOPED_TRACE(c.Caption);
+        EXPECT_EQ(dialog.windowTitle().toStdString(), c.Caption);
+        EXPECT_EQ(Child<QPushButton>(dialog, "btnExecute")->text().toStdString(), c.Button);
+        EXPECT_EQ(Child<QLineEdit>(dialog, "edtFile")->isVisibleTo(&dialog), c.FileControls);
+        EXPECT_EQ(Child<QWidget>(dialog, "pnlUpload")->isVisibleTo(&dialog), c.UploadPanel);
+        EXPECT_EQ(Child<QPushButton>(dialog, "btnExecute")->isEnabled(), c.ExecuteEnabled);
+        if (c.WithTxPackage) {
+            EXPECT_EQ(dialog.packageFile(), (resources / "txusbbootmode.tar").string());
+            EXPECT_EQ(config.Instruction, TXReadyInstruction);
+        }
+    }
+    EXPECT_EQ(UpdateDialogConfig(TUpdateCommand::ucUpdate).PackageTypes,
+              "KQ Update Package (*.tar)|*.tar|All Files|*.*");
+}
+
+TEST(UpdateDialog, UploadFieldsAndTheWholeStringFollowEachOther)
+{
+    TfrmUpdateQuendaline dialog;
+    dialog.Apply(UpdateDialogConfig(TUpdateCommand::ucDataUpload));
+    dialog.show();
+    auto* whole = Child<QLineEdit>(dialog, "edtConnString");
+    EXPECT_EQ(whole->text().toStdString(), "sftp://?:?@?:?/~/?");
+    Child<QLineEdit>(dialog, "edtUser")->setText("anna");
+    Child<QLineEdit>(dialog, "edtPassword")->setText("a@b");
+    EXPECT_EQ(whole->text().toStdString(), "sftp://anna:a%40b@?:?/~/?");
+    whole->setText("ftp://bob:pw@10.0.0.7:21/data");
+    EXPECT_EQ(Child<QComboBox>(dialog, "cboFTP")->currentText().toStdString(), "FTP");
+    EXPECT_EQ(Child<QLineEdit>(dialog, "edtIPAddress")->text().toStdString(), "10.0.0.7");
+    EXPECT_EQ(Child<QLineEdit>(dialog, "edtFolder")->text().toStdString(), "data");
+    EXPECT_EQ(Child<QLineEdit>(dialog, "edtPassword")->text().toStdString(), "pw");
+}
+
+TEST(UpdateDialog, ATypedPackagePathIsTheOneUsedAndAMissingOneIsRefused)
+{
+    RecordingNotifier notifier;
+    ScopedNotifier scoped(notifier);
+    TfrmUpdateQuendaline dialog;
+    dialog.Apply(UpdateDialogConfig(TUpdateCommand::ucUpdate));
+    auto* file = Child<QLineEdit>(dialog, "edtFile");
+    file->setFocus();
+    file->setText("");
+    // textEdited is what a user's typing sends.
+    emit file->textEdited(QStringLiteral("/no/such/kq-9.tar"));
+    EXPECT_EQ(dialog.packageFile(), "/no/such/kq-9.tar");
+    EXPECT_TRUE(Child<QPushButton>(dialog, "btnExecute")->isEnabled());
+    dialog.btnExecuteClick();
+    ASSERT_EQ(notifier.Messages.size(), 1u);
+    EXPECT_EQ(notifier.Messages[0].Text, "The package file \"/no/such/kq-9.tar\" does not exist.");
+
+    // Cancelling the file dialog disables the action.
+    RecordingDialogs dialogs;
+    ScopedDialogs scopedDialogs(dialogs);
+    dialog.btnBrowseClick();
+    EXPECT_FALSE(Child<QPushButton>(dialog, "btnExecute")->isEnabled());
+    ASSERT_EQ(dialogs.Requests.size(), 1u);
+    EXPECT_EQ(dialogs.Requests[0].Filter, "KQ Update Package (*.tar)|*.tar|All Files|*.*");
+}
+
+struct TimeDialogLive : ::testing::Test {
+    std::unique_ptr<StandInInstrument> standIn;
+    std::unique_ptr<ScopedInstrumentAccess> access;
+    ScopedAppErrors errors;
+    RecordingNotifier notifier;
+    ScopedNotifier scoped{notifier};
+    TInternalInstrument instrument;
+
+    void SetUp() override
+    {
+        QV_REQUIRE_STAND_IN();
+        standIn = std::make_unique<StandInInstrument>();
+        access = std::make_unique<ScopedInstrumentAccess>(AccessTo(*standIn));
+        ASSERT_TRUE(instrument.Connect(AddressOf(*standIn)));
+    }
+};
+
+TEST_F(TimeDialogLive, ReadsZonesByRegionAndSetsTheClockAndZone)
+{
+    TSetTimezoneDialog dialog;
+    dialog.setInstrument(&instrument);
+    dialog.LoadTimeData();
+    auto* regions = Child<QComboBox>(dialog, "cboTypes");
+    auto* zones = Child<QComboBox>(dialog, "cboZones");
+    ASSERT_EQ(regions->count(), 3);
+    EXPECT_EQ(regions->itemText(0).toStdString(), "America");
+    EXPECT_EQ(zones->itemText(0).toStdString(), "New_York");
+    EXPECT_NE(Child<QLabel>(dialog, "lblCurrentTime")->text().toStdString(), "--");
+
+    regions->setCurrentText("Europe");
+    EXPECT_EQ(zones->count(), 2);
+    zones->setCurrentText("Oslo");
+    dialog.btnSetTimezoneClick();
+    EXPECT_EQ(standIn->ReadFile("/etc/timezone"), "Europe/Oslo\n");
+    EXPECT_TRUE(notifier.Messages.empty());
+
+    // Neither source chosen: the PC's clock.
+    dialog.btnSynchronizeClick();
+    EXPECT_NE(standIn->Record("date").find("set "), std::string::npos);
+    ASSERT_EQ(notifier.Messages.size(), 1u);
+    EXPECT_EQ(notifier.Messages.back().Text, "Update successful!");
+
+    Child<QRadioButton>(dialog, "rbtnNTP")->setChecked(true);
+    Child<QLineEdit>(dialog, "edtNTPServer")->setText("nosync.invalid");
+    dialog.btnSynchronizeClick();
+    EXPECT_EQ(notifier.Messages.back().Text, "Update failed!");
+    Child<QLineEdit>(dialog, "edtNTPServer")->setText("time.example; reboot");
+    dialog.btnSynchronizeClick();
+    EXPECT_EQ(notifier.Messages.back().Text, "Update failed!");
+    EXPECT_EQ(standIn->Record("ntpdate"), "nosync.invalid\n");
+}
+
+TEST_F(TimeDialogLive, TimeZonePackagesAreInstalledOnceAndFailuresNamed)
+{
+    TSetTimezoneDialog dialog;
+    dialog.setInstrument(&instrument);
+    const fs::path folder = makeTempFolder("ipk");
+    dialog.setPackagesFolder((folder / "missing").string());
+    dialog.btnUploadTimezonesClick();
+    EXPECT_EQ(notifier.Messages.back().Text, "The IPK directory " + (folder / "missing").string() + " does not exist.");
+
+    dialog.setPackagesFolder(folder.string());
+    dialog.btnUploadTimezonesClick();
+    EXPECT_EQ(notifier.Messages.back().Text, "No timezone-packages needed to be updated.");
+    std::ofstream(folder / "tzdata-europe_2024a-r0_all.IPK") << "package";
+    dialog.btnUploadTimezonesClick();
+    EXPECT_EQ(notifier.Messages.back().Text, "All timezone-packages are up to date.");
+    dialog.btnUploadTimezonesClick();
+    EXPECT_EQ(notifier.Messages.back().Text, "No timezone-packages needed to be updated.");
+
+    std::ofstream(folder / "tzdata-asia_2024b-r0_all.ipk") << "package";
+    standIn->FailPackageInstalls();
+    dialog.btnUploadTimezonesClick();
+    EXPECT_EQ(notifier.Messages.back().Text,
+              "These time-zone packages could not be installed: tzdata-asia_2024b-r0_all.ipk.");
+}
+
+TEST_F(TimeDialogLive, TheWaitingNoticeShowsUntilTheFirstReadingEnded)
+{
+    TSetTimezoneDialog dialog;
+    dialog.setInstrument(&instrument);
+    dialog.show();
+    ASSERT_NE(dialog.messageWindow(), nullptr);
+    EXPECT_TRUE(dialog.messageWindow()->SetUp());
+    for (int i = 0; i < 100 && !dialog.dataLoaded(); ++i)
+        QTest::qWait(50);
+    ASSERT_TRUE(dialog.dataLoaded());
+    for (int i = 0; i < 100 && dialog.messageWindow()->isVisible(); ++i)
+        QTest::qWait(50);
+    EXPECT_FALSE(dialog.messageWindow()->isVisible());
+    EXPECT_FALSE(dialog.messageWindow()->SetUp());
+    EXPECT_NE(Child<QLabel>(dialog, "lblSystemTime")->text().toStdString(), "--");
+}
+
+}  // namespace
+}  // namespace qv
