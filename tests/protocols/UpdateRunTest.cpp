@@ -128,7 +128,7 @@ TEST_F(UpdateRunFixture, ACompletedRunLogsEveryStepAndItsClosingBlock)
                                                     "/bin/sh /updates/kqupdate.sh kq-1.2.3"};
     std::vector<std::string> shell;
     for (const auto& c : target.Calls)
-        if (c.front() == '/')
+        if (c != "FixAlive" && c.rfind("upload", 0) != 0)
             shell.push_back(c);
     EXPECT_EQ(shell, expectedShell);
 
