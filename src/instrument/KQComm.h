@@ -122,6 +122,8 @@ public:
     bool NewMediaDirExists() { return TestOpenDir(std::string(KQProjectsPathRev2)); }
     bool TestOpenDir(const std::string& path) { return m_sftp.TestOpenDir(path); }
     const std::string& LastErrorText() const { return m_sftp.LastErrorText(); }
+    // The last download failed on this computer's side (see TSftpClient).
+    bool LastDownloadFailedLocally() const { return m_sftp.LastFailureLocal(); }
     // SFTP requests sent on the current connection.
     std::uint64_t RequestCount() const { return m_sftp.RequestCount(); }
 

@@ -503,6 +503,7 @@ bool TSftpClient::DownloadFile(const std::string& remote, const std::filesystem:
                                const TTransferControl* control)
 {
     const std::string what = "Cannot download " + remote;
+    m_localFailure = false;
     auto handle = OpenHandle(FXP_OPEN, TOut().Str(remote).U32(FXF_READ).U32(0).Bytes(), what);
     if (!handle)
         return false;
@@ -524,6 +525,7 @@ bool TSftpClient::DownloadFile(const std::string& remote, const std::filesystem:
     if (fd < 0) {
         std::string why = std::strerror(errno);
         CloseHandle(*handle, what);
+        m_localFailure = true;
         return Fail(what + ": cannot create " + temp + ": " + why);
     }
     ::fchmod(fd, 0644);
@@ -571,6 +573,7 @@ bool TSftpClient::DownloadFile(const std::string& remote, const std::filesystem:
             }
             if (::pwrite(fd, data.data(), data.size(), off_t(request.Offset)) != ssize_t(data.size())) {
                 failure = what + ": cannot write " + temp + ": " + std::strerror(errno);
+                m_localFailure = true;
                 break;
             }
             received += data.size();
@@ -605,11 +608,13 @@ bool TSftpClient::DownloadFile(const std::string& remote, const std::filesystem:
         return abandon(what + ": the local copy does not have the size of the file on the instrument");
     if (::close(fd) != 0) {
         ::unlink(temp.c_str());
+        m_localFailure = true;
         return Fail(what + ": cannot write " + temp);
     }
     if (::rename(temp.c_str(), local.c_str()) != 0) {
         std::string why = std::strerror(errno);
         ::unlink(temp.c_str());
+        m_localFailure = true;
         return Fail(what + ": cannot rename " + temp + " to " + local.string() + ": " + why);
     }
     return true;

@@ -119,6 +119,9 @@ public:
     // stays as it was).
     bool DownloadFile(const std::string& remote, const std::filesystem::path& local,
                       const TTransferControl* control = nullptr);
+    // The last download failed on this computer (no room, no write access),
+    // not on the instrument: trying again would not help.
+    bool LastFailureLocal() const { return m_localFailure; }
     // Opens `remote` for writing as `disposition` says and writes `local` into
     // it; true only when every write and the close succeeded.
     bool UploadFile(const std::filesystem::path& local, const std::string& remote, TSftpDisposition disposition,
@@ -155,6 +158,7 @@ private:
     std::uint32_t m_nextId = 1;
     std::uint64_t m_requests = 0;
     std::string m_error;
+    bool m_localFailure = false;
     int m_initFailCode = 0;
     std::string m_initFailReason;
 };

@@ -1,0 +1,781 @@
+#include "instrument/ProjectDownload.h"
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+
+#include "controllers/ProjectHandler.h"
+#include "instrument/KQComm.h"
+#include "instrument/InternalInstrument.h"
+#include "instrument/RemoteCommands.h"
+#include "model/Errors.h"
+#include "model/Folders.h"
+#include "model/Helpers.h"
+#include "model/NumberFormat.h"
+#include "model/UserDialogs.h"
+
+namespace qv {
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string CRLF = "\r\n";
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+std::string LowerAscii(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return text;
+}
+
+// The text cut to at most `maxBytes` bytes without splitting a UTF-8 character.
+std::string CutUtf8(std::string text, std::size_t maxBytes)
+{
+    if (text.size() <= maxBytes)
+        return text;
+    std::size_t end = maxBytes;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    text.resize(end);
+    return text;
+}
+
+// A folder the download may write below: absolute, and a folder (made when missing).
+bool UsableStartFolder(const std::string& folder)
+{
+    if (folder.empty())
+        return false;
+    const fs::path path(folder);
+    if (!path.is_absolute() || path == path.root_path())
+        return false;
+    std::error_code ec;
+    if (fs::is_directory(path, ec))
+        return true;
+    return fs::create_directories(path, ec) && !ec;
+}
+
+// Every file and folder below `root` with its size (-1 for folders), by relative path.
+std::optional<std::map<std::string, std::int64_t>> TreeSizes(const fs::path& root)
+{
+    std::map<std::string, std::int64_t> sizes;
+    std::error_code ec;
+    fs::recursive_directory_iterator it(root, ec), end;
+    if (ec)
+        return std::nullopt;
+    for (; it != end; it.increment(ec)) {
+        if (ec)
+            return std::nullopt;
+        const auto status = it->symlink_status(ec);
+        if (ec)
+            return std::nullopt;
+        const std::string relative = fs::relative(it->path(), root, ec).generic_string();
+        if (fs::is_regular_file(status)) {
+            const auto size = it->file_size(ec);
+            if (ec)
+                return std::nullopt;
+            sizes[relative] = std::int64_t(size);
+        } else {
+            sizes[relative] = -1;
+        }
+    }
+    if (ec)
+        return std::nullopt;
+    return sizes;
+}
+
+enum class TMoveResult {
+    mrMoved,
+    mrNotCopied,    // the source is untouched, no copy exists
+    mrNotRemoved,   // the copy is complete, but the source could not be removed (wholly)
+};
+
+// Moves a folder tree: a rename where the file system allows it, else a copy
+// that is checked (every file with its size) before the source goes.
+TMoveResult MoveTree(const fs::path& from, const fs::path& to, std::string& why)
+{
+    std::error_code ec;
+    fs::rename(from, to, ec);
+    if (!ec)
+        return TMoveResult::mrMoved;
+    ec.clear();
+    fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
+    const auto source = TreeSizes(from);
+    const auto copy = ec ? std::nullopt : TreeSizes(to);
+    if (ec || !source || !copy || *source != *copy) {
+        why = ec ? ec.message() : std::string("the copy differs from the original");
+        std::error_code ignored;
+        fs::remove_all(to, ignored);
+        return TMoveResult::mrNotCopied;
+    }
+    fs::remove_all(from, ec);
+    if (ec) {
+        why = ec.message();
+        return TMoveResult::mrNotRemoved;
+    }
+    return TMoveResult::mrMoved;
+}
+
+
+}  // namespace
+
+// ---- Folder names ----------------------------------------------------------
+
+std::string FolderNamePart(std::string_view text, std::size_t maxBytes)
+{
+    return CutUtf8(SanitizeFileName(TrimBlanks(text)), maxBytes);
+}
+
+std::string ProjectFolderName(const std::string& name, const std::string& serial, const DateTime& time)
+{
+    // Most file systems allow 255 bytes for a name; the serial and the time
+    // identify the folder, so the project name gives way.
+    constexpr std::size_t kMaxName = 255;
+    const std::string rest = "_" + FolderNamePart(serial, 64) + "_" + time.Format("yyyy-mm-dd_hh-nn-ss");
+    return FolderNamePart(name, kMaxName - rest.size()) + rest;
+}
+
+// ---- The instrument's link -------------------------------------------------
+
+TInstrumentDownloadLink::TInstrumentDownloadLink(TInternalInstrument& instrument) : m_instrument(instrument)
+{
+    m_instrument.Connector().SetOnError([](TKQComm&, TKQCAction action, const std::string& text) {
+        AppErrors().Add(eErrorInstrumentComm, eErrSevWarning,
+                        " --Error! Action: " + ActionToText(action) + " Text: " + text, kDownloadUnit, "HandleError");
+    });
+}
+
+TInstrumentDownloadLink::~TInstrumentDownloadLink() { m_instrument.ResetErrorHandler(); }
+
+bool TInstrumentDownloadLink::FixAlive() { return m_instrument.FixAlive(); }
+
+bool TInstrumentDownloadLink::ReadFullWF(TKQProject& project) { return m_instrument.Connector().ReadFullWF(project); }
+
+bool TInstrumentDownloadLink::ProjectTime(const std::string& dbFile, DateTime& time)
+{
+    return m_instrument.Connector().ProjectTimeFromKQ(dbFile, time);
+}
+
+TFileTransfer TInstrumentDownloadLink::DownloadFile(const std::string& remote, const fs::path& local,
+                                                     const std::function<void(std::uint64_t)>& progress)
+{
+    TKQComm& link = m_instrument.Connector();
+    // A stop asked for between two files; the link forgets it when a file starts.
+    if (link.EscPressed)
+        return TFileTransfer::ftCancelled;
+    if (link.DownloadFile(remote, local, [&](std::uint64_t done, std::uint64_t) {
+            if (progress)
+                progress(done);
+        }))
+        return TFileTransfer::ftOk;
+    if (link.EscPressed)
+        return TFileTransfer::ftCancelled;
+    return link.LastDownloadFailedLocally() ? TFileTransfer::ftLocal : TFileTransfer::ftFailed;
+}
+
+std::string TInstrumentDownloadLink::SerialNumber() const { return m_instrument.SerialNumber(); }
+
+// ---- Questions through the process's notifier ---------------------------------
+
+TAnswer TNotifierDownloadUi::Ask(TDownloadQuestion question, std::string_view text)
+{
+    return Notifier().Ask(text, question == TDownloadQuestion::dqRetryFile);
+}
+
+void TNotifierDownloadUi::Show(TMessageKind kind, std::string_view text) { Notifier().Show(kind, text); }
+
+std::optional<std::string> TNotifierDownloadUi::ChooseFolder(std::string_view caption, std::string_view initialDir)
+{
+    return Dialogs().ChooseFolder(caption, initialDir);
+}
+
+// ---- The download ------------------------------------------------------------
+
+struct TProjectDownload::TProjectState {
+    int Line = -1;
+    bool DbOk = false;
+    bool Stopped = false;     // given up for this project (no, cancel, local failure)
+    int FailedFiles = 0;
+    bool BackupMade = false;  // the old folder lies complete at Backup
+    fs::path Backup;
+    bool Restored = false;
+};
+
+TProjectDownload::TProjectDownload(TDownloadLink& link, TProjectHandler& handler, TDownloadUi& ui,
+                                   TDownloadOptions options)
+    : m_link(link), m_handler(handler), m_ui(ui), m_options(std::move(options))
+{
+    m_backupRoot = m_options.BackupRoot.empty() ? Folders().BackupFolder / "Replaced" : m_options.BackupRoot;
+}
+
+DateTime TProjectDownload::Now() const { return m_options.Clock ? m_options.Clock() : DateTime::Now(); }
+
+void TProjectDownload::LogError(int type, int severity, const std::string& text, const char* proc)
+{
+    AppErrors().Add(static_cast<TErrorTypes>(type), static_cast<TErrorSeverity>(severity), text, kDownloadUnit, proc);
+}
+
+TDownloadResult TProjectDownload::Run(const std::vector<TKQProject*>& projects)
+{
+    m_result = {};
+    try {
+        m_ui.ClearLog();
+        if (!Prepare(projects))
+            return m_result;
+        m_result.Started = true;
+        Transfer(projects);
+        Finish();
+    } catch (const std::exception& e) {
+        const std::string text = "Unable to download project(s)." + CRLF + "Error: " + e.what();
+        AppErrors().Add(eErrorUnknown, eErrSevWarning, text, kDownloadUnit, "DownloadProjects", e);
+        m_ui.Show(TMessageKind::mkError, text);
+    }
+    return m_result;
+}
+
+bool TProjectDownload::Prepare(const std::vector<TKQProject*>& projects)
+{
+    // Never below the file-system root or the working folder.
+    if (!UsableStartFolder(m_options.StartFolder)) {
+        m_ui.Show(TMessageKind::mkWarning,
+                  m_options.StartFolder.empty()
+                      ? "No start destination is chosen." + CRLF + "Please choose a start destination for the downloads."
+                      : "The start destination " + Quoted(m_options.StartFolder) + " cannot be used." + CRLF +
+                            "Please choose another start destination for the downloads.");
+        return false;
+    }
+    if (!m_link.FixAlive()) {
+        m_ui.Show(TMessageKind::mkInformation, "The download has been aborted.");
+        return false;
+    }
+    m_ui.AddLine("Preparing the download...");
+    m_totalDataFiles = 0;
+
+    if (m_options.AddToProjectGroup) {
+        auto& groups = m_handler.ProjectGroups();
+        const int index = m_options.GroupIndex;
+        if (index >= 0 && index < int(groups.size())) {
+            m_group = groups[std::size_t(index)].get();
+        } else {
+            const std::string i = FormatInt(index);
+            m_ui.Show(TMessageKind::mkError,
+                      "Internal error. Project group not available for index: " + i + "." + CRLF + CRLF +
+                          "Projects can not be added to the project group automatically." + CRLF +
+                          "Try to manually add the project to a project group after the download.");
+            LogError(eErrorInternal, eErrSevWarning, "Project group not available for index: " + i, "DownloadProjects");
+        }
+    }
+
+    m_progress = {};
+    m_progress.ProjectsTotal = int(projects.size());
+    std::set<fs::path> planned;
+    for (TKQProject* project : projects) {
+        fs::path base = m_options.StartFolder;
+        const int line = m_ui.AddLine("   Reading data for project " + Quoted(project->Name));
+        if (!m_options.UseStartForAll) {
+            auto chosen = m_ui.ChooseFolder("Select Folder for Project " + project->Name, m_options.StartFolder);
+            if (chosen && UsableStartFolder(*chosen))
+                base = *chosen;
+        }
+        PrepareProject(*project, base, planned);
+        m_ui.ExtendLine(line, " -  Ready");
+    }
+    m_progress.FilesTotal = m_totalDataFiles;
+    m_ui.Progress(m_progress);
+    return true;
+}
+
+void TProjectDownload::PrepareProject(TKQProject& project, const fs::path& base, std::set<fs::path>& planned)
+{
+    m_link.FixAlive();
+    if (m_options.IncludeFullWaveform) {
+        if (!project.SizeRead) {
+            m_link.ReadFullWF(project);
+            m_ui.SizeRead(project);
+        }
+        m_totalDataFiles += project.NoOfDataFiles();
+        m_progress.BytesTotal += std::uint64_t(std::max<std::int64_t>(project.DataFilesSize, 0));
+    }
+    m_progress.BytesTotal += std::uint64_t(std::max<std::int64_t>(project.DBSize, 0));
+
+    DateTime time;
+    if (!m_link.ProjectTime(project.DBFilePathInKQ, time) || time.IsMissing()) {
+        time = Now();
+        m_ui.AddLine("   Time is not readable for the project " + Quoted(project.Name) + "." +
+                     "The current time is used instead.");
+        LogError(eErrorSQLNoResult, eErrSevInfo,
+                 "Time is not readable for the project " + Quoted(project.Name) + ", current time used",
+                 "DownloadProjects");
+    }
+    const std::string folder = ProjectFolderName(project.Name, m_link.SerialNumber(), time);
+    const std::string fullName = FolderNamePart(project.Name, std::string::npos);
+    if (folder.compare(0, fullName.size() + 1, fullName + "_") != 0)
+        m_ui.AddLine("   The name of the project " + Quoted(project.Name) + " is shortened in its folder name");
+    fs::path dest = base / folder;
+    // Two projects of one download never share a folder.
+    for (int n = 2; planned.count(dest) > 0; ++n)
+        dest = base / (folder + "_" + FormatInt(n));
+    planned.insert(dest);
+    project.DestPath = dest;
+    project.Downloaded = false;
+
+    std::error_code ec;
+    if (fs::exists(dest, ec)) {
+        const TAnswer answer = m_ui.Ask(TDownloadQuestion::dqReplace, "Directory with project " + project.Name +
+                                                                          " already exists. Do you wish to replace it?");
+        project.Choice = answer == TAnswer::aYes ? e3ChoiceReplace : e3ChoiceSkip;
+    } else {
+        project.Choice = e3ChoiceNew;
+    }
+}
+
+void TProjectDownload::Transfer(const std::vector<TKQProject*>& projects)
+{
+    m_ui.AddLine("Downloading...");
+    m_result.FailedFiles = 0;
+    m_aborted = false;
+    m_retryDialog = true;
+    m_bytesBeforeFile = 0;
+    m_started = std::chrono::steady_clock::now();
+    for (TKQProject* project : projects) {
+        if (Stopped())
+            break;
+        TransferProject(*project);
+        ++m_progress.ProjectsDone;
+        m_ui.Progress(m_progress);
+    }
+    m_result.Aborted = Stopped();
+}
+
+void TProjectDownload::Step(std::uint64_t bytes)
+{
+    m_progress.BytesDone = m_bytesBeforeFile + bytes;
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_started).count();
+    if (m_progress.BytesDone > 0 && m_progress.BytesTotal >= m_progress.BytesDone && elapsed > 0)
+        m_progress.SecondsLeft =
+            elapsed * double(m_progress.BytesTotal - m_progress.BytesDone) / double(m_progress.BytesDone);
+}
+
+TFileTransfer TProjectDownload::HandleFileDownload(const std::string& remote, const fs::path& local,
+                                                   bool countFailure, bool countBytes)
+{
+    int attempts = 0;
+    auto lastShown = std::chrono::steady_clock::now();
+    auto progress = [&](std::uint64_t done) {
+        Step(countBytes ? done : 0);
+        // Often enough to look alive, seldom enough to cost nothing.
+        const auto now = std::chrono::steady_clock::now();
+        if (now - lastShown >= std::chrono::milliseconds(100)) {
+            lastShown = now;
+            m_ui.Progress(m_progress);
+        }
+    };
+    try {
+        for (;;) {
+            if (Stopped()) {
+                m_aborted = true;
+                return TFileTransfer::ftCancelled;
+            }
+            const TFileTransfer result = m_link.DownloadFile(remote, local, progress);
+            if (result == TFileTransfer::ftOk || result == TFileTransfer::ftLocal)
+                return result;
+            if (result == TFileTransfer::ftCancelled || m_stopRequested) {
+                m_aborted = true;
+                return TFileTransfer::ftCancelled;
+            }
+            Step(0);
+            if (m_retryDialog) {
+                const TAnswer answer = m_ui.Ask(
+                    TDownloadQuestion::dqRetryFile,
+                    "The file " + remote + " could not be downloaded." + CRLF + "A new download attempt can be made." +
+                        CRLF + CRLF +
+                        "Press Yes to make a new download attempt and continue showing this dialog on failures." +
+                        CRLF + "Press No to make a new download attempt and hide this dialog on failures." + CRLF +
+                        "Press Cancel to stop the entire download.");
+                if (answer == TAnswer::aNo)
+                    m_retryDialog = false;
+                else if (answer == TAnswer::aCancel)
+                    m_aborted = true;
+            }
+            if (!m_retryDialog && !m_aborted) {
+                ++attempts;
+                LogError(eErrorLog, eErrSevDebug, "liNoOfAttempts : " + FormatInt(attempts), "HandleFileDownload");
+                Trace().Trace("liNoOfAttempts : " + FormatInt(attempts));
+            }
+            if (m_aborted)
+                return TFileTransfer::ftCancelled;
+            LogError(eErrorLog, eErrSevDebug, "Calling FixAlive", "HandleFileDownload");
+            Trace().Trace("Calling FixAlive");
+            m_link.FixAlive();
+            if (attempts >= kMaxDownloadAttempts) {
+                if (countFailure)
+                    ++m_result.FailedFiles;
+                return TFileTransfer::ftFailed;
+            }
+        }
+    } catch (const std::exception& e) {
+        AppErrors().Add(eErrorUnknown, eErrSevWarning,
+                        "Exception! While trying to download file " + remote + CRLF + "Error: " + e.what(),
+                        kDownloadUnit, "HandleFileDownload", e);
+        return TFileTransfer::ftFailed;
+    }
+}
+
+bool TProjectDownload::MoveAside(TKQProject& project, TProjectState& state)
+{
+    const std::string folder = project.DestPath.filename().string();
+    std::error_code ec;
+    fs::create_directories(m_backupRoot, ec);
+    // A backup of its own: an older one of that name stays as it is.
+    fs::path backup = m_backupRoot / folder;
+    if (fs::exists(backup, ec)) {
+        const std::string stamped = folder + "_" + Now().Format("yyyy-mm-dd_hh-nn-ss");
+        backup = m_backupRoot / stamped;
+        for (int n = 2; fs::exists(backup, ec); ++n)
+            backup = m_backupRoot / (stamped + "_" + FormatInt(n));
+    }
+    std::string why;
+    const TMoveResult moved = MoveTree(project.DestPath, backup, why);
+    if (moved == TMoveResult::mrNotCopied) {
+        m_ui.Show(TMessageKind::mkError,
+                  "Failed to make a backup of the existing project " + project.Name + "." + CRLF +
+                      "The project cannot be replaced. Download of the project will be stopped." + CRLF + CRLF +
+                      "Please check the backup folder: " + Quoted(m_backupRoot.string()) + CRLF +
+                      "for possible errors (" + why + ") and try again.");
+        LogError(eErrorDirFile, eErrSevWarning, "Failed to back up project: " + project.Name + ": " + why,
+                 "DownloadProjects");
+        return false;
+    }
+    state.BackupMade = true;
+    state.Backup = backup;
+    if (moved == TMoveResult::mrNotRemoved) {
+        m_ui.Show(TMessageKind::mkError,
+                  "Failed to delete the existing project " + project.Name + "." + CRLF +
+                      "The project cannot be replaced. Download of the project will be stopped." + CRLF + CRLF +
+                      "Please check the destination path: " + Quoted(project.DestPath.string()) + CRLF +
+                      "for possible errors and try again.");
+        LogError(eErrorDirFile, eErrSevWarning, "Failed to delete project: " + project.Name, "DownloadProjects");
+        return false;
+    }
+    return true;
+}
+
+void TProjectDownload::TransferProject(TKQProject& project)
+{
+    TProjectState state;
+    state.Line = m_ui.AddLine("   Downloading project " + Quoted(project.Name));
+    project.Downloaded = true;
+    const std::string name = Quoted(project.Name);
+    auto stop = [&](bool aborted) {
+        project.Downloaded = false;
+        state.Stopped = true;
+        if (aborted)
+            m_ui.ExtendLine(state.Line, " -  Aborted");
+    };
+    auto localFailure = [&](const std::string& what) {
+        m_ui.AddLine("   Cannot store the project " + name + " on this computer: " + what);
+        LogError(eErrorDirFile, eErrSevWarning, "Cannot store project " + project.Name + ": " + what,
+                 "DownloadProjects");
+        stop(true);
+    };
+
+    std::error_code ec;
+    const std::uint64_t bytesAtStart = m_bytesBeforeFile;
+    auto endFile = [&](std::int64_t expected) {
+        m_bytesBeforeFile += std::uint64_t(std::max<std::int64_t>(expected, 0));
+        Step(0);
+    };
+
+    if (project.Choice == e3ChoiceSkip) {
+        m_ui.ExtendLine(state.Line, " -  Ready");
+        return;
+    }
+    bool ready = true;
+    if (project.Choice == e3ChoiceReplace && !MoveAside(project, state)) {
+        stop(false);
+        ready = false;
+    }
+    if (ready && !(fs::create_directories(project.DestPath, ec) || fs::is_directory(project.DestPath))) {
+        localFailure("cannot create " + project.DestPath.string());
+        ready = false;
+    }
+
+    if (ready) {
+        m_link.FixAlive();
+        const TFileTransfer db = HandleFileDownload(project.DBFilePathInKQ, project.DBPath(), false, true);
+        endFile(project.DBSize);
+        if (db == TFileTransfer::ftOk) {
+            state.DbOk = true;
+        } else {
+            LogError(eErrorInstrumentComm, eErrSevWarning, "Failed to download DB file for " + project.Name,
+                     "DownloadProjects");
+            LogError(eErrorInstrumentComm, eErrSevExtra, "KQ path " + project.DBFilePathInKQ, "DownloadProjects");
+            LogError(eErrorInstrumentComm, eErrSevExtra, "Local path " + project.DBPath().string(), "DownloadProjects");
+            m_ui.AddLine("   Failed to download DB file for " + name);
+            if (db == TFileTransfer::ftLocal) {
+                localFailure(project.DBPath().string());
+            } else if (Stopped()) {
+                stop(true);
+            } else if (m_ui.Ask(TDownloadQuestion::dqContinueAfterDb,
+                                "Failed to download DB file for " + name + "." + CRLF + CRLF +
+                                    "Press Yes to try to download the rest of the files for this project." + CRLF +
+                                    "Press No to stop download for this project and continue with the next project.") !=
+                       TAnswer::aYes) {
+                stop(true);
+            }
+        }
+    }
+
+    if (ready && !state.Stopped) {
+        const TFileTransfer nameFile = HandleFileDownload(project.PathInKQ + "project_name.txt",
+                                                          project.DestPath / "project_name.txt", false, false);
+        if (nameFile != TFileTransfer::ftOk) {
+            LogError(eErrorInstrumentComm, eErrSevWarning, "Failed to download name file for " + project.Name,
+                     "DownloadProjects");
+            m_ui.AddLine("   Failed to download name file for " + name);
+            if (nameFile == TFileTransfer::ftLocal)
+                localFailure((project.DestPath / "project_name.txt").string());
+            else if (Stopped())
+                stop(true);
+            else
+                m_ui.Show(TMessageKind::mkWarning, "Failed to download name file for " + name + "." + CRLF +
+                                                       "Download of the project will continue");
+        }
+    }
+
+    if (ready && !state.Stopped && m_options.IncludeFullWaveform)
+        DownloadRawData(project, state);
+    // What was not fetched no longer counts towards the time left.
+    if (state.Stopped) {
+        std::uint64_t planned = std::uint64_t(std::max<std::int64_t>(project.DBSize, 0));
+        if (m_options.IncludeFullWaveform)
+            planned += std::uint64_t(std::max<std::int64_t>(project.DataFilesSize, 0));
+        m_bytesBeforeFile = std::max(m_bytesBeforeFile, bytesAtStart + planned);
+        Step(0);
+    }
+
+    if (project.Choice == e3ChoiceReplace && state.BackupMade)
+        AfterReplace(project, state);
+    const bool complete = project.Downloaded && state.DbOk && state.FailedFiles == 0;
+    if (complete)
+        ++m_result.ProjectsComplete;
+    if (m_options.AddToProjectGroup && m_group && project.Downloaded && state.DbOk && !state.Restored)
+        AddToGroup(project);
+    if (project.Downloaded)
+        m_ui.ExtendLine(state.Line, " -  Ready");
+}
+
+void TProjectDownload::DownloadRawData(TKQProject& project, TProjectState& state)
+{
+    const fs::path folder = project.DestPath / LocalRawDataFolder;
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (!fs::is_directory(folder, ec)) {
+        state.Stopped = true;
+        project.Downloaded = false;
+        m_ui.AddLine("   Cannot store the project " + Quoted(project.Name) + " on this computer: cannot create " +
+                     folder.string());
+        m_ui.ExtendLine(state.Line, " -  Aborted");
+        return;
+    }
+    if (project.NoOfDataFiles() == 0) {
+        m_ui.ExtendLine(state.Line, " - No data files");
+        return;
+    }
+    // Files already there are not fetched again ("present" compares without case).
+    std::multiset<std::string> present;
+    std::set<std::string> taken;  // local relative names in use, lower case
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string fileName = it->path().filename().string();
+        taken.insert(LowerAscii(fileName));
+        if (HasExtension(fileName, ".txt") || HasExtension(fileName, ".raw"))
+            present.insert(LowerAscii(fileName));
+    }
+
+    for (const auto& file : project.DataFiles.KQFileList()) {
+        if (Stopped())
+            break;
+        const std::string lower = LowerAscii(file->Filename);
+        if (auto it = present.find(lower); it != present.end()) {
+            present.erase(it);
+            ++m_progress.FilesDone;
+            m_bytesBeforeFile += std::uint64_t(std::max<std::int64_t>(file->Size, 0));
+            Step(0);
+            m_ui.Progress(m_progress);
+            continue;
+        }
+        // Files of several full-waveform folders share "Rawdata"; a file whose
+        // name is taken keeps its folder's name as a sub-folder instead of
+        // overwriting the other one.
+        fs::path local = JoinLocalPath(folder, file->Filename);
+        std::string relative = lower;
+        if (taken.count(relative) > 0) {
+            const std::string remoteFolder = [&] {
+                const std::string& path = file->PathInKQ;
+                const auto slash = path.find_last_of('/');
+                const std::string parent = slash == std::string::npos ? std::string() : path.substr(0, slash);
+                const auto previous = parent.find_last_of('/');
+                return previous == std::string::npos ? parent : parent.substr(previous + 1);
+            }();
+            const fs::path sub = JoinLocalPath(folder, remoteFolder);
+            std::string base = file->Filename;
+            std::string extension;
+            if (const auto dot = base.find_last_of('.'); dot != std::string::npos && dot > 0) {
+                extension = base.substr(dot);
+                base.resize(dot);
+            }
+            local.clear();
+            if (!sub.empty()) {
+                for (int n = 1; n < 1000 && local.empty(); ++n) {
+                    const std::string candidate = n == 1 ? file->Filename : base + "_" + FormatInt(n) + extension;
+                    relative = LowerAscii(remoteFolder + "/" + candidate);
+                    if (taken.count(relative) == 0)
+                        local = JoinLocalPath(sub, candidate);
+                }
+            }
+            if (!local.empty()) {
+                fs::create_directories(sub, ec);
+                const std::string shown = std::string(LocalRawDataFolder) + "/" + remoteFolder + "/" +
+                                          local.filename().string();
+                m_ui.AddLine("   The raw-data file " + Quoted(file->Filename) + " of " + Quoted(remoteFolder) +
+                             " has the name of another one; it is stored as " + Quoted(shown));
+                LogError(eErrorDirFile, eErrSevNotice,
+                         "Raw-data file name taken: " + file->PathInKQ + " stored as " + shown, "DownloadProjects");
+            }
+        }
+        TFileTransfer result = TFileTransfer::ftFailed;
+        if (local.empty()) {
+            ++m_result.FailedFiles;
+            ++state.FailedFiles;
+        } else {
+            taken.insert(relative);
+            result = HandleFileDownload(file->PathInKQ, local, true, true);
+            if (result == TFileTransfer::ftFailed)
+                ++state.FailedFiles;
+        }
+        ++m_progress.FilesDone;
+        m_bytesBeforeFile += std::uint64_t(std::max<std::int64_t>(file->Size, 0));
+        Step(0);
+        m_ui.Progress(m_progress);
+        if (result == TFileTransfer::ftLocal) {
+            state.Stopped = true;
+            project.Downloaded = false;
+            m_ui.AddLine("   Cannot store the project " + Quoted(project.Name) + " on this computer: " +
+                         local.string());
+            LogError(eErrorDirFile, eErrSevWarning, "Cannot store project " + project.Name, "DownloadProjects");
+            m_ui.ExtendLine(state.Line, " -  Aborted");
+            return;
+        }
+        if (result == TFileTransfer::ftCancelled) {
+            state.Stopped = true;
+            project.Downloaded = false;
+            m_ui.ExtendLine(state.Line, " -  Aborted");
+            return;
+        }
+    }
+}
+
+void TProjectDownload::AfterReplace(TKQProject& project, TProjectState& state)
+{
+    const bool complete = project.Downloaded && state.DbOk && state.FailedFiles == 0;
+    std::error_code ec;
+    if (complete) {
+        Trace().Trace("about to delete the replaced dir tree: " + state.Backup.string());
+        fs::remove_all(state.Backup, ec);
+        if (ec || fs::exists(state.Backup)) {
+            m_ui.Show(TMessageKind::mkError, "Failed to remove the backup of the replaced project " + project.Name +
+                                                 "." + CRLF + "Please check the path " + state.Backup.string() +
+                                                 " and try to remove it manually.");
+            LogError(eErrorDirFile, eErrSevWarning, "Failed to remove backup, project: " + project.Name,
+                     "DownloadProjects");
+        }
+        return;
+    }
+    const TAnswer answer =
+        m_ui.Ask(TDownloadQuestion::dqRestore, "Failed to download the project " + Quoted(project.Name) + "." + CRLF +
+                                                   CRLF + "A backup copy is at " + Quoted(state.Backup.string()) +
+                                                   CRLF + "Do you want the project to be restored?");
+    if (answer != TAnswer::aYes)
+        return;
+    // The partial copy goes first, so that nothing of it mixes with the old one.
+    std::string why;
+    fs::remove_all(project.DestPath, ec);
+    if (ec || fs::exists(project.DestPath)) {
+        why = ec ? ec.message() : "it is still there";
+    } else {
+        const TMoveResult moved = MoveTree(state.Backup, project.DestPath, why);
+        if (moved != TMoveResult::mrNotCopied) {
+            state.Restored = true;
+            project.Downloaded = false;
+            if (moved == TMoveResult::mrNotRemoved)
+                LogError(eErrorDirFile, eErrSevNotice, "Restored backup not removed: " + state.Backup.string(),
+                         "DownloadProjects");
+            return;
+        }
+    }
+    m_ui.Show(TMessageKind::mkError, "Failed to restore the project " + project.Name + " (" + why + ")." + CRLF +
+                                         "The backup copy stays at " + Quoted(state.Backup.string()) + ".");
+    LogError(eErrorDirFile, eErrSevWarning, "Failed to restore project: " + project.Name + ": " + why,
+             "DownloadProjects");
+}
+
+void TProjectDownload::BeforeGroupsChange()
+{
+    if (m_viewsClosed)
+        return;
+    m_viewsClosed = true;
+    if (m_options.CloseAllViews)
+        m_options.CloseAllViews();
+}
+
+void TProjectDownload::AddToGroup(TKQProject& project)
+{
+    BeforeGroupsChange();
+    try {
+        if (project.Choice == e3ChoiceReplace) {
+            // The entry of the replaced folder, not another project of that name.
+            const fs::path db = project.DBPath().lexically_normal();
+            std::error_code ec;
+            for (const auto& p : m_group->Projects()) {
+                const fs::path other = (p->DbPath().is_absolute() ? p->DbPath() : p->FullPath() / p->DbPath()).lexically_normal();
+                if (other == db || fs::equivalent(other, db, ec)) {
+                    m_handler.RemoveProject(*m_group, p.get());
+                    break;
+                }
+            }
+        }
+        m_handler.AddProjectToProjectGroup(project, *m_group);
+        m_result.ProjectAdded = true;
+    } catch (const std::exception& e) {
+        const std::string text = "The project " + Quoted(project.Name) + " could not be added to the project group " +
+                                 Quoted(m_group->Name()) + ": " + e.what();
+        m_ui.AddLine("   " + text);
+        AppErrors().Add(eErrorUnknown, eErrSevWarning, text, kDownloadUnit, "DownloadProjects", e);
+    }
+}
+
+void TProjectDownload::Finish()
+{
+    if (m_result.FailedFiles > 0)
+        m_ui.AddLine("   " + FormatInt(m_result.FailedFiles) + " files of " + FormatInt(m_totalDataFiles) +
+                     " failed to download");
+    m_ui.AddLine(m_result.ProjectAdded ? "Done. Project tree will be reloaded. Please wait..." : "Done");
+    m_handler.Save();
+    if (m_result.ProjectAdded) {
+        BeforeGroupsChange();
+        try {
+            m_handler.HardReset();
+            m_result.Reloaded = true;
+            m_ui.AddLine("Project tree reloaded");
+        } catch (const std::exception& e) {
+            const std::string text = "The project tree could not be reloaded: " + std::string(e.what());
+            AppErrors().Add(eErrorUnknown, eErrSevWarning, text, kDownloadUnit, "DownloadProjects", e);
+            m_ui.Show(TMessageKind::mkError, text);
+        }
+    }
+    m_ui.Progress(m_progress);
+}
+
+}  // namespace qv

@@ -1,0 +1,530 @@
+#include "instrument/ProjectManagement.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "controllers/ProjectHandler.h"
+#include "instrument/InternalInstrument.h"
+#include "model/AppIni.h"
+#include "model/Errors.h"
+#include "model/Helpers.h"
+#include "model/NumberFormat.h"
+#include "model/UserDialogs.h"
+
+namespace qv {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+int CompareNoCase(const std::string& a, const std::string& b)
+{
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const int x = std::tolower(static_cast<unsigned char>(a[i]));
+        const int y = std::tolower(static_cast<unsigned char>(b[i]));
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+long long SizeValue(const std::string& text)
+{
+    if (text == "--")
+        return -1;
+    long long value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            break;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+std::string KiB(std::int64_t bytes) { return FormatInt(bytes / 1024); }
+
+}  // namespace
+
+// ---- Rows ------------------------------------------------------------------
+
+std::string ModifiedText(const TKQProject& project)
+{
+    DateTime newest;
+    if (!project.LastMod.empty()) {
+        for (const DateTime& time : project.LastMod)
+            if (newest < time)
+                newest = time;
+    } else {
+        newest = project.LastModNameFile;
+    }
+    return newest.IsMissing() ? std::string("NA") : newest.Format("yyyy-mm-dd hh:nn");
+}
+
+std::array<std::string, pcColumnCount> ProjectRowTexts(const TKQProject& project, bool includeRaw, bool withSizes)
+{
+    const bool sized = (includeRaw && withSizes) || (project.OldData && project.SizeRead);
+    return {project.Name, ModifiedText(project), KiB(project.DBSize), project.HasRawData ? "Y" : "N",
+            sized ? KiB(project.DataFilesSize) : "--"};
+}
+
+TSortState& ProjectSortState()
+{
+    static TSortState state;
+    return state;
+}
+
+void ClickSortColumn(TSortState& state, int column)
+{
+    if (column == state.Column) {
+        state.Descending = !state.Descending;
+    } else {
+        state.Column = column;
+        state.Descending = false;
+    }
+}
+
+int CompareProjectRows(const TProjectRow& a, const TProjectRow& b, const TSortState& state)
+{
+    const int column = std::clamp(state.Column, 0, pcColumnCount - 1);
+    int result = 0;
+    if (column == pcDBSize || column == pcFullWFSize) {
+        const long long x = SizeValue(a.Cells[std::size_t(column)]);
+        const long long y = SizeValue(b.Cells[std::size_t(column)]);
+        result = x < y ? -1 : (x > y ? 1 : 0);
+    } else {
+        result = CompareNoCase(a.Cells[std::size_t(column)], b.Cells[std::size_t(column)]);
+    }
+    return state.Descending ? -result : result;
+}
+
+std::string ProgressLabel(int done, int total)
+{
+    return done == 0 ? "0 (" + FormatInt(total) + ")" : FormatInt(done) + "  (" + FormatInt(total) + ")";
+}
+
+// ---- The dialog's logic ----------------------------------------------------
+
+class TProjectManagement::TBusy {
+public:
+    explicit TBusy(bool& flag) : m_flag(flag), m_was(flag) { m_flag = true; }
+    ~TBusy() { m_flag = m_was; }
+    TBusy(const TBusy&) = delete;
+    TBusy& operator=(const TBusy&) = delete;
+
+private:
+    bool& m_flag;
+    bool m_was;
+};
+
+TProjectManagement::TProjectManagement(TInternalInstrument& instrument, TProjectHandler& handler, TDownloadUi& ui)
+    : m_instrument(instrument), m_handler(handler), m_ui(ui)
+{
+    TKQComm& link = m_instrument.Connector();
+    link.SetOnProjectRead([this](TKQComm&, const std::string& name) {
+        m_ui.AddLine("   Project " + Quoted(name) + " has been read");
+    });
+    link.KQRawData_PreserveSubDirectories = false;
+    link.KQError_verboseError = true;
+    link.KQError_reportError = true;
+    link.KQError_raiseExceptionOnError = false;
+}
+
+TProjectManagement::~TProjectManagement()
+{
+    // The link outlives this object.
+    m_instrument.Connector().SetOnProjectRead({});
+}
+
+std::string TProjectManagement::SerialText() { return m_instrument.IsConnected() ? m_instrument.SerialNumber() : ""; }
+
+std::string TProjectManagement::AddressText() { return m_instrument.IsConnected() ? m_instrument.IpNo() : ""; }
+
+void TProjectManagement::LoadSettings()
+{
+    TAppIni& ini = AppIni();
+    m_startDests.assign(ini.StartDests().rbegin(), ini.StartDests().rend());
+    const auto it = std::find(m_startDests.begin(), m_startDests.end(), ini.ImportDir());
+    m_startDestIndex = it != m_startDests.end() ? int(it - m_startDests.begin()) : (m_startDests.empty() ? -1 : 0);
+    m_useForAll = ini.UseStartForAll();
+    m_includeRaw = ini.ImportFullWaveform();
+    m_addToGroup = ini.AddToProjGrp();
+    m_groups.clear();
+    m_groupIndex = -1;
+    for (const auto& group : m_handler.ProjectGroups()) {
+        if (group->Name() == ini.RecUsedProjGrp() && m_groupIndex < 0)
+            m_groupIndex = int(m_groups.size());
+        m_groups.push_back(group->Name());
+    }
+    if (m_groupIndex < 0 && !m_groups.empty())
+        m_groupIndex = 0;
+}
+
+void TProjectManagement::SelectStartDest(int index)
+{
+    if (index < 0 || index >= int(m_startDests.size()))
+        return;
+    m_startDestIndex = index;
+    AppIni().SetImportDir(m_startDests[std::size_t(index)]);
+}
+
+void TProjectManagement::SelectGroup(int index)
+{
+    if (index < 0 || index >= int(m_groups.size()))
+        return;
+    m_groupIndex = index;
+    AppIni().SetRecUsedProjGrp(m_groups[std::size_t(index)]);
+}
+
+void TProjectManagement::SetUseStartForAll(bool value)
+{
+    if (m_busy)
+        return;
+    m_useForAll = value;
+    AppIni().SetUseStartForAll(value);
+}
+
+void TProjectManagement::SetIncludeFullWaveform(bool value)
+{
+    if (m_busy)
+        return;
+    m_includeRaw = value;
+    AppIni().SetImportFullWaveform(value);
+}
+
+void TProjectManagement::SetAddToProjectGroup(bool value)
+{
+    if (m_busy)
+        return;
+    m_addToGroup = value;
+    AppIni().SetAddToProjGrp(value);
+}
+
+void TProjectManagement::Browse()
+{
+    if (m_busy)
+        return;
+    TAppIni& ini = AppIni();
+    std::string start = ini.ImportDir();
+    if (!start.empty()) {
+        std::error_code ec;
+        if (!fs::is_directory(start, ec) && !fs::create_directories(start, ec))
+            start = (fs::path(MyDocumentsFolder()) / "").string();
+    }
+    const auto chosen = Dialogs().ChooseFolder("Select Start Destination for Downloads", start);
+    if (!chosen || chosen->empty())
+        return;
+    ini.SetImportDir(*chosen);
+    LoadSettings();
+}
+
+void TProjectManagement::Close()
+{
+    TAppIni& ini = AppIni();
+    if (m_startDestIndex >= 0 && m_startDestIndex < int(m_startDests.size()))
+        ini.SetImportDir(m_startDests[std::size_t(m_startDestIndex)]);
+    ini.SetImportFullWaveform(m_includeRaw);
+    ini.SetUseStartForAll(m_useForAll);
+    ini.SetAddToProjGrp(m_addToGroup);
+    if (m_groupIndex >= 0 && m_groupIndex < int(m_groups.size()))
+        ini.SetRecUsedProjGrp(m_groups[std::size_t(m_groupIndex)]);
+    m_rows.clear();
+    m_selected = -1;
+    m_instrument.KQProjects().Clear();
+}
+
+bool TProjectManagement::FirstShow()
+{
+    if (m_listed || m_busy)
+        return false;
+    m_listed = true;
+    m_ui.ClearLog();
+    m_ui.AddLine("Reading project list from instrument");
+    DrawList(false);
+    m_ui.AddLine("Project list read");
+    return true;
+}
+
+void TProjectManagement::Progress(int done, int total)
+{
+    TDownloadProgress progress;
+    progress.ProjectsDone = done;
+    progress.ProjectsTotal = total;
+    m_ui.Progress(progress);
+}
+
+void TProjectManagement::AddRow(TKQProject& project, bool withSizes)
+{
+    TProjectRow row;
+    row.Tag = TListNodeItem(eListNodeProject, m_nextId++, &project);
+    row.Cells = ProjectRowTexts(project, m_includeRaw, withSizes);
+    m_rows.push_back(std::move(row));
+}
+
+void TProjectManagement::ApplySort()
+{
+    const TSortState state = ProjectSortState();
+    const TKQProject* selected = m_selected >= 0 ? m_rows[std::size_t(m_selected)].Project() : nullptr;
+    std::stable_sort(m_rows.begin(), m_rows.end(),
+                     [&](const TProjectRow& a, const TProjectRow& b) { return CompareProjectRows(a, b, state) < 0; });
+    m_selected = selected ? RowOfProject(*selected) : -1;
+}
+
+void TProjectManagement::SortByColumn(int column)
+{
+    ClickSortColumn(ProjectSortState(), column);
+    ApplySort();
+}
+
+void TProjectManagement::DrawList(bool withSizes)
+{
+    if (m_busy)
+        return;
+    TBusy busy(m_busy);
+    m_instrument.FixAlive();
+    m_rows.clear();
+    m_selected = -1;
+    m_nextId = 1;
+    TKQProjects& projects = m_instrument.KQProjects();
+    if (m_instrument.ReadProjects(m_includeRaw && withSizes) && projects.Count() > 0) {
+        Progress(0, projects.Count());
+        for (int i = 0; i < projects.Count(); ++i) {
+            AddRow(*projects.Item(i), withSizes);
+            Progress(i + 1, projects.Count());
+        }
+        // Linux lists folders in no particular order.
+        ApplySort();
+        m_selected = 0;
+    }
+}
+
+void TProjectManagement::SetChecked(int row, bool checked)
+{
+    if (row >= 0 && row < int(m_rows.size()))
+        m_rows[std::size_t(row)].Checked = checked;
+}
+
+bool TProjectManagement::AnyChecked() const
+{
+    return std::any_of(m_rows.begin(), m_rows.end(), [](const TProjectRow& r) { return r.Checked; });
+}
+
+std::vector<TKQProject*> TProjectManagement::Checked() const
+{
+    std::vector<TKQProject*> checked;
+    for (const auto& row : m_rows)
+        if (row.Checked)
+            checked.push_back(row.Project());
+    return checked;
+}
+
+int TProjectManagement::RowOfProject(const TKQProject& project) const
+{
+    for (std::size_t i = 0; i < m_rows.size(); ++i)
+        if (m_rows[i].Project()->SameId(project))
+            return int(i);
+    return -1;
+}
+
+TControlStates TProjectManagement::Controls() const
+{
+    TControlStates states;
+    if (m_busy) {
+        states = {false, false, false, false, false, false, false, false, false};
+        return states;
+    }
+    states.Download = states.Delete = AnyChecked();
+    states.GroupList = m_addToGroup;
+    return states;
+}
+
+bool TProjectManagement::SizeCommandEnabled() const
+{
+    return !m_busy && m_selected >= 0 && m_rows[std::size_t(m_selected)].Project()->HasRawData;
+}
+
+void TProjectManagement::ShowSize(TKQProject& project, const char* proc)
+{
+    const int row = RowOfProject(project);
+    if (row < 0) {
+        AppErrors().Add(eErrorInternal, eErrSevNotice, "Cannot fint the project " + Quoted(project.Name) + ", in the list",
+                        kDownloadUnit, proc);
+        return;
+    }
+    m_rows[std::size_t(row)].Cells[pcFullWFSize] = KiB(project.DataFilesSize);
+    m_selected = row;
+    m_ui.SizeRead(project);
+}
+
+void TProjectManagement::ReadSelectedSize()
+{
+    if (m_busy)
+        return;
+    TBusy busy(m_busy);
+    m_ui.ClearLog();
+    m_instrument.FixAlive();
+    m_ui.AddLine("Reading full waveform data size. This might be slow. Please wait...");
+    if (m_selected >= 0) {
+        TKQProject& project = *m_rows[std::size_t(m_selected)].Project();
+        const int line = m_ui.AddLine("   Reading project " + Quoted(project.Name));
+        m_instrument.Connector().ReadFullWF(project);
+        m_ui.ExtendLine(line, " -  Ready");
+        ShowSize(project, "mnuRawDataSizeClick");
+    }
+    m_ui.AddLine("Full waveform data size read");
+}
+
+void TProjectManagement::ReadCheckedSizes()
+{
+    if (m_busy)
+        return;
+    TBusy busy(m_busy);
+    m_ui.ClearLog();
+    m_instrument.FixAlive();
+    m_ui.AddLine("Reading full waveform data sizes. This might be slow. Please wait...");
+    const auto checked = Checked();
+    Progress(0, int(checked.size()));
+    int done = 0;
+    for (TKQProject* project : checked) {
+        if (project->HasRawData && project->SizeRead) {
+            m_ui.AddLine("   Project " + Quoted(project->Name) + ", data size already read");
+        } else if (!project->HasRawData) {
+            m_ui.AddLine("   Project " + Quoted(project->Name) + " has no full waveform files");
+        } else {
+            const int line = m_ui.AddLine("   Reading project " + Quoted(project->Name));
+            m_instrument.Connector().ReadFullWF(*project);
+            m_ui.ExtendLine(line, " -  Ready");
+            ShowSize(*project, "mnuCheckedDataSizesClick");
+        }
+        Progress(++done, int(checked.size()));
+    }
+    m_ui.AddLine("Full waveform data sizes read");
+}
+
+void TProjectManagement::ReloadWithSizes()
+{
+    if (m_busy)
+        return;
+    TBusy busy(m_busy);
+    m_ui.ClearLog();
+    m_instrument.FixAlive();
+    m_ui.AddLine("Reloading project list with full waveform data sizes. This might be slow. Please wait...");
+    // The instrument is not listed again: the descriptors read when the dialog
+    // opened get their sizes.
+    m_rows.clear();
+    m_selected = -1;
+    m_nextId = 1;
+    TKQProjects& projects = m_instrument.KQProjects();
+    Progress(0, projects.Count());
+    for (int i = 0; i < projects.Count(); ++i) {
+        TKQProject& project = *projects.Item(i);
+        if (project.SizeRead) {
+            m_ui.AddLine("   Reading project " + Quoted(project.Name) + " -  Already read");
+        } else {
+            const int line = m_ui.AddLine("   Reading project " + Quoted(project.Name));
+            m_instrument.Connector().ReadFullWF(project);
+            m_ui.ExtendLine(line, " -  Ready");
+        }
+        TProjectRow row;
+        row.Tag = TListNodeItem(eListNodeProject, m_nextId++, &project);
+        // Every size is known now, whatever "include" says.
+        row.Cells = ProjectRowTexts(project, true, true);
+        m_rows.push_back(std::move(row));
+        m_selected = int(m_rows.size()) - 1;
+        Progress(i + 1, projects.Count());
+    }
+    ApplySort();
+    m_ui.AddLine("Project list reloaded");
+}
+
+void TProjectManagement::DeleteChecked()
+{
+    if (m_busy)
+        return;
+    m_ui.ClearLog();
+    if (m_ui.Ask(TDownloadQuestion::dqDeleteProjects,
+                 "The selected project(s), including any full waveform data,\r\n"
+                 "will be completely deleted from the instrument.\r\n"
+                 "Are you sure you want to delete the project(s)?") != TAnswer::aYes)
+        return;
+    TBusy busy(m_busy);
+    m_instrument.FixAlive();
+    m_ui.AddLine("Starting deletion");
+    const auto checked = Checked();
+    Progress(0, int(checked.size()));
+    bool anyDeleted = false;
+    int done = 0;
+    TKQProjects& projects = m_instrument.KQProjects();
+    for (TKQProject* project : checked) {
+        const std::string name = project->Name;
+        // Done only when the instrument's command says so.
+        if (m_instrument.Connector().DeleteProjectFolder(project->PathInKQ, m_instrument.ProjectsPath())) {
+            const int row = RowOfProject(*project);
+            if (row >= 0) {
+                m_rows.erase(m_rows.begin() + row);
+                if (m_selected >= int(m_rows.size()) || m_selected == row)
+                    m_selected = m_rows.empty() ? -1 : std::min(row, int(m_rows.size()) - 1);
+                else if (m_selected > row)
+                    --m_selected;
+            } else {
+                AppErrors().Add(eErrorInternal, eErrSevNotice, "Cannot fint the project " + Quoted(name) + ", in the list",
+                                kDownloadUnit, "btnDeleteProjectsClick");
+            }
+            m_ui.AddLine("Project " + name + " is deleted");
+            projects.Delete(*project);
+            anyDeleted = true;
+        } else {
+            m_ui.AddLine("Project " + name + " can not be deleted");
+        }
+        Progress(++done, int(checked.size()));
+    }
+    if (anyDeleted)
+        m_ui.AddLine("The instrument must be restarted");
+    m_ui.AddLine("Deletion completed");
+}
+
+TDownloadResult TProjectManagement::Download(const std::function<void()>& closeAllViews, TDownloadOptions options)
+{
+    if (m_busy)
+        return {};
+    TBusy busy(m_busy);
+    options.StartFolder = AppIni().ImportDir();
+    if (m_startDestIndex >= 0 && m_startDestIndex < int(m_startDests.size()))
+        options.StartFolder = m_startDests[std::size_t(m_startDestIndex)];
+    options.UseStartForAll = m_useForAll;
+    options.IncludeFullWaveform = m_includeRaw;
+    options.AddToProjectGroup = m_addToGroup;
+    options.GroupIndex = m_groupIndex;
+    options.CloseAllViews = closeAllViews;
+    m_instrument.Connector().EscPressed = false;
+    TInstrumentDownloadLink link(m_instrument);
+    TProjectDownload download(link, m_handler, m_ui, std::move(options));
+    m_download = &download;
+    struct TForget {
+        TProjectDownload*& Download;
+        ~TForget() { Download = nullptr; }
+    } forget{m_download};
+    const auto checked = Checked();
+    TDownloadResult result = download.Run(checked);
+    // Sizes read while preparing show in their rows.
+    for (TKQProject* project : checked)
+        if (const int row = RowOfProject(*project); row >= 0 && m_includeRaw && project->SizeRead)
+            m_rows[std::size_t(row)].Cells[pcFullWFSize] = KiB(project->DataFilesSize);
+    return result;
+}
+
+void TProjectManagement::RequestStop()
+{
+    if (m_download) {
+        // Only flags: the link is in the middle of a transfer and must not be
+        // asked anything else now.
+        m_download->RequestStop();
+        m_instrument.Connector().EscPressed = true;
+        return;
+    }
+    if (!m_busy)
+        m_instrument.FixAlive();
+}
+
+}  // namespace qv

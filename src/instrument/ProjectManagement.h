@@ -1,0 +1,161 @@
+#pragma once
+// What the "Manage Projects" dialog shows and does, without widgets: the
+// instrument's projects as rows (texts, check marks, sorting), which controls
+// are enabled, the size commands, deleting projects on the instrument, the
+// download into project folders, and the settings the dialog keeps.
+//
+// The project list is read once when the dialog first shows and again only on
+// an explicit reload, never while a command runs: a command may be iterating
+// the project descriptors while the window repaints.
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "instrument/ListNodeItem.h"
+#include "instrument/ProjectDownload.h"
+
+namespace qv {
+
+class TInternalInstrument;
+class TProjectHandler;
+
+enum TProjectColumn : int { pcName, pcModified, pcDBSize, pcFullWF, pcFullWFSize, pcColumnCount };
+
+// One list row: its tag points at the instrument's project descriptor.
+struct TProjectRow {
+    TListNodeItem Tag;
+    bool Checked = false;
+    std::array<std::string, pcColumnCount> Cells;
+    TKQProject* Project() const { return static_cast<TKQProject*>(Tag.ObjRef); }
+};
+
+// The newest known time of the project's raw data (else of its name file) as
+// "yyyy-mm-dd hh:mm"; "NA" when no time is known.
+std::string ModifiedText(const TKQProject& project);
+// The row's texts; the full-waveform size shows only when `withSizes` (and
+// "include full waveform" was checked) or the project's old-style files were
+// sized with the listing.
+std::array<std::string, pcColumnCount> ProjectRowTexts(const TKQProject& project, bool includeRaw, bool withSizes);
+
+// The sort column and direction, kept for the whole run of the program.
+struct TSortState {
+    int Column = pcName;
+    bool Descending = false;
+};
+TSortState& ProjectSortState();
+// A click on a column header: the same column flips the direction, another
+// one sorts ascending.
+void ClickSortColumn(TSortState& state, int column);
+// Negative, 0 or positive. Name, time and Y/N compare as text without case;
+// the sizes as numbers, "--" counting as -1.
+int CompareProjectRows(const TProjectRow& a, const TProjectRow& b, const TSortState& state);
+
+// "0 (n)" before the first step, then "k  (n)".
+std::string ProgressLabel(int done, int total);
+
+// Which controls accept input.
+struct TControlStates {
+    bool Close = true;
+    bool Browse = true;
+    bool List = true;
+    bool StartDests = true;
+    bool CheckBoxes = true;
+    bool GroupList = false;
+    bool NewGroup = false;  // creating a group is not offered here
+    bool Download = false;
+    bool Delete = false;
+};
+
+class TProjectManagement {
+public:
+    // The dialog's log, progress and questions go through `ui`; the link's
+    // "project read" events go to the log while this object lives.
+    TProjectManagement(TInternalInstrument& instrument, TProjectHandler& handler, TDownloadUi& ui);
+    ~TProjectManagement();
+    TProjectManagement(const TProjectManagement&) = delete;
+    TProjectManagement& operator=(const TProjectManagement&) = delete;
+
+    TInternalInstrument& Instrument() { return m_instrument; }
+    std::string SerialText();
+    std::string AddressText();
+
+    // ---- Settings ----
+    // Fills the start folders (most recent first), the check boxes and the
+    // groups from the settings.
+    void LoadSettings();
+    const std::vector<std::string>& StartDests() const { return m_startDests; }
+    int StartDestIndex() const { return m_startDestIndex; }
+    void SelectStartDest(int index);
+    const std::vector<std::string>& Groups() const { return m_groups; }
+    int GroupIndex() const { return m_groupIndex; }
+    void SelectGroup(int index);
+    bool UseStartForAll() const { return m_useForAll; }
+    bool IncludeFullWaveform() const { return m_includeRaw; }
+    bool AddToProjectGroup() const { return m_addToGroup; }
+    // Ignored while busy.
+    void SetUseStartForAll(bool value);
+    void SetIncludeFullWaveform(bool value);
+    void SetAddToProjectGroup(bool value);
+    // Chooses the start folder in a folder dialog.
+    void Browse();
+    // Keeps the choices in the settings and forgets the instrument's project list.
+    void Close();
+
+    // ---- The list ----
+    // Lists the projects the first time only; false when it did nothing.
+    bool FirstShow();
+    void DrawList(bool withSizes);
+    const std::vector<TProjectRow>& Rows() const { return m_rows; }
+    void SetChecked(int row, bool checked);
+    bool AnyChecked() const;
+    int Selected() const { return m_selected; }
+    void Select(int row) { m_selected = row >= 0 && row < int(m_rows.size()) ? row : -1; }
+    void SortByColumn(int column);
+    // The row of the descriptor; -1 when none.
+    int RowOfProject(const TKQProject& project) const;
+
+    bool Busy() const { return m_busy; }
+    TControlStates Controls() const;
+    bool SizeCommandEnabled() const;
+    bool CheckedSizesEnabled() const { return !m_busy && AnyChecked(); }
+
+    // ---- Commands ----
+    void ReadSelectedSize();
+    void ReadCheckedSizes();
+    void ReloadWithSizes();
+    void DeleteChecked();
+    // `closeAllViews` runs before the project handler changes its groups.
+    TDownloadResult Download(const std::function<void()>& closeAllViews, TDownloadOptions base = {});
+    // The End key: the running transfer stops.
+    void RequestStop();
+
+private:
+    class TBusy;
+    void AddRow(TKQProject& project, bool withSizes);
+    void ApplySort();
+    std::vector<TKQProject*> Checked() const;
+    void ShowSize(TKQProject& project, const char* proc);
+    void Progress(int done, int total);
+
+    TInternalInstrument& m_instrument;
+    TProjectHandler& m_handler;
+    TDownloadUi& m_ui;
+    std::vector<TProjectRow> m_rows;
+    int m_selected = -1;
+    bool m_busy = false;
+    bool m_listed = false;
+    int m_nextId = 1;
+    std::vector<std::string> m_startDests;
+    int m_startDestIndex = -1;
+    std::vector<std::string> m_groups;
+    int m_groupIndex = -1;
+    bool m_useForAll = true;
+    bool m_includeRaw = false;
+    bool m_addToGroup = false;
+    TProjectDownload* m_download = nullptr;
+};
+
+}  // namespace qv

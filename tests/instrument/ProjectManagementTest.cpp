@@ -1,0 +1,140 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "instrument/InstrumentIP.h"
+#include "instrument/ProjectManagement.h"
+#include "support/RecordingNotifier.h"
+
+namespace qv {
+namespace {
+
+using ::testing::ElementsAre;
+
+TKQProject Project(std::string name)
+{
+    TKQProject project;
+    project.Name = std::move(name);
+    return project;
+}
+
+TEST(ProjectRows, CellTexts)
+{
+    const DateTime midnight = DateTime::FromCivil(2014, 5, 6);
+    const DateTime later = DateTime::FromCivil(2014, 5, 7, 13, 45, 59);
+    struct Case {
+        const char* Name;
+        std::vector<DateTime> LastMod;
+        DateTime NameFile;
+        bool OldData, SizeRead, Include, WithSizes;
+        std::array<std::string, pcColumnCount> Cells;
+    };
+    const Case cases[] = {
+        // The newest entry counts, wherever it stands; midnight keeps its time.
+        {"raw entries", {later, midnight}, DateTime(), false, true, true, true,
+         {"P", "2014-05-07 13:45", "4096", "Y", "3221225472"}},
+        {"midnight", {midnight}, later, false, true, true, false, {"P", "2014-05-06 00:00", "4096", "Y", "--"}},
+        {"only the name file", {}, later, false, false, false, false, {"P", "2014-05-07 13:45", "4096", "Y", "--"}},
+        {"no time at all", {DateTime()}, later, false, false, true, true, {"P", "NA", "4096", "Y", "3221225472"}},
+        {"nothing read", {}, DateTime(), false, false, false, false, {"P", "NA", "4096", "Y", "--"}},
+        {"old data sized with the listing", {midnight}, DateTime(), true, true, false, false,
+         {"P", "2014-05-06 00:00", "4096", "Y", "3221225472"}},
+        {"sizes listed but not included", {midnight}, DateTime(), false, true, false, true,
+         {"P", "2014-05-06 00:00", "4096", "Y", "--"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TKQProject p = Project("P");
+        p.LastMod = c.LastMod;
+        p.LastModNameFile = c.NameFile;
+        p.OldData = c.OldData;
+        p.SizeRead = c.SizeRead;
+        p.HasRawData = true;
+        p.DBSize = 4096 * 1024 + 1023;
+        // Past 32 bits.
+        p.DataFilesSize = 3221225472LL * 1024;
+        EXPECT_EQ(ProjectRowTexts(p, c.Include, c.WithSizes), c.Cells);
+    }
+    TKQProject none = Project("Q");
+    EXPECT_EQ(ProjectRowTexts(none, true, true)[pcFullWF], "N");
+}
+
+TEST(ProjectRows, SortingByEveryColumn)
+{
+    auto row = [](std::string name, std::string modified, std::string db, std::string fw, std::string size) {
+        TProjectRow r;
+        r.Cells = {name, modified, db, fw, size};
+        return r;
+    };
+    const std::vector<TProjectRow> rows = {
+        row("beta", "2014-05-06 10:00", "10", "Y", "--"),
+        row("Alpha", "NA", "9", "N", "100"),
+        row("gamma", "2013-01-01 00:00", "100", "y", "5"),
+    };
+    auto order = [&](TSortState state) {
+        std::vector<TProjectRow> sorted = rows;
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [&](const auto& a, const auto& b) { return CompareProjectRows(a, b, state) < 0; });
+        std::vector<std::string> names;
+        for (const auto& r : sorted)
+            names.push_back(r.Cells[0]);
+        return names;
+    };
+    EXPECT_THAT(order({pcName, false}), ElementsAre("Alpha", "beta", "gamma"));
+    EXPECT_THAT(order({pcName, true}), ElementsAre("gamma", "beta", "Alpha"));
+    EXPECT_THAT(order({pcModified, false}), ElementsAre("gamma", "beta", "Alpha"));
+    // Numbers, not texts: 9 < 10 < 100.
+    EXPECT_THAT(order({pcDBSize, false}), ElementsAre("Alpha", "beta", "gamma"));
+    EXPECT_THAT(order({pcFullWF, false}), ElementsAre("Alpha", "beta", "gamma"));
+    // "--" before every number.
+    EXPECT_THAT(order({pcFullWFSize, false}), ElementsAre("beta", "gamma", "Alpha"));
+    EXPECT_THAT(order({pcFullWFSize, true}), ElementsAre("Alpha", "gamma", "beta"));
+}
+
+TEST(ProjectRows, TheSortStateLastsTheRunAndTheFirstClickOnTheNameSortsDescending)
+{
+    TSortState& state = ProjectSortState();
+    const TSortState saved = state;
+    state = {};
+    ClickSortColumn(state, pcName);
+    EXPECT_TRUE(state.Descending);
+    ClickSortColumn(state, pcDBSize);
+    EXPECT_EQ(state.Column, pcDBSize);
+    EXPECT_FALSE(state.Descending);
+    ClickSortColumn(state, pcDBSize);
+    EXPECT_TRUE(state.Descending);
+    EXPECT_EQ(ProjectSortState().Column, pcDBSize);
+    state = saved;
+}
+
+TEST(ProjectRows, ProgressLabels)
+{
+    EXPECT_EQ(ProgressLabel(0, 0), "0 (0)");
+    EXPECT_EQ(ProgressLabel(0, 12), "0 (12)");
+    EXPECT_EQ(ProgressLabel(3, 12), "3  (12)");
+}
+
+TEST(InstrumentAddress, ValidationAndTrimming)
+{
+    struct Case {
+        const char* Text;
+        std::optional<std::string> Address;
+    };
+    const Case cases[] = {
+        {" 10.0.0.5 ", "10.0.0.5"}, {"192.168.23.1", "192.168.23.1"}, {"\t10.0.0.5\r\n", "10.0.0.5"},
+        {"", std::nullopt},         {"1.2.3", std::nullopt},          {"1.2.3.4.5", std::nullopt},
+        {"999.1.1.1", std::nullopt}, {"host.local", std::nullopt},    {"10.0.0.5:2222", std::nullopt},
+        {"::1", std::nullopt},       {"-1.2.3.4", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Text);
+        test::RecordingNotifier notifier;
+        ScopedNotifier scoped(notifier);
+        EXPECT_EQ(ValidateIP(c.Text), c.Address);
+        EXPECT_EQ(notifier.Texts(), c.Address ? std::vector<std::string>{} : std::vector<std::string>{"Invalid IP"});
+    }
+}
+
+}  // namespace
+}  // namespace qv
