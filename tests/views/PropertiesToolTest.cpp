@@ -64,6 +64,8 @@ fs::path WritePolePoleTask()
 
 struct PropertiesToolTest : ::testing::Test, test::ViewFixture {
     std::unique_ptr<TInternalProject> project = test::OpenProject(WritePolePoleTask(), "Survey");
+    // The views go before the project they show, as in the main window.
+    void TearDown() override { host.closeAllWindows(); }
 
     TPropertiesTool* Open()
     {
