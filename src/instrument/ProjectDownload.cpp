@@ -558,7 +558,7 @@ void TProjectDownload::TransferProject(TKQProject& project)
 
     if (project.Choice == e3ChoiceReplace && state.BackupMade)
         AfterReplace(project, state);
-    const bool complete = project.Downloaded && state.DbOk && state.FailedFiles == 0;
+    const bool complete = project.Downloaded && state.DbOk && state.FailedFiles == 0 && !state.Stopped;
     if (complete)
         ++m_result.ProjectsComplete;
     if (m_options.AddToProjectGroup && m_group && project.Downloaded && state.DbOk && !state.Restored)
@@ -595,8 +595,14 @@ void TProjectDownload::DownloadRawData(TKQProject& project, TProjectState& state
     }
 
     for (const auto& file : project.DataFiles.KQFileList()) {
-        if (Stopped())
-            break;
+        if (Stopped()) {
+            // A stop between two files leaves the project incomplete as well.
+            m_aborted = true;
+            state.Stopped = true;
+            project.Downloaded = false;
+            m_ui.ExtendLine(state.Line, " -  Aborted");
+            return;
+        }
         const std::string lower = LowerAscii(file->Filename);
         if (auto it = present.find(lower); it != present.end()) {
             present.erase(it);
@@ -679,7 +685,7 @@ void TProjectDownload::DownloadRawData(TKQProject& project, TProjectState& state
 
 void TProjectDownload::AfterReplace(TKQProject& project, TProjectState& state)
 {
-    const bool complete = project.Downloaded && state.DbOk && state.FailedFiles == 0;
+    const bool complete = project.Downloaded && state.DbOk && state.FailedFiles == 0 && !state.Stopped;
     std::error_code ec;
     if (complete) {
         Trace().Trace("about to delete the replaced dir tree: " + state.Backup.string());

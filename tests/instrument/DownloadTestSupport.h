@@ -38,10 +38,14 @@ public:
     std::vector<std::string> SizesRead;
     // Runs at every progress report (a test stops the download from here).
     std::function<void(const TDownloadProgress&)> OnProgress;
+    // Runs before a question is answered.
+    std::function<void(TDownloadQuestion)> OnAsk;
 
     TAnswer Ask(TDownloadQuestion question, std::string_view text) override
     {
         Questions.push_back({question, std::string(text)});
+        if (OnAsk)
+            OnAsk(question);
         auto& queue = Answers[question];
         if (!queue.empty()) {
             const TAnswer answer = queue.front();

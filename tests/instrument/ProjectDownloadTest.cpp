@@ -163,7 +163,10 @@ protected:
             for (int i = 0; i < Projects.Count(); ++i)
                 projects.push_back(Projects.Item(i));
         TProjectDownload download(Link(), Handler, Ui, Options);
-        return download.Run(projects);
+        Current = &download;
+        const TDownloadResult result = download.Run(projects);
+        Current = nullptr;
+        return result;
     }
 
     // The group's database paths, also of projects that could not be opened.
@@ -206,6 +209,7 @@ protected:
     ScriptedDownloadUi Ui;
     TDownloadOptions Options;
     int ViewsClosed = 0;
+    TProjectDownload* Current = nullptr;
 };
 
 const DateTime kP1Time = DateTime::FromCivil(2014, 5, 6, 7, 8, 9);
@@ -442,6 +446,29 @@ TEST_F(Download, CancelStopsTheProjectAndEverythingAfterIt)
         EXPECT_EQ(ViewsClosed, 0);
         EXPECT_EQ(Ui.Lines.back(), "Done");
     }
+}
+
+TEST_F(Download, AStopBetweenTwoFilesLeavesTheProjectIncomplete)
+{
+    TKQProject& p1 = AddProject("P1", "a", kP1Time, {{"FW1", {{"x.raw", "x"}, {"y.raw", "y"}}}});
+    const fs::path folder = Start / "P1_1234_2014-05-06_07-08-09";
+    OldCopy(folder);
+    const auto before = TreeDigest(folder);
+    Ui.DefaultAnswers[Q::dqReplace] = TAnswer::aYes;
+    Ui.Answers[Q::dqRestore] = {TAnswer::aYes};
+    Link().BeforeDownload = [&](const std::string& remote) {
+        if (remote == p1.DataFiles.Item(0)->PathInKQ)
+            Current->RequestStop();
+    };
+
+    const TDownloadResult result = Run();
+
+    EXPECT_TRUE(result.Aborted);
+    EXPECT_EQ(result.ProjectsComplete, 0);
+    EXPECT_TRUE(Ui.HasLine("   Downloading project \"P1\" -  Aborted"));
+    EXPECT_EQ(Ui.Asked(Q::dqRestore), 1);
+    EXPECT_EQ(TreeDigest(folder), before);
+    EXPECT_EQ(std::count(Link().Fetched.begin(), Link().Fetched.end(), p1.DataFiles.Item(1)->PathInKQ), 0);
 }
 
 TEST_F(Download, ADatabaseThatFailedIsNeverAddedAndTheNextProjectsFollow)

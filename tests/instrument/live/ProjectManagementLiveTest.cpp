@@ -1,0 +1,451 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sys/mount.h>
+
+#include <iostream>
+#include <random>
+
+#include "controllers/ProjectHandler.h"
+#include "controllers/StatusBarController.h"
+#include "instrument/DownloadTestSupport.h"
+#include "instrument/InternalInstrument.h"
+#include "instrument/ProjectManagement.h"
+#include "instrument/live/StandInAccess.h"
+#include "instrument/live/StandInProjects.h"
+#include "model/AppIni.h"
+#include "model/Errors.h"
+#include "model/TextFile.h"
+#include "support/RecordingNotifier.h"
+#include "support/RecordingStatusView.h"
+
+using namespace qv;
+using namespace qv::test;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using Q = TDownloadQuestion;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The dialog's logic on a connected stand-in, with a storage folder holding
+// the group "Field" and the settings of a surveyor who downloads everything
+// into one start folder and adds it to that group.
+class ManageLive : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QV_REQUIRE_STAND_IN();
+        m_standIn = std::make_unique<StandInInstrument>();
+        m_access = std::make_unique<ScopedInstrumentAccess>(AccessTo(*m_standIn));
+        m_root = makeTempFolder("manage");
+        m_ini = std::make_unique<TAppIni>(m_root / "VantrelApp.ini");
+        m_scopedIni = std::make_unique<ScopedAppIni>(*m_ini);
+        Store = m_root / "store";
+        Start = m_root / "start";
+        fs::create_directories(Store);
+        NewStore();
+        m_ini->SetImportDir(Start.string());
+        m_ini->SetUseStartForAll(true);
+        m_ini->SetImportFullWaveform(true);
+        m_ini->SetAddToProjGrp(true);
+        m_ini->SetRecUsedProjGrp("Field");
+        ASSERT_TRUE(Instrument.Connect(AddressOf(*m_standIn)));
+    }
+
+    void NewStore()
+    {
+        Handler.ProjectGroups().clear();
+        Handler.SetProjectsDir(Store);
+        Handler.ProjectGroups().push_back(std::make_unique<TInternalProjectGroup>("Field", Store));
+        ASSERT_TRUE(Handler.Save());
+    }
+
+    StandInInstrument& StandIn() { return *m_standIn; }
+    std::string Remote(const std::string& folder) const { return m_standIn->ProjectsPath() + folder + "/"; }
+
+    std::unique_ptr<TProjectManagement> Open()
+    {
+        auto management = std::make_unique<TProjectManagement>(Instrument, Handler, Ui);
+        management->LoadSettings();
+        management->FirstShow();
+        return management;
+    }
+
+    static int RowNamed(const TProjectManagement& m, const std::string& name)
+    {
+        for (std::size_t i = 0; i < m.Rows().size(); ++i)
+            if (m.Rows()[i].Cells[pcName] == name)
+                return int(i);
+        return -1;
+    }
+
+    void Check(TProjectManagement& m, std::initializer_list<const char*> names)
+    {
+        for (const char* name : names) {
+            const int row = RowNamed(m, name);
+            ASSERT_GE(row, 0) << name;
+            m.SetChecked(row, true);
+        }
+    }
+
+    // Where a download puts the project of that remote folder.
+    fs::path DestOf(const std::string& folder, const std::string& name)
+    {
+        DateTime time;
+        EXPECT_TRUE(Instrument.Connector().ProjectTimeFromKQ(Remote(folder) + "project.db", time));
+        return Start / ProjectFolderName(name, Instrument.SerialNumber(), time);
+    }
+
+    // An older local copy of a project in the group; its digest.
+    std::map<std::string, std::string> OldCopy(const fs::path& folder)
+    {
+        fs::create_directories(folder / "Rawdata" / "sub");
+        WriteLocal(folder / "project.db", SampleProjectDb());
+        WriteLocal(folder / "project_name.txt", "Day");
+        WriteLocal(folder / "Rawdata" / "old.raw", PatternBytes(40000, 99));
+        WriteLocal(folder / "Rawdata" / "sub" / "notes.txt", "field notes");
+        auto& group = *Handler.ProjectGroups().front();
+        EXPECT_TRUE(Handler.LinkDatabaseToProjectGroup(folder / "project.db", group));
+        EXPECT_TRUE(Handler.Save());
+        return TreeDigest(folder);
+    }
+
+    RecordingNotifier Notifier;
+    ScopedNotifier ScopedNotify{Notifier, Notifier};
+    ScopedAppErrors Errors;
+    RecordingStatusView StatusView;
+    TStatusBarControllerClass StatusBar{&StatusView};
+    ScopedStatusBarController ScopedStatus{StatusBar};
+    std::unique_ptr<StandInInstrument> m_standIn;
+    std::unique_ptr<ScopedInstrumentAccess> m_access;
+    fs::path m_root, Store, Start;
+    std::unique_ptr<TAppIni> m_ini;
+    std::unique_ptr<ScopedAppIni> m_scopedIni;
+    TInternalInstrument Instrument;
+    TProjectHandler Handler;
+    ScriptedDownloadUi Ui;
+};
+
+}  // namespace
+
+TEST_F(ManageLive, ListSizesAndDelete)
+{
+    WriteStandInProject(StandIn(), "p1", "Beta", {{"FW1", {{"a.raw", PatternBytes(5000, 1)}}},
+                                                 {"FW2", {{"b.raw", PatternBytes(7000, 2)}, {"b.txt", "x"}}}});
+    WriteStandInProject(StandIn(), "p2", "alpha");
+    const std::string hostile[] = {"x;touch PWNED;", "$(touch PWNED)", "a b", "-rf"};
+    for (const std::string& folder : hostile)
+        WriteStandInProject(StandIn(), folder, "H" + folder);
+    WriteStandInProject(StandIn(), "locked", "Locked", {{"FW1", {{"c.raw", "c"}}}});
+    StandIn().SetMode(Remote("locked") + "RawData/FW1", 0555);
+
+    auto m = Open();
+    EXPECT_EQ(Ui.Lines.front(), "Reading project list from instrument");
+    EXPECT_EQ(Ui.Lines.back(), "Project list read");
+    EXPECT_THAT(Ui.Lines, Contains("   Project \"Beta\" has been read"));
+    // Sorted by name without regard to case, whatever order the folder lists in.
+    ASSERT_EQ(m->Rows().size(), 7u);
+    EXPECT_EQ(m->Rows()[0].Cells[pcName], "alpha");
+    EXPECT_EQ(m->Rows()[1].Cells[pcName], "Beta");
+    const auto& beta = m->Rows()[1].Cells;
+    EXPECT_EQ(beta[pcDBSize], std::to_string(SampleProjectDb().size() / 1024));
+    EXPECT_EQ(beta[pcFullWF], "Y");
+    EXPECT_EQ(beta[pcFullWFSize], "--");
+    EXPECT_NE(beta[pcModified], "NA");
+    EXPECT_EQ(m->Rows()[0].Cells[pcFullWF], "N");
+    EXPECT_FALSE(m->Controls().Download);
+    // Shown once: activations later do not list again.
+    EXPECT_FALSE(m->FirstShow());
+
+    m->SetChecked(0, true);
+    m->SetChecked(1, true);
+    EXPECT_TRUE(m->Controls().Download && m->Controls().Delete);
+    m->ReadCheckedSizes();
+    EXPECT_THAT(Ui.Lines, ElementsAre("Reading full waveform data sizes. This might be slow. Please wait...",
+                                      "   Project \"alpha\" has no full waveform files",
+                                      "   Reading project \"Beta\" -  Ready", "Full waveform data sizes read"));
+    EXPECT_EQ(m->Rows()[1].Cells[pcFullWFSize], std::to_string(12001 / 1024));
+    // Reading a size again gives the same size.
+    m->Select(1);
+    EXPECT_TRUE(m->SizeCommandEnabled());
+    m->ReadSelectedSize();
+    m->ReadSelectedSize();
+    EXPECT_EQ(m->Rows()[1].Cells[pcFullWFSize], "11");
+    EXPECT_EQ(m->Rows()[1].Project()->DataFilesSize, 12001);
+
+    // Deleting: hostile names reach the instrument as plain names; a folder
+    // that cannot be removed is reported and keeps its row.
+    for (auto& row : const_cast<std::vector<TProjectRow>&>(m->Rows()))
+        row.Checked = row.Cells[pcName].starts_with("H") || row.Cells[pcName] == "Locked";
+    Ui.Answers[Q::dqDeleteProjects] = {TAnswer::aYes};
+    m->DeleteChecked();
+    EXPECT_THAT(Ui.Questions.back().Text, HasSubstr("will be completely deleted from the instrument."));
+    EXPECT_EQ(Ui.Lines.front(), "Starting deletion");
+    EXPECT_THAT(Ui.Lines, Contains("Project Locked can not be deleted"));
+    EXPECT_THAT(Ui.Lines, Contains("Project H-rf is deleted"));
+    EXPECT_EQ(Ui.Lines[Ui.Lines.size() - 2], "The instrument must be restarted");
+    EXPECT_EQ(Ui.Lines.back(), "Deletion completed");
+    for (const std::string& folder : hostile)
+        EXPECT_FALSE(StandIn().Exists(Remote(folder)));
+    EXPECT_THAT(StandIn().FindNames("PWNED"), IsEmpty());
+    EXPECT_EQ(m->Rows().size(), 3u);
+    EXPECT_EQ(Instrument.KQProjects().Count(), 3);
+    EXPECT_GE(RowNamed(*m, "Locked"), 0);
+
+    // With the instrument gone nothing is reported deleted.
+    StandIn().Stop();
+    Ui.Answers[Q::dqDeleteProjects] = {TAnswer::aYes};
+    m->DeleteChecked();
+    EXPECT_THAT(Ui.Lines, ElementsAre("Starting deletion", "Project Locked can not be deleted", "Deletion completed"));
+    EXPECT_EQ(m->Rows().size(), 3u);
+    StandIn().Start();
+
+    // Closing keeps the choices and forgets the listed projects.
+    m->Close();
+    EXPECT_EQ(Instrument.KQProjects().Count(), 0);
+    EXPECT_TRUE(m->Rows().empty());
+}
+
+TEST_F(ManageLive, DownloadNewThenReplace)
+{
+    const RawFolders raw = {{"FW1", {{"a.raw", PatternBytes(300000, 1)}, {"a.txt", "info"}}},
+                            {"FW2", {{"b.raw", PatternBytes(5, 2)}}}};
+    WriteStandInProject(StandIn(), "day1", "Day", raw);
+    const fs::path dest = DestOf("day1", "Day");
+    {
+        auto m = Open();
+        Check(*m, {"Day"});
+        int closed = 0;
+        std::uint64_t arrived = 0;
+        const TDownloadResult result = m->Download([&] {
+            ++closed;
+            arrived = FileHash(dest / "project.db");
+        });
+        EXPECT_TRUE(result.ProjectAdded && result.Reloaded);
+        EXPECT_EQ(closed, 1);
+        EXPECT_EQ(arrived, FileHash(StandIn().HostPath(Remote("day1") + "project.db")));
+        EXPECT_EQ(LocalFile(dest / "project_name.txt"), "Day");
+        EXPECT_EQ(LocalFile(dest / "Rawdata" / "a.raw"), raw.at("FW1").at("a.raw"));
+        EXPECT_EQ(LocalFile(dest / "Rawdata" / "a.txt"), "info");
+        EXPECT_EQ(LocalFile(dest / "Rawdata" / "b.raw"), raw.at("FW2").at("b.raw"));
+        EXPECT_THAT(Listing(dest / "Rawdata"), ElementsAre("a.raw", "a.txt", "b.raw"));
+        EXPECT_THAT(Ui.Lines, Contains("   Downloading project \"Day\" -  Ready"));
+        EXPECT_EQ(Ui.Lines.back(), "Project tree reloaded");
+        m->Close();
+    }
+    ASSERT_EQ(Handler.ProjectGroups().front()->Projects().size(), 1u);
+    EXPECT_THAT(LocalFile(Store / "projects.olmaproj"), HasSubstr(dest.filename().string()));
+
+    // Again: replaced, the backup gone, still one entry in the group.
+    StandIn().WriteFile(Remote("day1") + "RawData/FW2/b.raw", "changed");
+    Ui = {};
+    Ui.Answers[Q::dqReplace] = {TAnswer::aYes};
+    auto m = Open();
+    Check(*m, {"Day"});
+    const fs::path backups = m_root / "backups";
+    TDownloadOptions options;
+    options.BackupRoot = backups;
+    const TDownloadResult result = m->Download({}, options);
+    EXPECT_EQ(result.ProjectsComplete, 1);
+    EXPECT_EQ(Ui.Asked(Q::dqReplace), 1);
+    EXPECT_EQ(LocalFile(dest / "Rawdata" / "b.raw"), "changed");
+    EXPECT_THAT(Listing(backups), IsEmpty());
+    ASSERT_EQ(Handler.ProjectGroups().front()->Projects().size(), 1u);
+    EXPECT_EQ(Handler.ProjectGroups().front()->Projects()[0]->DbPath(), dest / "project.db");
+}
+
+TEST_F(ManageLive, TwoProjectsOfOneBatchNeverShareAFolder)
+{
+    // The same name and the same database: the same folder name.
+    WriteStandInProject(StandIn(), "twin1", "Twin", {{"FW1", {{"m.raw", "first"}}}});
+    WriteStandInProject(StandIn(), "twin2", "Twin", {{"FW1", {{"m.raw", "second"}}}});
+    auto m = Open();
+    for (std::size_t i = 0; i < m->Rows().size(); ++i)
+        m->SetChecked(int(i), true);
+    m->Download({});
+    const fs::path dest = DestOf("twin1", "Twin");
+    std::set<std::string> contents = {LocalFile(dest / "Rawdata" / "m.raw"),
+                                      LocalFile(fs::path(dest.string() + "_2") / "Rawdata" / "m.raw")};
+    EXPECT_EQ(contents, (std::set<std::string>{"first", "second"}));
+    EXPECT_EQ(Handler.ProjectGroups().front()->Projects().size(), 2u);
+}
+
+// Faults in the middle of replacing a project: every run ends with the old
+// folder byte for byte in place or in its backup, or with the new copy
+// complete.
+namespace {
+
+struct FaultTally {
+    int Runs = 0;
+    int Complete = 0;
+    std::uint64_t Lost = 0;
+};
+
+class TmpfsMount {
+public:
+    TmpfsMount(const fs::path& at, const char* size) : m_at(at)
+    {
+        fs::create_directories(at);
+        m_mounted = ::mount("tmpfs", at.c_str(), "tmpfs", 0, (std::string("size=") + size).c_str()) == 0;
+    }
+    ~TmpfsMount()
+    {
+        if (m_mounted)
+            ::umount2(m_at.c_str(), MNT_DETACH);
+    }
+    bool Mounted() const { return m_mounted; }
+
+private:
+    fs::path m_at;
+    bool m_mounted = false;
+};
+
+}  // namespace
+
+TEST_F(ManageLive, FaultsNeverLoseTheReplacedFolder)
+{
+    const RawFolders raw = ManyRawFiles(2, 12, 96 * 1024);
+    const std::uint64_t total = SampleProjectDb().size() + 12 * 96 * 1024;
+    const std::string firstRaw = Remote("day") + "RawData/FW1/m0.raw";
+    std::map<std::string, FaultTally> table;
+    std::vector<std::string> order;
+    int runNumber = 0;
+
+    struct Fault {
+        std::string Name;
+        TAnswer Retry;
+        bool Restore;
+        // Arms the fault for a run that breaks at byte `at`; returns the disarm.
+        std::function<std::function<void()>(TProjectManagement&, std::uint64_t at)> Arm;
+        bool OnTmpfs = false;
+    };
+    auto atBytes = [this](std::uint64_t at, std::function<void()> action) {
+        auto done = std::make_shared<bool>(false);
+        Ui.OnProgress = [=](const TDownloadProgress& p) {
+            if (!*done && p.BytesDone >= at) {
+                *done = true;
+                action();
+            }
+        };
+    };
+    std::vector<Fault> faults;
+    std::mt19937 random(17);
+    for (int i = 0; i < 10; ++i) {
+        const std::uint64_t at = std::uniform_int_distribution<std::uint64_t>(1, total - 1)(random);
+        for (const bool restore : {true, false}) {
+            faults.push_back({"server stopped at a random point",
+                              restore ? TAnswer::aCancel : TAnswer::aNo, restore,
+                              [this, atBytes, at](TProjectManagement&, std::uint64_t) -> std::function<void()> {
+                                  atBytes(at, [this] { StandIn().Stop(); });
+                                  return [this] { StandIn().Start(); };
+                              }});
+        }
+    }
+    faults.push_back({"raw file unreadable, retried", TAnswer::aYes, false,
+                      [this, firstRaw](TProjectManagement&, std::uint64_t) -> std::function<void()> {
+                          StandIn().SetMode(firstRaw, 0);
+                          Ui.OnAsk = [this, firstRaw](Q q) {
+                              if (q == Q::dqRetryFile)
+                                  StandIn().SetMode(firstRaw, 0644);
+                          };
+                          return [] {};
+                      }});
+    for (const bool restore : {true, false}) {
+        faults.push_back({"raw file unreadable, skipped", TAnswer::aNo, restore,
+                          [this, firstRaw](TProjectManagement&, std::uint64_t) -> std::function<void()> {
+                              StandIn().SetMode(firstRaw, 0);
+                              return [this, firstRaw] { StandIn().SetMode(firstRaw, 0644); };
+                          }});
+        faults.push_back({"local disk full", TAnswer::aNo, restore,
+                          [](TProjectManagement&, std::uint64_t) -> std::function<void()> { return [] {}; }, true});
+        faults.push_back({"project deleted on the instrument", TAnswer::aNo, restore,
+                          [this, atBytes, total](TProjectManagement&, std::uint64_t) -> std::function<void()> {
+                              atBytes(total / 2, [this] { fs::remove_all(StandIn().HostPath(Remote("day"))); });
+                              return [] {};
+                          }});
+        faults.push_back({"stopped by the user", TAnswer::aNo, restore,
+                          [atBytes, total](TProjectManagement& m, std::uint64_t) -> std::function<void()> {
+                              atBytes(total / 3, [&m] { m.RequestStop(); });
+                              return [] {};
+                          }});
+    }
+
+    for (const Fault& fault : faults) {
+        SCOPED_TRACE(fault.Name);
+        ++runNumber;
+        if (!StandIn().Exists(Remote("day") + "project.db"))
+            WriteStandInProject(StandIn(), "day", "Day", raw);
+        Start = m_root / ("start" + std::to_string(runNumber));
+        std::unique_ptr<TmpfsMount> tmpfs;
+        if (fault.OnTmpfs) {
+            // Room for the old copy, not for the new one.
+            tmpfs = std::make_unique<TmpfsMount>(Start, "640k");
+            if (!tmpfs->Mounted()) {
+                ADD_FAILURE() << "cannot mount a tmpfs at " << Start;
+                continue;
+            }
+        }
+        m_ini->SetImportDir(Start.string());
+        NewStore();
+        const fs::path dest = DestOf("day", "Day");
+        const auto before = OldCopy(dest);
+        Ui = {};
+        Ui.DefaultAnswers = {{Q::dqReplace, TAnswer::aYes},
+                             {Q::dqRetryFile, fault.Retry},
+                             {Q::dqContinueAfterDb, TAnswer::aYes},
+                             {Q::dqRestore, fault.Restore ? TAnswer::aYes : TAnswer::aNo}};
+        auto m = Open();
+        Check(*m, {"Day"});
+        const auto disarm = fault.Arm(*m, 0);
+        TDownloadOptions options;
+        options.BackupRoot = m_root / ("backup" + std::to_string(runNumber));
+        const TDownloadResult result = m->Download({}, options);
+        disarm();
+        m->Close();
+        // An instrument that could not be reached again is connected anew by the user.
+        if (!Instrument.IsConnected())
+            ASSERT_TRUE(Instrument.Connect(AddressOf(StandIn())));
+
+        bool complete = result.ProjectsComplete == 1;
+        for (const auto& [fw, files] : raw)
+            for (const auto& [name, bytes] : files)
+                complete = complete && LocalFile(dest / "Rawdata" / name) == bytes;
+        std::uint64_t lost = 0;
+        if (!complete) {
+            lost = BytesLost(before, TreeDigest(dest));
+            if (fs::exists(options.BackupRoot))
+                for (const auto& backup : fs::directory_iterator(options.BackupRoot))
+                    lost = std::min(lost, BytesLost(before, TreeDigest(backup.path())));
+            if (fault.Restore) {
+                EXPECT_EQ(TreeDigest(dest), before);
+            }
+        } else {
+            EXPECT_THAT(Listing(options.BackupRoot), IsEmpty());
+        }
+        EXPECT_EQ(lost, 0u);
+        if (fault.OnTmpfs) {
+            // Stopped at once, not retried: the disk will not get larger.
+            EXPECT_THAT(Ui.Lines, Contains(HasSubstr("Cannot store the project \"Day\" on this computer")));
+            EXPECT_EQ(Ui.Asked(Q::dqRetryFile), 0);
+        }
+        // Nothing half-written under a final name.
+        for (const auto& entry : fs::recursive_directory_iterator(dest))
+            EXPECT_EQ(entry.path().string().find(".part"), std::string::npos) << entry.path();
+
+        const std::string key =
+            fault.Name + (fault.Retry == TAnswer::aYes ? "" : fault.Restore ? ", restored" : ", not restored");
+        if (!table.count(key))
+            order.push_back(key);
+        auto& tally = table[key];
+        ++tally.Runs;
+        tally.Complete += complete;
+        tally.Lost += lost;
+    }
+    std::cout << "| case | runs | new copy complete | bytes of earlier data lost |\n|---|---|---|---|\n";
+    for (const auto& key : order)
+        std::cout << "| " << key << " | " << table[key].Runs << " | " << table[key].Complete << " | "
+                  << table[key].Lost << " |\n";
+}
