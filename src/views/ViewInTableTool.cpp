@@ -364,13 +364,25 @@ void TViewInTableTool::SizeColumns()
 {
     const QFontMetrics cells(gridDataValues->font());
     const QFontMetrics titles(gridDataValues->horizontalHeader()->font());
+    // Number texts are digits, signs, "." and "E", which take about the width
+    // of a digit each: their longest text is measured once per column. Only
+    // stored texts (times, notes) are measured one by one.
+    const int digit = cells.horizontalAdvance(QLatin1Char('0'));
     const int rows = m_model->rowCount();
     const int step = std::max(1, rows / kSizingSampleRows);
     for (int c = 0; c < m_model->columnCount(); ++c) {
+        const TTableColumnCells& column = m_model->Cells(c);
         // Room for the sort indicator beside the title.
         int width = titles.horizontalAdvance(m_model->headerData(c, Qt::Horizontal).toString()) + 24;
-        for (int r = 0; r < rows; r += step)
-            width = std::max(width, cells.horizontalAdvance(m_model->CellText(r, c)) + 12);
+        size_t longest = 0;
+        for (int r = 0; r < rows; r += step) {
+            const int data = m_model->DataRow(r);
+            if (column.IsText())
+                width = std::max(width, cells.horizontalAdvance(QStr(column.TextKey(data))) + 12);
+            else
+                longest = std::max(longest, column.Text(data).size());
+        }
+        width = std::max(width, int(longest) * digit + 12);
         gridDataValues->setColumnWidth(c, std::min(width, kMaxColumnWidth));
     }
 }
