@@ -73,7 +73,12 @@ TPseudoSectionLogic::TPseudoSectionLogic(TInternalTask& task, std::filesystem::p
         LoadChargeabilityPoints(0);
         if (!loaded)
             AutoAxesLimits(m_chargeability, m_chargeabilityStats[0]);
+        // The chargeability scale is made again from its own options when it
+        // is first shown; meanwhile the bound edits keep showing resistivity.
+        const std::string shownMin = m_panel.MinText, shownMax = m_panel.MaxText;
         UpdateColorScale(m_chargeability, TSectionKind::Chargeability);
+        m_panel.MinText = shownMin;
+        m_panel.MaxText = shownMax;
     } else {
         m_panel.PlotIPEnabled = false;
     }

@@ -60,6 +60,9 @@ public:
     TPseudoSectionLogic(const TPseudoSectionLogic&) = delete;
     TPseudoSectionLogic& operator=(const TPseudoSectionLogic&) = delete;
 
+    // What runs whenever the device has a new picture.
+    void SetOnPicture(std::function<void()> onPicture) { m_onPicture = std::move(onPicture); }
+
     TPseudoSectionPanel& Panel() { return m_panel; }
     const TPseudoSectionPanel& Panel() const { return m_panel; }
 

@@ -69,6 +69,10 @@ TEST_F(PseudoSectionLogicTest, OpensOnTheResistivitySectionOfAnIPTask)
     EXPECT_EQ(p.BoundsOption, 0);
     EXPECT_EQ(p.SignificantDigits, 2);
     EXPECT_EQ(p.Properties.Title, "Line 7 north");
+    // The bound edits show the resistivity's bounds, not the chargeability's
+    // computed after them.
+    EXPECT_NEAR(*ParseDouble(p.MinText), view->ResistivityStats().Min, 1e-9);
+    EXPECT_NEAR(*ParseDouble(p.MaxText), view->ResistivityStats().Max, 1e-9);
     EXPECT_EQ(view->Options(K::Chargeability).BoundsOption, 1);
 
     // Colour scale from the data's extremes, logarithmic, two digits.
