@@ -1,5 +1,7 @@
 #include "app/logic/ErrorLogWriter.h"
 
+#include <fstream>
+
 #include "model/AppIni.h"
 #include "model/Errors.h"
 #include "model/TextFile.h"
@@ -56,12 +58,32 @@ std::string TErrorLogWriter::CriticalMessage(std::string_view entryText, const f
     return text;
 }
 
+namespace {
+
+// A log that does not end with a line end (cut short, or edited by hand)
+// would glue the next line to its last one.
+bool EndsWithoutLineEnd(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
+    if (!in || in.tellg() <= 0)
+        return false;
+    in.seekg(-1, std::ios::end);
+    char last = 0;
+    in.get(last);
+    return last != '\n' && last != '\r';
+}
+
+}  // namespace
+
 bool TErrorLogWriter::Append(TErrors& errors, const fs::path& file, const std::string& text)
 {
     m_writing = true;
     bool ok = true;
     try {
-        AppendToFile(file, text);
+        // Only the first write to a file needs to look at its end.
+        const bool checked = file == m_lastFile;
+        m_lastFile = file;
+        AppendToFile(file, !checked && EndsWithoutLineEnd(file) ? "\r\n" + text : text);
     } catch (const std::exception& e) {
         ok = false;
         AddExceptionEntries(errors, e, kUnit, "OnErrorLog");

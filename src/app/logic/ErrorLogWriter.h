@@ -73,6 +73,8 @@ private:
     // Set while a line is written: entries that its own failure adds are kept
     // in the list but not written again.
     bool m_writing = false;
+    // The file written last; its end was looked at then.
+    std::filesystem::path m_lastFile;
 };
 
 }  // namespace qv

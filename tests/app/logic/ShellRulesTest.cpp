@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "app/logic/InstanceLock.h"
+#include "app/logic/WindowSizeRules.h"
+#include "support/isolated_environment.h"
+
+namespace qv {
+namespace {
+
+TEST(InitialWindowSize, GrowsOnlyOnLargeScreens)
+{
+    struct Case {
+        TWindowSize desktop;
+        TWindowSize expected;
+    };
+    for (const Case& c : {Case{{1920, 1080}, {1800, 1024}}, Case{{1280, 1024}, {1016, 1024}},
+                          Case{{1280, 800}, {1016, 887}}, Case{{1800, 1023}, {1800, 887}},
+                          Case{{1799, 1024}, {1016, 1024}}}) {
+        SCOPED_TRACE(std::to_string(c.desktop.Width) + "x" + std::to_string(c.desktop.Height));
+        EXPECT_EQ(InitialWindowSize(c.desktop, kMainFormSize), c.expected);
+    }
+}
+
+TEST(ActivationInput, OnlyTheExactLineCounts)
+{
+    struct Case {
+        std::string received;
+        TActivationInput expected;
+    };
+    for (const Case& c : {Case{"activate\n", TActivationInput::Activate}, Case{"", TActivationInput::Incomplete},
+                          Case{"activ", TActivationInput::Incomplete}, Case{"activate", TActivationInput::Incomplete},
+                          Case{"activate\r\n", TActivationInput::Refuse}, Case{"activate\nx", TActivationInput::Refuse},
+                          Case{"ACTIVATE\n", TActivationInput::Refuse}, Case{std::string(65, 'a'), TActivationInput::Refuse},
+                          Case{std::string("act\0vate\n", 9), TActivationInput::Refuse}}) {
+        SCOPED_TRACE(c.received);
+        EXPECT_EQ(ClassifyActivationInput(c.received), c.expected);
+    }
+}
+
+TEST(InstanceLock, OneHolderAtATimeAndFreeAgainAfterRelease)
+{
+    const auto folder = test::makeTempFolder("lock");
+    const auto file = folder / "quendaline-vantrel-0123.lock";
+    TInstanceLock first;
+    TInstanceLock second;
+    ASSERT_EQ(first.Acquire(file), TInstanceLock::Result::Acquired);
+    // flock belongs to the open file, so a second open in this process is refused too.
+    EXPECT_EQ(second.Acquire(file), TInstanceLock::Result::HeldElsewhere);
+    first.Release();
+    EXPECT_EQ(second.Acquire(file), TInstanceLock::Result::Acquired);
+    EXPECT_EQ(TInstanceLock().Acquire(folder / "missing" / "x.lock"), TInstanceLock::Result::Failed);
+}
+
+TEST(InstanceLock, TheRuntimeFolderFallsBackToAPrivateTemporaryFolder)
+{
+    const char* saved = std::getenv("XDG_RUNTIME_DIR");
+    const std::string keep = saved ? saved : "";
+    ::setenv("XDG_RUNTIME_DIR", "relative/run", 1);
+    const auto folder = InstanceRuntimeFolder();
+    ASSERT_FALSE(folder.empty());
+    EXPECT_NE(folder.filename().string().find("quendaline-vantrel-"), std::string::npos);
+    struct stat st {};
+    ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 077, 0u);
+    // A folder of that name that others may write to is not used.
+    ::chmod(folder.c_str(), 0777);
+    EXPECT_TRUE(InstanceRuntimeFolder().empty());
+    ::chmod(folder.c_str(), 0700);
+    ::setenv("XDG_RUNTIME_DIR", keep.c_str(), 1);
+    EXPECT_EQ(InstanceRuntimeFolder(), std::filesystem::path(keep));
+}
+
+}  // namespace
+}  // namespace qv
