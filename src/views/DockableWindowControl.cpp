@@ -193,15 +193,12 @@ void TDockableWindowControl::dockWindow(TfDockableWindow* page)
     }
     if (getPageIndex(page) >= 0)
         return;
-    bool wasFloating = Erase(floatingWindows, page);
-    if (!wasFloating) {
-        NotFound("dockWindow");
-        return;
-    }
+    Erase(floatingWindows, page);
     page->ManualDock(this);
     dockedWindows.push_back(page);
     page->show();
     activateLastPage();
+    UpdateHintFilter();
     emit windowsChanged();
 }
 
@@ -244,7 +241,7 @@ void TDockableWindowControl::ContextPopup(const QPoint& pos)
     if (index < 0)
         return;
     tagMenu(index);
-    if (m_popup)
+    if (m_popup && !m_popup->isEmpty())
         m_popup->popup(mapToGlobal(pos));
 }
 

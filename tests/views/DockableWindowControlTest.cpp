@@ -1,4 +1,9 @@
 #include <QApplication>
+#include <QGuiApplication>
+#include <QHelpEvent>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
 #include <QPointer>
 #include <QTabBar>
 #include <gtest/gtest.h>
@@ -161,6 +166,100 @@ TEST_F(HostFixture, DockedOnlyViewsRefuseToFloat)
     host.popupWindow(a);
     EXPECT_TRUE(a->isDocked());
     EXPECT_EQ(host.count(), 1);
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+TEST_F(HostFixture, FloatingTakesTheHostsSizeCentredAndTellsTheView)
+{
+    host.resize(640, 360);
+    TfDockableWindow* a = Open("A");
+    log.clear();
+    host.popupWindow(a);
+    EXPECT_EQ(a->size(), QSize(640, 360));
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_LE((a->geometry().center() - screen.center()).manhattanLength(), 2);
+    EXPECT_EQ(log, (std::vector<std::string>{"docked-or-floated A"}));
+    // The same view asked for again is a new tab.
+    EXPECT_FALSE(host.tabExists("A"));
+    Open("A");
+    EXPECT_EQ(host.count(), 1);
+    EXPECT_EQ(host.WindowCount(), 2);
+}
+
+TEST_F(HostFixture, AStrayWindowDocksAsTheLastTab)
+{
+    Open("A");
+    auto* stray = new TfDockableWindow(new RecordingFrame("stray", nullptr, &log), &host);
+    host.dockWindow(stray);
+    EXPECT_EQ(TabTexts(), (std::vector<std::string>{"A", "stray"}));
+    EXPECT_EQ(host.getPageIndex(stray), 1);
+    EXPECT_EQ(errors.Count(), 0);
+}
+
+// Notes whether a hint request got through to the widget.
+class HintSpy : public QObject {
+public:
+    bool reached = false;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::ToolTip)
+            reached = true;
+        return false;
+    }
+};
+
+TEST_F(HostFixture, WhileViewsExistHintsShowOnlyOverTheTabs)
+{
+    QWidget plain;
+    plain.setToolTip("plain hint");
+    auto hintReaches = [](QWidget* w, QPoint at) {
+        HintSpy spy;
+        w->installEventFilter(&spy);
+        QHelpEvent event(QEvent::ToolTip, at, w->mapToGlobal(at));
+        QApplication::sendEvent(w, &event);
+        w->removeEventFilter(&spy);
+        return spy.reached;
+    };
+    EXPECT_TRUE(hintReaches(&plain, {5, 5}));
+
+    host.resize(400, 300);
+    host.show();
+    TfDockableWindow* a = Open("A");
+    auto* button = new QPushButton("inside the view", a->getFrame());
+    button->setToolTip("button hint");
+    EXPECT_FALSE(hintReaches(button, {5, 5}));
+    EXPECT_FALSE(hintReaches(&plain, {5, 5}));
+    EXPECT_TRUE(hintReaches(host.tabBar(), host.tabBar()->tabRect(0).center()));
+    EXPECT_EQ(host.tabBar()->tabToolTip(0).toStdString(), "hint of A");
+
+    host.closePage(0);
+    EXPECT_TRUE(hintReaches(&plain, {5, 5}));
+}
+
+TEST_F(HostFixture, TheTabPopupOpensOnlyOverATabAndRemembersWhichOne)
+{
+    QMenu popup;
+    popup.addAction("Close tab");
+    host.setTabPopup(&popup);
+    host.resize(600, 300);
+    host.show();
+    Open("A");
+    Open("B");
+    Open("C");
+    QTabBar* bar = host.tabBar();
+    emit bar->customContextMenuRequested(bar->tabRect(1).center());
+    EXPECT_EQ(host.getMenuTag(), 1);
+    EXPECT_TRUE(popup.isVisible());
+    popup.hide();
+    host.tagMenu(7);
+    emit bar->customContextMenuRequested(QPoint(bar->width() - 2, bar->height() / 2));
+    EXPECT_EQ(host.getMenuTag(), 7);
+    EXPECT_FALSE(popup.isVisible());
 }
 
 }  // namespace
