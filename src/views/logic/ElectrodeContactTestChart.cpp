@@ -91,7 +91,7 @@ std::string ContactAxisTitle(int axis)
 
 std::string ContactTitleNumber(double v)
 {
-    return FormatGeneral(RoundedThrough(v, "0.00E-0"), 3);
+    return FormatGeneral(RoundedThrough(v, "0.00E-0"));
 }
 
 std::string ContactTestTitle(const std::string& projectName, const std::string& taskName,

@@ -31,7 +31,8 @@ std::string ContactAxisTitle(int axis);
 char AxisLetter(int axis);
 
 // v rounded to 3 significant digits ("0.00E-0") and written in the general
-// format: 1234.5 gives "1230".
+// format of 15 digits
+// (1234.5 gives "1230", not "1.23E3").
 std::string ContactTitleNumber(double v);
 // "Project - Task  (mean = 1230ohm, var.coef. = 12.3%)".
 std::string ContactTestTitle(const std::string& projectName, const std::string& taskName,

@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include <QChart>
+#include <QComboBox>
+#include <QLabel>
+#include <QRadioButton>
+#include <QSlider>
+#include <QValueAxis>
+
+#include "model/TextFile.h"
+#include "views/ChartPanel.h"
+#include "views/ElectrodeContactTestTowerChart.h"
+#include "views/ElectrodeContactTestViewerTool.h"
+#include "views/ProjectSummaryFixtures.h"
+
+namespace qv {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ProjectDbBuilder;
+
+// Tasks by the axes their tested electrodes span: 1 along X (one electrode
+// without contact), 2 over X and Y, 3 over X, Y and Z, 4 all at one point.
+fs::path WriteContactProject()
+{
+    const fs::path folder = test::makeTempFolder("contact");
+    ProjectDbBuilder b(folder / "project.db");
+    for (int task = 1; task <= 4; ++task) {
+        b.task(task, "Line " + std::to_string(task), "2026-05-14 09:30:00", {1, 1, 1}, 3);
+        b.station(task, task, 1, {0, 0, 0}, "2026-05-14 09:30:00");
+    }
+    const double r[] = {1234.567, 800, 0, 2500, 1500, 950, 610, 3100, 1800};
+    for (int i = 0; i < 9; ++i) {
+        const double x = i % 3 * 2.5, y = i / 3 * 5.0;
+        b.contact(1, 1, {2.5 * i, 0, 0}, "2026-05-14 09:20:00", 4, r[i], 0.005, i + 1);
+        b.contact(2, 2, {x, y, 0}, "2026-05-14 09:20:00", 4, r[i] + 100, 0.005, i + 1);
+        b.contact(3, 3, {x, y, -0.5 * i}, "2026-05-14 09:20:00", 4, r[i] + 100, 0.005, i + 1);
+        b.contact(4, 4, {1, 1, 1}, "2026-05-14 09:20:00", 4, 1000, 0.005, i + 1);
+    }
+    b.Close();
+    return folder;
+}
+
+struct ContactViewTest : ::testing::Test, test::ViewFixture {
+    std::unique_ptr<TInternalProject> project = test::OpenProject(WriteContactProject(), "Survey");
+    void TearDown() override { host.closeAllWindows(); }
+
+    TElectrodeContactTestViewerTool* Open(int taskIndex)
+    {
+        return Dock(new TElectrodeContactTestViewerTool(project.get(), taskIndex));
+    }
+    static std::vector<std::string> Entries(TElectrodeContactTestViewerTool* v)
+    {
+        std::vector<std::string> out;
+        for (int i = 0; i < v->ComboBox1->count(); ++i)
+            out.push_back(v->ComboBox1->itemText(i).toStdString());
+        return out;
+    }
+    static void Choose(TElectrodeContactTestViewerTool* v, int index)
+    {
+        v->ComboBox1->setCurrentIndex(index);
+        emit v->ComboBox1->activated(index);
+    }
+};
+
+TEST_F(ContactViewTest, ElectrodesAlongOneAxisShowBars)
+{
+    auto* v = Open(0);
+    EXPECT_EQ(v->Caption(), "Survey Task: 1 Electrode Contact");
+    EXPECT_EQ(v->getHint(), "Line 1");
+    EXPECT_EQ(Entries(v), (std::vector<std::string>{"X"}));
+    EXPECT_FALSE(v->ComboBox1->isEnabled());
+    EXPECT_FALSE(v->TrackBar1->isEnabled());
+    EXPECT_FALSE(v->lblZoom->isEnabled());
+    EXPECT_EQ(v->ShownChart(), v->Chart1);
+    EXPECT_EQ(v->Chart1->axisX()->titleText().toStdString(), "Electrode Position X [m]");
+    EXPECT_EQ(v->ChartTitle().substr(0, 33), "Survey - Line 1  (mean = 1390ohm,");
+    // The electrode without contact is marked (and explained), not drawn on the log axis.
+    EXPECT_TRUE(v->Chart1->chart()->legend()->isVisible());
+    EXPECT_EQ(v->Chart1->chart()->series().size(), 2);
+    Screenshot("contact-bars-fixture");
+}
+
+TEST_F(ContactViewTest, AChoiceOfAxesAlwaysStartsLogarithmic)
+{
+    auto* v = Open(2);
+    EXPECT_EQ(Entries(v), (std::vector<std::string>{"X + Y", "X + Z", "Y + Z"}));
+    EXPECT_TRUE(v->ComboBox1->isEnabled());
+    EXPECT_TRUE(v->TrackBar1->isEnabled());
+    EXPECT_EQ(v->ShownChart(), v->Towers);
+    EXPECT_EQ(v->ActiveDimension(), (TPosition{1, 1, 0}));
+
+    v->RadioButton2->setChecked(true);
+    EXPECT_FALSE(v->Towers->logarithmic());
+    v->TrackBar1->setValue(150);
+    EXPECT_EQ(v->Towers->zoomPercent(), 150);
+    Choose(v, 2);
+    EXPECT_EQ(v->ActiveDimension(), (TPosition{0, 1, 1}));
+    EXPECT_EQ(v->BottomAxisTitle(), "Electrode Position Y [m]");
+    EXPECT_EQ(v->DepthAxisTitle(), "Electrode Position Z [m]");
+    EXPECT_TRUE(v->RadioButton1->isChecked());
+    EXPECT_TRUE(v->Towers->logarithmic());
+    EXPECT_EQ(v->TrackBar1->value(), 100);
+    Choose(v, 0);
+    EXPECT_EQ(v->BottomAxisTitle(), "Electrode Position X [m]");
+    EXPECT_EQ(v->DepthAxisTitle(), "Electrode Position Y [m]");
+
+    auto* plane = Open(1);
+    EXPECT_EQ(Entries(plane), (std::vector<std::string>{"X + Y"}));
+    EXPECT_FALSE(plane->ComboBox1->isEnabled());
+    EXPECT_TRUE(plane->TrackBar1->isEnabled());
+    EXPECT_EQ(plane->ShownChart(), plane->Towers);
+    Screenshot("contact-towers-fixture");
+}
+
+TEST_F(ContactViewTest, ExportsWriteTheTestAndThePicture)
+{
+    auto* v = Open(0);
+    const fs::path dir = test::makeTempFolder("out");
+    dialogs.Answers = {(dir / "contact.txt").string(), (dir / "chart.png").string()};
+    v->ExportAsText();
+    v->ExportAsPng();
+    ASSERT_EQ(dialogs.Requests.size(), 2u);
+    EXPECT_EQ(dialogs.Requests[0].Filter, "Electrode Test Data in Text File|*.txt");
+    EXPECT_EQ(dialogs.Requests[1].Filter, "Portable Network Graphics file|*.png");
+    const std::string text = ReadFileBytes(dir / "contact.txt");
+    const std::vector<std::string> lines = SplitLines(text);
+    ASSERT_EQ(lines.size(), 10u);
+    EXPECT_EQ(lines[0], "X[m]\tY[m]\tZ[m]\tRc[ohm]\tItest[A]");
+    EXPECT_EQ(lines[1], "0\t0\t0\t1234.6\t0.005");
+    EXPECT_EQ(lines[3], "5\t0\t0\t0\t0.005");
+    EXPECT_NE(text.find("\r\n"), std::string::npos);
+    QImage png(QString::fromStdString((dir / "chart.png").string()));
+    EXPECT_EQ(png.size(), v->ShownChart()->size());
+
+    // A file that cannot be written: the user is told.
+    dialogs.Answers = {(dir / "missing" / "c.txt").string()};
+    v->ExportAsText();
+    ASSERT_FALSE(notifier.Messages.empty());
+    EXPECT_EQ(notifier.Messages.back().Text.substr(0, 35), "The contact test was not exported: ");
+}
+
+TEST_F(ContactViewTest, TowersPictureIsTakenOnWhiteAndTheBackgroundRestored)
+{
+    auto* v = Open(1);
+    v->Towers->setBackgroundColor(QColor(10, 20, 30));
+    v->Towers->resize(500, 300);
+    const QImage image = v->ChartImage();
+    EXPECT_EQ(image.size(), QSize(500, 300));
+    EXPECT_EQ(image.pixelColor(2, 2), QColor(Qt::white));
+    EXPECT_EQ(v->Towers->backgroundColor(), QColor(10, 20, 30));
+}
+
+TEST_F(ContactViewTest, ElectrodesAtOnePointShowAnEmptyChartThatStillExports)
+{
+    auto* v = Open(3);
+    EXPECT_TRUE(Entries(v).empty());
+    EXPECT_EQ(v->ChartTitle(), "Line 4");
+    EXPECT_EQ(v->ShownChart(), v->Chart1);
+    EXPECT_TRUE(v->Chart1->chart()->series().isEmpty());
+    const fs::path dir = test::makeTempFolder("out");
+    dialogs.Answers = {(dir / "c.txt").string(), (dir / "c.png").string()};
+    v->ExportAsText();
+    v->ExportAsPng();
+    EXPECT_EQ(SplitLines(ReadFileBytes(dir / "c.txt")).size(), 10u);
+    EXPECT_TRUE(fs::exists(dir / "c.png"));
+    EXPECT_TRUE(notifier.Messages.empty());
+}
+
+}  // namespace
+}  // namespace qv
