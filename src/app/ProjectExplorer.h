@@ -70,7 +70,7 @@ public:
     // selected before (or "Project Groups").
     void RedrawProjectTree();
     // The tree for a missing storage folder: the root and the help node.
-    void DrawEmptyTree();
+    Q_INVOKABLE void DrawEmptyTree();
     // Empties the tree; called before the handlers free the objects the nodes refer to.
     void ClearTree();
 

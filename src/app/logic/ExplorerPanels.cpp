@@ -8,6 +8,7 @@
 #include "model/InternalTask.h"
 #include "model/MMCommon.h"
 #include "model/NumberFormat.h"
+#include "views/logic/PropertiesToolTexts.h"
 
 namespace qv {
 
@@ -92,12 +93,6 @@ TInstrumentPanelTexts InstrumentPanel(TInternalInstrument& instrument)
     t.Firmware = instrument.FirmwareVersion();
     t.TX = instrument.TXVersion();
     return t;
-}
-
-std::string FileNamePart(std::string_view value)
-{
-    const auto at = value.find_last_of("\\/:");
-    return std::string(at == std::string_view::npos ? value : value.substr(at + 1));
 }
 
 std::string SpacingText(const TPosition& spacing)

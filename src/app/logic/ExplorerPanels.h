@@ -74,9 +74,6 @@ TTaskPanelTexts TaskPanel(TInternalTask& task);
 // Asks the instrument's link whether it is connected.
 TInstrumentPanelTexts InstrumentPanel(TInternalInstrument& instrument);
 
-// The file-name part of a setting's value: the text after the last "\", "/"
-// or ":", since the values come from the instrument and from Windows PCs.
-std::string FileNamePart(std::string_view value);
 // "X: x   Y: y   Z: z", each with up to four decimals.
 std::string SpacingText(const TPosition& spacing);
 std::string RevisionText(TInstrumentRev revision);

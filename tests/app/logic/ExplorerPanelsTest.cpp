@@ -8,24 +8,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(ExplorerPanels, SettingFileNamesSpacingAndRevision)
+TEST(ExplorerPanels, SpacingAndRevision)
 {
-    struct Case {
-        const char* value;
-        const char* name;
-    };
-    const Case names[] = {
-        {"C:\\Spreads\\Line 64.xml", "Line 64.xml"},
-        {"/home/root/protocols/Grad4x.xml", "Grad4x.xml"},
-        {"C:Grad.xml", "Grad.xml"},
-        {"mixed/dir\\file.xml", "file.xml"},
-        {"plain.xml", "plain.xml"},
-        {"folder/", ""},
-        {"", ""},
-    };
-    for (const auto& c : names)
-        EXPECT_EQ(FileNamePart(c.value), c.name) << c.value;
-
     EXPECT_EQ(SpacingText({2.5, 0, 0}), "X: 2.5   Y: 0   Z: 0");
     EXPECT_EQ(SpacingText({1.0 / 3, -0.00004, 1.23456}), "X: 0.3333   Y: 0   Z: 1.2346");
 
