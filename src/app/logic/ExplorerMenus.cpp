@@ -61,44 +61,8 @@ TTaskFacts TaskFacts(const TInternalProject& project, TInternalTask& task)
     f.HasCoordinates = task.hasCoordinates();
     f.CanEditCoordinates = task.canEditElectrodeCoordinates();
     // Only asked for when it matters: it reads the database.
-    if (f.HasData)
-        f.IPValues = task.getNumberOfIPValues();
+    f.IPValues = f.HasData ? task.getNumberOfIPValues() : 0;
     return f;
-}
-
-TTaskMenuState TaskMenuState(const TTaskFacts& f)
-{
-    TTaskMenuState s;
-    s.Summary = true;
-    s.Pseudosection = f.HasData;
-    s.IPDecayCurves = f.HasData && f.IPValues > 1;
-    s.FullWaveform = f.ProjectHasRawData && f.HasData;
-    s.ContactTest = f.HasContactTest;
-    s.Table = f.HasData;
-    s.ShowOnMap = f.HasCoordinates;
-    s.EditCoordinates = f.HasData && f.CanEditCoordinates;
-    s.Export = f.HasData;
-    return s;
-}
-
-TInstrumentMenuState InstrumentMenuState(bool connected, bool dataUploadMenus, bool hasUploadFile)
-{
-    const TMenuItemState on{true, true};
-    const TMenuItemState off{true, false};
-    const TMenuItemState gone{false, false};
-    TInstrumentMenuState s;
-    s.Summary = gone;
-    s.Connect = connected ? off : on;
-    s.Disconnect = connected ? on : off;
-    s.Remove = connected ? off : on;
-    s.ManageProjects = s.SetTimezone = s.ImportExportSpreadProtocol = s.Update = s.EnableTXUpdate = s.Disconnect;
-    if (!dataUploadMenus) {
-        s.ConfigureDataUpload = s.DeactivateDataUpload = gone;
-    } else {
-        s.ConfigureDataUpload = connected ? on : off;
-        s.DeactivateDataUpload = connected && hasUploadFile ? on : off;
-    }
-    return s;
 }
 
 }  // namespace qv

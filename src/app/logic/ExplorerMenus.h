@@ -1,8 +1,10 @@
 #pragma once
-// Which popup menu a node of the explorer opens, and which of its items are
-// enabled, shown and ticked for the node's object. The menus themselves
-// belong to the main window; this is what decides their state.
+// Which popup menu a node of the explorer opens, whether the node may be
+// renamed in place, and what the project popup and the task items need to
+// know about the node's object. The menus themselves belong to the main
+// window, which enables the task and instrument items by its own rules.
 
+#include "app/logic/MainMenuLogic.h"
 #include "app/logic/NodeItem.h"
 
 namespace qv {
@@ -28,51 +30,7 @@ struct TProjectMenuState {
 // For an open project, or (`project` null) one whose database is unavailable.
 TProjectMenuState ProjectMenuState(const TInternalProject* project);
 
-// What the task items depend on.
-struct TTaskFacts {
-    bool HasData = false;
-    int IPValues = -1;
-    bool ProjectHasRawData = false;
-    bool HasContactTest = false;
-    bool HasCoordinates = false;
-    bool CanEditCoordinates = false;
-};
-// Reads what the rules need from the task (its database for some).
+// What the task items depend on, read from the task (its database for some).
 TTaskFacts TaskFacts(const TInternalProject& project, TInternalTask& task);
-
-struct TTaskMenuState {
-    bool Summary = true;
-    bool Pseudosection = false;
-    bool IPDecayCurves = false;
-    bool FullWaveform = false;
-    bool ContactTest = false;
-    bool Table = false;
-    bool ShowOnMap = false;
-    bool EditCoordinates = false;
-    bool Export = false;
-};
-TTaskMenuState TaskMenuState(const TTaskFacts& facts);
-
-struct TMenuItemState {
-    bool Visible = false;
-    bool Enabled = false;
-    friend bool operator==(const TMenuItemState&, const TMenuItemState&) = default;
-};
-
-struct TInstrumentMenuState {
-    TMenuItemState Summary;
-    TMenuItemState Connect;
-    TMenuItemState Disconnect;
-    TMenuItemState Remove;
-    TMenuItemState ManageProjects;
-    TMenuItemState SetTimezone;
-    TMenuItemState ImportExportSpreadProtocol;
-    TMenuItemState Update;
-    TMenuItemState EnableTXUpdate;
-    TMenuItemState ConfigureDataUpload;
-    TMenuItemState DeactivateDataUpload;
-};
-// `dataUploadMenus`: the service menu has switched the data-upload items on.
-TInstrumentMenuState InstrumentMenuState(bool connected, bool dataUploadMenus, bool hasUploadFile);
 
 }  // namespace qv

@@ -1,5 +1,6 @@
 #include "app/logic/ExplorerRename.h"
 
+#include "app/logic/MainMenuLogic.h"
 #include "controllers/ProjectHandler.h"
 
 namespace qv {
@@ -7,17 +8,6 @@ namespace qv {
 TGroupNameTaken GroupNameTaken(const TProjectHandler& handler)
 {
     return [&handler](const std::string& name) { return handler.ProjGroupExists(name); };
-}
-
-std::string FreeGroupName(const std::string& name, const TGroupNameTaken& taken)
-{
-    if (!taken(name))
-        return name;
-    for (int n = 0;; ++n) {
-        std::string candidate = name + "(" + std::to_string(n) + ")";
-        if (!taken(candidate))
-            return candidate;
-    }
 }
 
 TRenameOutcome RenameGroup(const std::string& current, const std::string& entered, const TGroupNameTaken& taken)

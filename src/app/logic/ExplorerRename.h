@@ -15,10 +15,6 @@ inline constexpr const char* kEmptyGroupNameMessage = "Empty string is not allow
 using TGroupNameTaken = std::function<bool(const std::string&)>;
 TGroupNameTaken GroupNameTaken(const TProjectHandler& handler);
 
-// `name` when no group has it, else the first of name + "(0)", "(1)", ...
-// that no group has.
-std::string FreeGroupName(const std::string& name, const TGroupNameTaken& taken);
-
 struct TRenameOutcome {
     bool Changed = false;  // the object takes `Name`
     std::string Name;      // the object's name afterwards

@@ -18,71 +18,6 @@ TEST(ExplorerMenus, PopupPerNodeKind)
     EXPECT_EQ(PopupFor(eNode), TExplorerPopup::None);
 }
 
-TEST(ExplorerMenus, TaskItemsFollowWhatTheTaskHas)
-{
-    struct Case {
-        const char* what;
-        TTaskFacts facts;
-        TTaskMenuState expected;
-    };
-    //                              data  ip  raw    ect    gps    edit
-    const TTaskFacts none{false, -1, false, false, false, false};
-    const TTaskFacts resistivity{true, -1, false, false, false, true};
-    const TTaskFacts oneWindow{true, 1, true, true, true, false};
-    const TTaskFacts ipWithRaw{true, 20, true, true, true, true};
-    // Raw data, contact test and GPS without any data points.
-    const TTaskFacts onlyExtras{false, 20, true, true, true, true};
-    const Case cases[] = {
-        {"no data", none, {true, false, false, false, false, false, false, false, false}},
-        {"resistivity", resistivity, {true, true, false, false, false, true, false, true, true}},
-        {"a single IP window", oneWindow, {true, true, false, true, true, true, true, false, true}},
-        {"IP with raw data", ipWithRaw, {true, true, true, true, true, true, true, true, true}},
-        {"extras without data", onlyExtras, {true, false, false, false, true, false, true, false, false}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        const TTaskMenuState s = TaskMenuState(c.facts);
-        const TTaskMenuState& e = c.expected;
-        EXPECT_EQ(s.Summary, e.Summary);
-        EXPECT_EQ(s.Pseudosection, e.Pseudosection);
-        EXPECT_EQ(s.IPDecayCurves, e.IPDecayCurves);
-        EXPECT_EQ(s.FullWaveform, e.FullWaveform);
-        EXPECT_EQ(s.ContactTest, e.ContactTest);
-        EXPECT_EQ(s.Table, e.Table);
-        EXPECT_EQ(s.ShowOnMap, e.ShowOnMap);
-        EXPECT_EQ(s.EditCoordinates, e.EditCoordinates);
-        EXPECT_EQ(s.Export, e.Export);
-    }
-}
-
-TEST(ExplorerMenus, InstrumentItemsFollowTheConnection)
-{
-    const TMenuItemState on{true, true}, off{true, false}, gone{false, false};
-    struct Case {
-        bool connected, uploadMenus, uploadFile;
-        TMenuItemState configure, deactivate;
-    };
-    const Case cases[] = {
-        {true, false, true, gone, gone},  {false, false, true, gone, gone}, {true, true, true, on, on},
-        {true, true, false, on, off},     {false, true, true, off, off},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.connected << c.uploadMenus << c.uploadFile);
-        const TInstrumentMenuState s = InstrumentMenuState(c.connected, c.uploadMenus, c.uploadFile);
-        EXPECT_EQ(s.Summary, gone);
-        // A connected instrument offers Disconnect but not Remove; an
-        // unconnected one the reverse.
-        EXPECT_EQ(s.Connect, c.connected ? off : on);
-        EXPECT_EQ(s.Disconnect, c.connected ? on : off);
-        EXPECT_EQ(s.Remove, c.connected ? off : on);
-        for (const TMenuItemState& item :
-             {s.ManageProjects, s.SetTimezone, s.ImportExportSpreadProtocol, s.Update, s.EnableTXUpdate})
-            EXPECT_EQ(item, c.connected ? on : off);
-        EXPECT_EQ(s.ConfigureDataUpload, c.configure);
-        EXPECT_EQ(s.DeactivateDataUpload, c.deactivate);
-    }
-}
-
 }  // namespace
 }  // namespace qv
 
@@ -131,7 +66,7 @@ TEST(ExplorerMenus, EditingAndProjectItemsOverAStorage)
     const TTaskFacts empty = TaskFacts(unlinked, *unlinked.Tasks().back());
     ASSERT_EQ(unlinked.Tasks().back()->TaskId(), test::ExplorerStorage::kNoDataTaskId);
     EXPECT_FALSE(empty.HasData);
-    EXPECT_FALSE(TaskMenuState(empty).Table);
+    EXPECT_FALSE(TaskCommandsEnabled(empty)[tcTable]);
 }
 
 }  // namespace

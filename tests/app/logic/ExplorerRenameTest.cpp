@@ -35,8 +35,6 @@ TEST(ExplorerRename, GroupNames)
         EXPECT_EQ(outcome.Name, c.name) << c.entered;
         EXPECT_EQ(outcome.Message, c.message) << c.entered;
     }
-    EXPECT_EQ(FreeGroupName("West", taken), "West");
-    EXPECT_EQ(FreeGroupName("North", taken), "North(0)");
 }
 
 TEST(ExplorerRename, ProjectNames)
