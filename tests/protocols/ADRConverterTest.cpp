@@ -146,7 +146,7 @@ TEST(ADRConverter, RefusesBrokenFilesWithoutWritingAnything)
          {format + "Line 5 of bad.ADR: the switch address of electrode 2 is not an integer.", failed}},
         {"empty file", "",
          {format + "Line 1 of bad.ADR: the number of cables and of take-outs per cable are missing.", failed}},
-        {"binary", std::string("\x7f" "ELF\x02\x01\x01\0\0\0\0\xff\xfe", 15) + "\n\x01\x02",
+        {"binary", std::string("\x7f" "ELF\x02\x01\x01\0\0\0\0\xff\xfe", 13) + "\n\x01\x02",
          {format + "Line 2 of bad.ADR: the number of cables and of take-outs per cable are missing.", failed}},
         {"too large", head + std::string(5 << 20, ' '),
          {format + "The file is larger than 4 MB; an address file holds at most 1024 electrodes.", failed}},
