@@ -200,7 +200,7 @@ void TViewInTableTool::BuildControls()
     btnShowHide->setObjectName(QStringLiteral("btnShowHide"));
     btnShowHide->setFixedWidth(24);
     connect(btnShowHide, &QPushButton::clicked, this, [this] { ShowHideClicked(); });
-    right->addWidget(btnShowHide, 0, Qt::AlignRight);
+    right->addWidget(btnShowHide, 0, Qt::AlignRight | Qt::AlignTop);
 
     ScrbColumns = new QScrollArea(this);
     ScrbColumns->setObjectName(QStringLiteral("ScrbColumns"));

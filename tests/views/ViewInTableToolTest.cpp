@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <fstream>
 #include <iterator>
+#include <limits>
 
 #include "controllers/ProjectHandler.h"
 #include "controllers/StatusBarController.h"
@@ -42,6 +43,7 @@ using test::SurveyWriter;
 struct TableProject {
     static constexpr int kMixedTask = 100;
     static constexpr int kMixedPoints = 120;
+    static constexpr int kInfiniteRow = 17;
 
     TableProject()
     {
@@ -97,8 +99,10 @@ struct TableProject {
             p.A = {x, 0, 0}, p.B = {x + 1, 0, 0}, p.M = {x + 2, 0, 0}, p.N = {x + 3, 0, 0};
             p.focus = {x + 1.5, 0, -1};
             b.point(p);
-            // Resistivities out of row order, so sorting moves rows.
-            b.value(dpid, task, measure, test::dtRho, 0, 1, 100.0 + (i * 37) % kMixedPoints);
+            // Resistivities out of row order, so sorting moves rows; one is
+            // infinite.
+            const double rho = i == kInfiniteRow ? std::numeric_limits<double>::infinity() : 100.0 + (i * 37) % kMixedPoints;
+            b.value(dpid, task, measure, test::dtRho, 0, 1, rho);
         }
     }
 
@@ -351,6 +355,9 @@ TEST_F(ViewInTableToolTest, FilteringDisablesTheRowsShownWhateverTheirOrder)
     for (int r = 1; r < model.rowCount(); ++r)
         ASSERT_GE(model.CellText(r - 1, eDataColRHO).toDouble(), model.CellText(r, eDataColRHO).toDouble());
     EXPECT_NE(model.DataRow(0), 0);
+    // An infinite resistivity shows, and sorts, as -99999.
+    EXPECT_EQ(model.DataRow(119), TableProject::kInfiniteRow);
+    EXPECT_EQ(model.CellText(119, eDataColRHO), "-99999");
 
     SelectRows(view, 5, 7);
     QTest::keyClick(view->Grid(), Qt::Key_F, Qt::ControlModifier);
