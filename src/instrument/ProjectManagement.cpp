@@ -104,6 +104,23 @@ std::string ProgressLabel(int done, int total)
     return done == 0 ? "0 (" + FormatInt(total) + ")" : FormatInt(done) + "  (" + FormatInt(total) + ")";
 }
 
+std::string TransferText(const TDownloadProgress& progress)
+{
+    if (progress.BytesTotal == 0)
+        return {};
+    auto mb = [](std::uint64_t bytes) { return FormatFixed(double(bytes) / 1e6, 1) + " MB"; };
+    std::string text = mb(progress.BytesDone) + " of " + mb(progress.BytesTotal);
+    if (progress.SecondsLeft >= 0) {
+        const long long seconds = static_cast<long long>(progress.SecondsLeft + 0.5);
+        const long long hours = seconds / 3600;
+        const long long minutes = seconds / 60 % 60;
+        const std::string ss = (seconds % 60 < 10 ? "0" : "") + FormatInt(seconds % 60);
+        text += ", " + (hours > 0 ? FormatInt(hours) + ":" + (minutes < 10 ? "0" : "") : std::string()) +
+                FormatInt(minutes) + ":" + ss + " left";
+    }
+    return text;
+}
+
 // ---- The dialog's logic ----------------------------------------------------
 
 class TProjectManagement::TBusy {

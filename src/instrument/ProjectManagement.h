@@ -56,6 +56,10 @@ int CompareProjectRows(const TProjectRow& a, const TProjectRow& b, const TSortSt
 // "0 (n)" before the first step, then "k  (n)".
 std::string ProgressLabel(int done, int total);
 
+// What a download has moved and still needs: "12.3 MB of 500.0 MB, 1:05
+// left"; empty before any byte is planned.
+std::string TransferText(const TDownloadProgress& progress);
+
 // Which controls accept input.
 struct TControlStates {
     bool Close = true;

@@ -115,6 +115,19 @@ TEST(ProjectRows, ProgressLabels)
     EXPECT_EQ(ProgressLabel(3, 12), "3  (12)");
 }
 
+TEST(ProjectRows, TransferTexts)
+{
+    TDownloadProgress p;
+    EXPECT_EQ(TransferText(p), "");
+    p.BytesTotal = 500'000'000;
+    EXPECT_EQ(TransferText(p), "0.0 MB of 500.0 MB");
+    p.BytesDone = 12'340'000;
+    p.SecondsLeft = 64.6;
+    EXPECT_EQ(TransferText(p), "12.3 MB of 500.0 MB, 1:05 left");
+    p.SecondsLeft = 3725;
+    EXPECT_EQ(TransferText(p), "12.3 MB of 500.0 MB, 1:02:05 left");
+}
+
 TEST(InstrumentAddress, ValidationAndTrimming)
 {
     struct Case {

@@ -406,8 +406,9 @@ TEST_F(ManageLive, FaultsNeverLoseTheReplacedFolder)
         disarm();
         m->Close();
         // An instrument that could not be reached again is connected anew by the user.
-        if (!Instrument.IsConnected())
+        if (!Instrument.IsConnected()) {
             ASSERT_TRUE(Instrument.Connect(AddressOf(StandIn())));
+        }
 
         bool complete = result.ProjectsComplete == 1;
         for (const auto& [fw, files] : raw)

@@ -1,0 +1,229 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include "controllers/ProjectHandler.h"
+#include "controllers/StatusBarController.h"
+#include "instrument/InternalInstrument.h"
+#include "instrument/live/StandInAccess.h"
+#include "instrument/live/StandInProjects.h"
+#include "instrument/ui/DataTransferForm.h"
+#include "instrument/ui/InstrumentIPForm.h"
+#include "model/AppIni.h"
+#include "model/Errors.h"
+#include "support/RecordingDialogs.h"
+#include "support/RecordingNotifier.h"
+#include "support/RecordingStatusView.h"
+
+namespace qv {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace qv::test;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+// Screenshots for looking at the dialogs: written when QV_SCREENSHOTS names a folder.
+void Screenshot(QWidget& widget, const char* name)
+{
+    if (const char* folder = std::getenv("QV_SCREENSHOTS"))
+        widget.grab().save(QString::fromUtf8(folder) + "/" + name + ".png");
+}
+
+class InstrumentDialogs : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_ini = std::make_unique<TAppIni>(makeTempFolder("ini") / "VantrelApp.ini");
+        m_scopedIni = std::make_unique<ScopedAppIni>(*m_ini);
+    }
+    RecordingNotifier Notifier;
+    ScopedNotifier ScopedNotify{Notifier, Notifier};
+    RecordingDialogs FileDialogs;
+    ScopedDialogs ScopedFileDialogs{FileDialogs};
+    ScopedAppErrors Errors;
+    std::unique_ptr<TAppIni> m_ini;
+    std::unique_ptr<ScopedAppIni> m_scopedIni;
+};
+
+TEST_F(InstrumentDialogs, AddressIsCheckedAndReadBackTrimmed)
+{
+    m_ini->SetRecUsedIPNo("192.168.23.1");
+    {
+        TInstrumentIPForm form;
+        EXPECT_EQ(form.windowTitle(), "Connect instrument");
+        EXPECT_EQ(form.IPAddress(), "192.168.23.1");
+        auto* combo = form.findChild<QComboBox*>("cboIPAddress");
+        ASSERT_TRUE(combo && combo->isEditable());
+        EXPECT_EQ(combo->count(), 1);
+        form.show();
+        Screenshot(form, "instrument_address_dialog");
+    }
+    struct Case {
+        const char* Typed;
+        bool Enter;  // Enter in the field instead of a click on "Connect"
+        int Result;
+        const char* Read;
+    };
+    const Case cases[] = {
+        {" 10.0.0.5 ", false, QDialog::Accepted, "10.0.0.5"},
+        {"10.0.0.6", true, QDialog::Accepted, "10.0.0.6"},
+        {"", false, QDialog::Rejected, nullptr},
+        {"1.2.3", true, QDialog::Rejected, nullptr},
+        {"1.2.3.4.5", false, QDialog::Rejected, nullptr},
+        {"10.0.0.5:22", false, QDialog::Rejected, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Typed);
+        Notifier.Messages.clear();
+        TInstrumentIPForm form;
+        form.SetIPAddress(c.Typed);
+        form.show();
+        if (c.Enter)
+            QTest::keyClick(form.findChild<QComboBox*>("cboIPAddress")->lineEdit(), Qt::Key_Return);
+        else
+            QTest::mouseClick(form.findChild<QPushButton*>("btnConnect"), Qt::LeftButton);
+        EXPECT_EQ(form.result(), c.Result);
+        EXPECT_FALSE(form.isVisible());
+        if (c.Read) {
+            EXPECT_EQ(form.IPAddress(), c.Read);
+        }
+        EXPECT_EQ(Notifier.Texts(), c.Read ? std::vector<std::string>{} : std::vector<std::string>{"Invalid IP"});
+    }
+}
+
+// The project-management dialog on a stand-in instrument.
+class ManageDialog : public InstrumentDialogs {
+protected:
+    void SetUp() override
+    {
+        QV_REQUIRE_STAND_IN();
+        InstrumentDialogs::SetUp();
+        m_standIn = std::make_unique<StandInInstrument>();
+        m_access = std::make_unique<ScopedInstrumentAccess>(AccessTo(*m_standIn));
+        m_root = makeTempFolder("dialog");
+        Store = m_root / "store";
+        Start = m_root / "Surveys";
+        fs::create_directories(Store);
+        Handler.SetProjectsDir(Store);
+        for (const char* name : {"Field 2024", "Test lines"})
+            Handler.ProjectGroups().push_back(std::make_unique<TInternalProjectGroup>(name, Store));
+        ASSERT_TRUE(Handler.Save());
+        m_ini->SetImportDir((m_root / "Older").string());
+        m_ini->SetImportDir(Start.string());
+        m_ini->SetUseStartForAll(true);
+        m_ini->SetImportFullWaveform(true);
+        m_ini->SetAddToProjGrp(true);
+        m_ini->SetRecUsedProjGrp("Field 2024");
+        WriteStandInProject(*m_standIn, "p1", "Riverbank line 1", ManyRawFiles(2, 6, 40000));
+        WriteStandInProject(*m_standIn, "p2", "Riverbank line 2", ManyRawFiles(3, 9, 70000));
+        WriteStandInProject(*m_standIn, "p3", "Quarry test");
+        WriteStandInProject(*m_standIn, "p4", "Borehole B7", ManyRawFiles(1, 2, 1000));
+        ASSERT_TRUE(Instrument.Connect(AddressOf(*m_standIn)));
+    }
+
+    std::unique_ptr<TfrmDataTransferKQ> Open()
+    {
+        auto form = std::make_unique<TfrmDataTransferKQ>(Instrument, Handler, [this] { ++ViewsClosed; });
+        form->show();
+        for (int waited = 0; waited < 10000 && !Log(*form).contains("Project list read"); waited += 20)
+            QTest::qWait(20);
+        EXPECT_TRUE(Log(*form).contains("Project list read"));
+        return form;
+    }
+    static QString Log(QWidget& form) { return form.findChild<QPlainTextEdit*>("memLog")->toPlainText(); }
+    static QTreeWidget* List(QWidget& form) { return form.findChild<QTreeWidget*>("lstProjects"); }
+
+    RecordingStatusView StatusView;
+    TStatusBarControllerClass StatusBar{&StatusView};
+    ScopedStatusBarController ScopedStatus{StatusBar};
+    std::unique_ptr<StandInInstrument> m_standIn;
+    std::unique_ptr<ScopedInstrumentAccess> m_access;
+    fs::path m_root, Store, Start;
+    TInternalInstrument Instrument;
+    TProjectHandler Handler;
+    int ViewsClosed = 0;
+};
+
+TEST_F(ManageDialog, ListsOnceAndShowsTheProjects)
+{
+    auto form = Open();
+    EXPECT_EQ(form->windowTitle(), "Manage Projects");
+    EXPECT_EQ(form->findChild<QLabel*>("lblKQ")->text(), "1234");
+    QTreeWidget* list = List(*form);
+    ASSERT_EQ(list->topLevelItemCount(), 4);
+    QStringList headers;
+    for (int c = 0; c < list->columnCount(); ++c)
+        headers << list->headerItem()->text(c);
+    EXPECT_EQ(headers, QStringList({"Project Name", "Modified", "DB Size[kB]", "Full WF [Y/N]", "Full WF Size[kB]"}));
+    EXPECT_EQ(list->topLevelItem(0)->text(0), "Borehole B7");
+    EXPECT_EQ(list->topLevelItem(0)->data(0, Qt::UserRole).toInt(), int(eListNodeProject));
+    EXPECT_EQ(form->findChild<QCheckBox*>("chkIncludeRaw")->text(), "&Include Full Waveform Data ");
+    auto* starts = form->findChild<QComboBox*>("cboStartDests");
+    ASSERT_GE(starts->count(), 2);
+    EXPECT_EQ(starts->currentIndex(), 0);
+    EXPECT_EQ(starts->itemText(0).toStdString(), Start.string());
+    EXPECT_EQ(form->findChild<QComboBox*>("cboProjectGroup")->currentText(), "Field 2024");
+    EXPECT_FALSE(form->findChild<QPushButton*>("btnDownload")->isEnabled());
+    EXPECT_FALSE(form->findChild<QPushButton*>("btnNewProjGrp")->isEnabled());
+
+    // Neither a new activation nor showing again lists the instrument anew:
+    // the descriptors a command may be using stay alive.
+    const TKQProject* first = Instrument.KQProjects().Item(0);
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(form.get(), &activate);
+    form->hide();
+    form->show();
+    QTest::qWait(50);
+    EXPECT_EQ(Instrument.KQProjects().Item(0), first);
+
+    // Sorting by a header; checking a row enables the commands.
+    QTest::mouseClick(list->header()->viewport(), Qt::LeftButton, {},
+                      QPoint(list->header()->sectionViewportPosition(pcDBSize) + 5, 5));
+    list->topLevelItem(1)->setCheckState(0, Qt::Checked);
+    EXPECT_TRUE(form->findChild<QPushButton*>("btnDownload")->isEnabled());
+    EXPECT_TRUE(form->findChild<QPushButton*>("btnDeleteProjects")->isEnabled());
+    form->findChild<QPushButton*>("btnClose")->click();
+    EXPECT_EQ(Instrument.KQProjects().Count(), 0);
+}
+
+TEST_F(ManageDialog, DownloadsCheckedProjectsIntoTheGroup)
+{
+    auto form = Open();
+    QTreeWidget* list = List(*form);
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        if (list->topLevelItem(i)->text(0).startsWith("Riverbank"))
+            list->topLevelItem(i)->setCheckState(0, Qt::Checked);
+    form->findChild<QPushButton*>("btnDownload")->click();
+
+    EXPECT_TRUE(form->LastDownload().ProjectAdded);
+    EXPECT_EQ(form->LastDownload().ProjectsComplete, 2);
+    EXPECT_EQ(ViewsClosed, 1);
+    EXPECT_THAT(Log(*form).toStdString(), HasSubstr("   Downloading project \"Riverbank line 2\" -  Ready"));
+    EXPECT_EQ(form->findChild<QLabel*>("lblFullWFToDo")->text(), "15  (15)");
+    EXPECT_EQ(form->findChild<QLabel*>("lblProjectsToDo")->text(), "2  (2)");
+    EXPECT_THAT(form->findChild<QLabel*>("lblBytes")->text().toStdString(), HasSubstr(" MB of "));
+    // Sizes read while preparing show in their rows.
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        if (list->topLevelItem(i)->text(0) == "Riverbank line 2") {
+            EXPECT_EQ(list->topLevelItem(i)->text(pcFullWFSize), "615");
+        }
+    EXPECT_EQ(Handler.ProjectGroups().front()->Projects().size(), 2u);
+    Screenshot(*form, "manage_projects_dialog");
+    form->findChild<QPushButton*>("btnClose")->click();
+}
+
+}  // namespace
+}  // namespace qv
