@@ -108,7 +108,7 @@ void TElectrodeContactTestTowerChart::setData(std::vector<TContactPoint> points,
     const double spanU = std::max(uHi - uLo, gapU > 0 ? gapU : 1.0);
     const double spanV = std::max(vHi - vLo, gapV > 0 ? gapV : 1.0);
     // Towers take most of the gap to their neighbour, never less than a hair.
-    const double wU = (gapU > 0 ? gapU : spanU) * 0.35, wV = (gapV > 0 ? gapV : spanV) * 0.35;
+    const double wU = (gapU > 0 ? gapU : spanU) * 0.25, wV = (gapV > 0 ? gapV : spanV) * 0.25;
     m_uMin = uLo - wU * 1.5;
     m_uMax = uLo + spanU + wU * 1.5;
     m_vMin = vLo - wV * 1.5;

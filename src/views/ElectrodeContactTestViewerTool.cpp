@@ -274,6 +274,7 @@ void TElectrodeContactTestViewerTool::ShowBars()
         s->attachAxis(m_leftAxis);
     }
     Chart1->axisX()->setRange(left, right);
+    Chart1->axisX()->applyNiceNumbers();
     Chart1->axisX()->setTitleText(QStr(ContactAxisTitle(axes.empty() ? 0 : axes[0])));
     // Only the marks need explaining.
     if (marked->count() > 0) {
