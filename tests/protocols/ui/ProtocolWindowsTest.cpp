@@ -115,6 +115,42 @@ TEST_F(ProtocolWindows, ManagerOnThePCShowsItsTreeWithBoxesAndMenus)
     EXPECT_EQ(m_errors.Errors().Count(), 4);
 }
 
+// A question in the middle of a deletion lets events run: a click on Close
+// (or the window's close box) then is refused, and the controls stay off.
+TEST_F(ProtocolWindows, ManagerDoesNotCloseWhileAnOperationRuns)
+{
+    const fs::path folder = test::ManagerFolder();
+    TfrmProtocolHandling form;
+    form.Logic().SetPcFolder(folder.string());
+    form.show();
+    QTest::qWait(50);
+    struct Closing : test::RecordingNotifier {
+        TfrmProtocolHandling* form = nullptr;
+        bool visible = false;
+        bool closeEnabled = true;
+        TAnswer Ask(std::string_view text, bool withCancel, std::string_view caption) override
+        {
+            form->close();
+            form->reject();
+            visible = form->isVisible();
+            closeEnabled = form->findChild<QPushButton*>(QStringLiteral("btnClose"))->isEnabled();
+            return test::RecordingNotifier::Ask(text, withCancel, caption);
+        }
+    } closing;
+    closing.form = &form;
+    closing.DefaultAnswer = TAnswer::aYes;
+    ScopedNotifier notify(closing);
+    QTreeWidget* tree = Child<QTreeWidget>(form, "tvComputerFiles");
+    tree->setCurrentItem(ItemAt(tree, {1}));
+    Child<QAction>(form, "miComputerDeleteFile")->trigger();
+    EXPECT_TRUE(closing.visible);
+    EXPECT_FALSE(closing.closeEnabled);
+    EXPECT_FALSE(fs::exists(folder / "b.xml"));
+    EXPECT_TRUE(Child<QPushButton>(form, "btnClose")->isEnabled());
+    form.close();
+    EXPECT_FALSE(form.isVisible());
+}
+
 TEST_F(ProtocolWindows, ManagerWithAnInstrumentCopiesTickedFiles)
 {
     QV_REQUIRE_STAND_IN();
