@@ -7,13 +7,36 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QValueAxis>
+#include <QGraphicsLayout>
 #include <chrono>
+#include <cmath>
 
 #include "model/UserDialogs.h"
 #include "model/UserNotifier.h"
 #include "model/ui/QtUserInteraction.h"
 
 namespace qv {
+namespace {
+
+// Ticks at round values (1, 2 or 5 times a power of ten), about six of them,
+// so the labels read like numbers a person would write.
+void SetRoundTicks(QValueAxis* axis, double min, double max)
+{
+    const double span = max - min;
+    if (!(span > 0) || !std::isfinite(span))
+        return;
+    const double raw = span / 6;
+    const double power = std::pow(10.0, std::floor(std::log10(raw)));
+    double step = power;
+    for (double f : {1.0, 2.0, 5.0, 10.0})
+        if (f * power >= raw) {
+            step = f * power;
+            break;
+        }
+    axis->setTickInterval(step);
+}
+
+}  // namespace
 
 TChartPanel::TChartPanel(QWidget* parent)
     : QChartView(new QChart, parent)
@@ -34,6 +57,20 @@ TChartPanel::TChartPanel(QWidget* parent)
     chart()->addAxis(m_axisY, Qt::AlignLeft);
     chart()->addAxis(m_axisY2, Qt::AlignRight);
     m_axisY2->setVisible(false);
+    m_axisY2->setGridLineVisible(false);
+    for (QValueAxis* axis : {m_axisX, m_axisY, m_axisY2}) {
+        axis->setTickType(QValueAxis::TicksDynamic);
+        axis->setTickAnchor(0);
+        // On each end's own signal, which comes before the chart lays out the new range:
+        // a tick step left from a much narrower range would make it draw thousands of ticks.
+        const auto ticks = [this, axis] {
+            SetRoundTicks(axis, axis->min(), axis->max());
+            // The room for the labels follows their new width.
+            chart()->layout()->invalidate();
+        };
+        connect(axis, &QValueAxis::minChanged, this, ticks);
+        connect(axis, &QValueAxis::maxChanged, this, ticks);
+    }
     connect(m_axisX, &QValueAxis::rangeChanged, this, [this] { refreshEnvelopes(); });
     connect(chart(), &QChart::plotAreaChanged, this, [this] {
         if (plotColumns() != m_lastColumns)
@@ -104,6 +141,9 @@ void TChartPanel::setSeriesVisible(QAbstractSeries* series, bool visible)
     series->setVisible(visible);
     for (QLegendMarker* marker : chart()->legend()->markers(series))
         marker->setVisible(visible);
+    // The legend does not lay itself out again when a marker changes its visibility.
+    chart()->legend()->layout()->invalidate();
+    chart()->legend()->layout()->activate();
     updateRightAxisVisibility();
 }
 

@@ -102,21 +102,35 @@ TWaveformPlot BuildWaveformPlot(const KQBin& reader, const TADCalibration& calib
         }
     }
     else {
+        // One pass over the rows for all chosen channels: the counts of a block
+        // are summed exactly and their mean converted.
+        std::vector<int> shown;
+        std::vector<TColumnConversion> mv;
         for (int c = 0; c < kWaveformReceiverChannels; ++c) {
             if (!reader.IsChannelThere(c) || !channels[std::size_t(c)])
                 continue;
             plot.ReceiverShown[std::size_t(c)] = true;
-            const TColumnConversion mv(calibration, c, 1000.0);
+            shown.push_back(c);
+            mv.emplace_back(calibration, c, 1000.0);
             TSeriesSamples& s = plot.Receivers[std::size_t(c)];
             s.X0 = double(n) * plot.Dt;
             s.DX = double(n) * plot.Dt;
             s.Y.resize(rows / n);
-            for (std::size_t b = 0; b < rows / n; ++b) {
-                double sum = 0;
-                for (std::size_t i = b * n; i < b * n + n; ++i)
-                    sum += mv(data[i * stride + std::size_t(c)]);
-                const double v = sum / double(n);
-                s.Y[b] = v;
+        }
+        std::array<double*, kWaveformReceiverChannels> out{};
+        for (std::size_t k = 0; k < shown.size(); ++k)
+            out[k] = plot.Receivers[std::size_t(shown[k])].Y.data();
+        std::array<std::int64_t, kWaveformReceiverChannels> sums{};
+        for (std::size_t b = 0; b < rows / n; ++b) {
+            sums.fill(0);
+            for (std::size_t i = b * n; i < b * n + n; ++i) {
+                const std::int32_t* row = data + i * stride;
+                for (std::size_t k = 0; k < shown.size(); ++k)
+                    sums[k] += row[shown[k]];
+            }
+            for (std::size_t k = 0; k < shown.size(); ++k) {
+                const double v = (double(sums[k]) / double(n) - mv[k].Offset) * mv[k].Gain;
+                out[k][b] = v;
                 Track(v, plot.PotMin, plot.PotMax);
             }
         }
