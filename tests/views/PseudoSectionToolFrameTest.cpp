@@ -11,6 +11,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <set>
@@ -21,6 +22,7 @@
 #include "model/UserNotifier.h"
 #include "support/RecordingDialogs.h"
 #include "support/RecordingNotifier.h"
+#include "model/ui/UiHelpers.h"
 #include "views/DockableWindow.h"
 #include "views/DockableWindowControl.h"
 #include "views/PseudoSectionSettingsForm.h"
@@ -32,19 +34,21 @@ namespace {
 
 using K = TSectionKind;
 
-std::set<QRgb> Colours(const QImage& image)
+// How many of the 14 band colours the picture shows inside the section's
+// frame (the legend always shows all of them).
+int BandColoursInFrame(TPseudoSectionToolBaseFrame& view)
 {
-    std::set<QRgb> out;
-    for (int y = 0; y < image.height(); y += 2)
-        for (int x = 0; x < image.width(); x += 2)
-            out.insert(image.pixel(x, y) | 0xFF000000u);
-    return out;
-}
-
-// How many of the 14 band colours the picture shows.
-int BandColoursShown(const QImage& image)
-{
-    const std::set<QRgb> shown = Colours(image);
+    TPseudoSectionLogic& logic = view.Logic();
+    const TCadSurfaceDiagram2D& d = logic.CurrentDiagram();
+    const double ve = d.Diagram().VerticalExaggeration();
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    logic.Device().W2S({d.Axes().MinX(), d.Axes().MaxY() * ve}, x0, y0);
+    logic.Device().W2S({d.Axes().MaxX(), d.Axes().MinY() * ve}, x1, y1);
+    const QImage& image = view.Picture();
+    std::set<QRgb> shown;
+    for (int y = std::max(y0, 0); y <= std::min(y1, image.height() - 1); ++y)
+        for (int x = std::max(x0, 0); x <= std::min(x1, image.width() - 1); ++x)
+            shown.insert(image.pixel(x, y) | 0xFF000000u);
     int n = 0;
     for (std::uint32_t c : kSectionBandColors)
         n += shown.count(c) ? 1 : 0;
@@ -111,7 +115,7 @@ TEST_F(PseudoSectionToolFrameTest, DocksAsATabAndDrawsTheResistivitySection)
     // The picture fills the picture area and shows the colour bands.
     QWidget* image = Child<QWidget>(view, "Image32");
     EXPECT_EQ(view->Picture().size(), image->size());
-    EXPECT_GE(BandColoursShown(view->Picture()), 8);
+    EXPECT_GE(BandColoursInFrame(*view), 8);
     EXPECT_EQ(Child<QLineEdit>(view, "txtTitle")->text(), "Line 7 north");
     EXPECT_EQ(Child<QTabWidget>(view, "PropertyPages")->tabText(Child<QTabWidget>(view, "PropertyPages")->currentIndex()),
               "Values");
@@ -132,7 +136,7 @@ TEST_F(PseudoSectionToolFrameTest, DocksAsATabAndDrawsTheResistivitySection)
     Settle();
     EXPECT_EQ(view->Picture().size(), image->size());
     EXPECT_EQ(view->Logic().ExecuteCount(), executed);
-    EXPECT_GE(BandColoursShown(view->Picture()), 8);
+    EXPECT_GE(BandColoursInFrame(*view), 8);
 }
 
 TEST_F(PseudoSectionToolFrameTest, PlotValueControlsSwitchQuantityAndWindow)
@@ -155,7 +159,7 @@ TEST_F(PseudoSectionToolFrameTest, PlotValueControlsSwitchQuantityAndWindow)
     window->setValue(7);
     EXPECT_EQ(view->Logic().CurrentDiagram().PointList().Points(0)->Value,
               project.Task(project.IPLine).Dataset().IP[0].IP(7));
-    EXPECT_GE(BandColoursShown(view->Picture()), 6);
+    EXPECT_GE(BandColoursInFrame(*view), 6);
 
     Child<QRadioButton>(view, "rdoPlotResistivity")->click();
     EXPECT_EQ(view->Logic().CurrentKind(), K::Resistivity);
@@ -228,7 +232,8 @@ TEST_F(PseudoSectionToolFrameTest, ExportsACroppedPNGAndCopiesToTheClipboard)
     ASSERT_TRUE(saved.load(QString::fromStdString(file), "PNG"));
     EXPECT_LT(saved.width(), view->Picture().width());
     EXPECT_LT(saved.height(), view->Picture().height());
-    EXPECT_GE(BandColoursShown(saved), 8);
+    // The whole picture, cropped to its content.
+    EXPECT_EQ(saved.convertToFormat(QImage::Format_ARGB32), CropImageToContent(view->Picture()).convertToFormat(QImage::Format_ARGB32));
     // Cancelled: nothing written, nothing said.
     view->ExportAsPNG();
     EXPECT_TRUE(notifier.Messages.empty());
@@ -271,6 +276,50 @@ TEST_F(PseudoSectionToolFrameTest, SettingsDialogEditsACopyUntilApply)
     EXPECT_EQ(diagram.Diagram().VerticalExaggeration(), 2);
 }
 
+TEST_F(PseudoSectionToolFrameTest, BoreholeAndTomographyTasksShowAnEmptyFrame)
+{
+    // A single hole puts every focus point at one distance: no area to
+    // contour, an empty frame.
+    TPseudoSectionToolBaseFrame* hole = Open(project.Borehole);
+    EXPECT_FALSE(hole->Logic().CurrentDiagram().Triangle().HasTriangles());
+    EXPECT_EQ(BandColoursInFrame(*hole), 0);
+
+    // The built cross-hole survey focuses every reading midway between its
+    // two holes: again one distance, an empty frame.
+    TPseudoSectionToolBaseFrame* crossHole = Open(project.Tomography);
+    EXPECT_FALSE(crossHole->Logic().CurrentDiagram().Triangle().HasTriangles());
+    EXPECT_EQ(BandColoursInFrame(*crossHole), 0);
+    if (const char* folder = std::getenv("QV_SECTION_PNG_DIR")) {
+        hole->grab().save(QString::fromLocal8Bit(folder) + "/pseudosection-borehole.png");
+        crossHole->grab().save(QString::fromLocal8Bit(folder) + "/pseudosection-tomography.png");
+    }
+    EXPECT_TRUE(notifier.Messages.empty());
+    EXPECT_EQ(errors.Count(), 0);
+}
+
+TEST_F(PseudoSectionToolFrameTest, ChartSettingsRedrawOnlyWhenApplied)
+{
+    TPseudoSectionToolBaseFrame* view = Open(project.IPLine);
+    const int executed = view->Logic().ExecuteCount();
+    auto answer = [](const char* button) {
+        QTimer::singleShot(0, [button] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            if (std::string(button) == "btnApply")
+                dialog->findChild<QLineEdit*>("txtTitle")->setText("From the dialog");
+            dialog->findChild<QPushButton*>(button)->click();
+        });
+    };
+    answer("btnCancel");
+    view->ShowChartSettings();
+    EXPECT_EQ(view->Logic().ExecuteCount(), executed);
+    answer("btnApply");
+    view->ShowChartSettings();
+    EXPECT_EQ(view->Logic().ExecuteCount(), executed + 1);
+    EXPECT_EQ(view->Logic().CurrentDiagram().Diagram().Title(), "From the dialog");
+    EXPECT_EQ(Child<QLineEdit>(view, "txtTitle")->text(), "From the dialog");
+}
+
 // The sample project's multiple-gradient line with IP: the conductive,
 // chargeable block must show where the earth model puts it, in the lowest
 // resistivity bands and the highest chargeability bands, and the resistive
@@ -309,7 +358,7 @@ TEST(PseudoSectionPictures, TheAnomalyShowsWhereTheModelPutsIt)
     const double length = 63 * 2.5;  // 64 electrodes
     const double blockX = 0.55 * length, blockDepth = 0.1 * length + 2;
     const char* folderToSave = std::getenv("QV_SECTION_PNG_DIR");
-    EXPECT_GE(BandColoursShown(view->Picture()), 10);
+    EXPECT_GE(BandColoursInFrame(*view), 10);
     EXPECT_LE(BandAt(*view, blockX, -blockDepth), 3);
     EXPECT_GE(BandAt(*view, 0.15 * length, -7), 8);
     if (folderToSave)
@@ -318,7 +367,7 @@ TEST(PseudoSectionPictures, TheAnomalyShowsWhereTheModelPutsIt)
     view->findChild<QRadioButton*>("rdoPlotIP")->click();
     view->findChild<QCheckBox*>("cbSumIP")->setChecked(true);
     EXPECT_EQ(view->Logic().CurrentKind(), K::Chargeability);
-    EXPECT_GE(BandColoursShown(view->Picture()), 8);
+    EXPECT_GE(BandColoursInFrame(*view), 8);
     EXPECT_GE(BandAt(*view, blockX, -blockDepth), 9);
     EXPECT_LE(BandAt(*view, 0.15 * length, -7), 6);
     if (folderToSave)
