@@ -3,7 +3,6 @@
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QToolTip>
 #include <algorithm>
 #include <array>
@@ -171,7 +170,7 @@ TElectrodeContactTestTowerChart::Projection TElectrodeContactTestTowerChart::Mak
 {
     constexpr double deg = std::numbers::pi / 180;
     Projection pr{std::cos((m_rotation - 360) * deg), std::sin((m_rotation - 360) * deg),
-                  std::cos((360 - m_elevation) * deg), std::sin((360 - m_elevation) * deg), m_perspective / 100};
+                  std::cos((m_elevation - 360) * deg), std::sin((m_elevation - 360) * deg), m_perspective / 100};
     QRectF box;
     for (double x : {-1.0, 1.0})
         for (double y : {0.0, 1.0})
@@ -260,19 +259,15 @@ void TElectrodeContactTestTowerChart::Paint(QPainter& p, const QSize& size) cons
         p.restore();
     }
     // Position ticks along the front edges of the floor.
-    auto axisLabels = [&](double lo, double hi, auto place, const QString& title) {
+    auto axisLabels = [&](double lo, double hi, auto place, auto placeTitle, const QString& title) {
         const std::vector<double> ticks = NiceTicks(lo, hi);
-        QPointF last;
         for (double t : ticks) {
             const QPointF at = place(t);
-            p.drawText(QRectF(at.x() - 40, at.y() + 4, 80, 16), Qt::AlignHCenter | Qt::AlignTop, QStr(FormatGeneral(t, 6)));
-            last = at;
+            p.drawText(QRectF(at.x() - 40, at.y() + 2, 80, 16), Qt::AlignHCenter | Qt::AlignTop, QStr(FormatGeneral(t, 6)));
         }
-        const QPointF mid = place((lo + hi) / 2);
-        p.drawText(QRectF(mid.x() - 150, mid.y() + 20, 300, 18), Qt::AlignCenter, title);
+        const QPointF mid = placeTitle((lo + hi) / 2);
+        p.drawText(QRectF(mid.x() - 150, mid.y() + 4, 300, 18), Qt::AlignCenter, title);
     };
-    axisLabels(m_uMin, m_uMax, [&](double u) { return pr.Map({U(u), 0, -backZ}); }, m_uTitle);
-    axisLabels(m_vMin, m_vMax, [&](double v) { return pr.Map({-backX, 0, V(v)}); }, m_vTitle);
 
     // Towers far to near, each with its faces far to near.
     struct Tower {
@@ -319,6 +314,15 @@ void TElectrodeContactTestTowerChart::Paint(QPainter& p, const QSize& size) cons
             p.drawPolygon(q);
         }
     }
+    // Position labels last, just outside the front edges of the floor, so
+    // that no tower hides them.
+    p.setPen(Qt::black);
+    axisLabels(
+        m_uMin, m_uMax, [&](double u) { return pr.Map({U(u), 0, -backZ * 1.08}); },
+        [&](double u) { return pr.Map({U(u), 0, -backZ * 1.3}); }, m_uTitle);
+    axisLabels(
+        m_vMin, m_vMax, [&](double v) { return pr.Map({-backX * 1.08, 0, V(v)}); },
+        [&](double v) { return pr.Map({-backX * 1.3, 0, V(v)}); }, m_vTitle);
 }
 
 QString TElectrodeContactTestTowerChart::towerTextAt(const QPoint& pos) const
@@ -338,8 +342,6 @@ QString TElectrodeContactTestTowerChart::towerTextAt(const QPoint& pos) const
             for (double dz : {-b, b})
                 for (double y : {0.0, h})
                     hull << pr.Map({x + dx, y, z + dz});
-        QPainterPath path;
-        path.addPolygon(hull);
         const QRectF bounds = hull.boundingRect();
         if (!bounds.contains(pos))
             continue;

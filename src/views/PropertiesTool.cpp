@@ -8,8 +8,10 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
 #include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTreeWidget>
 #include <QUrl>
 
@@ -318,6 +320,32 @@ void TPropertiesTool::FillTask()
     logMemo->setPlainText(QStr(text));
     if (cboSessions->isEnabled())
         cboSessions->setFocus();
+    FitAreas();
+}
+
+void TPropertiesTool::showEvent(QShowEvent* event)
+{
+    TWindowToolBaseFrame::showEvent(event);
+    // Labels measure their text properly only once they are polished.
+    FitAreas();
+}
+
+void TPropertiesTool::FitAreas()
+{
+    // The left areas are as wide as their longest row, within reason, so
+    // that no value is cut off behind a scroll bar.
+    int width = 430;
+    for (QScrollArea* area : {scrbSummary, scrbMeasureSettings}) {
+        // Labels of a view not shown yet do not tell their layouts that
+        // their text changed.
+        for (QLayout* layout : area->widget()->findChildren<QLayout*>())
+            layout->invalidate();
+        area->widget()->layout()->invalidate();
+        width = std::max(width, area->widget()->sizeHint().width() + area->verticalScrollBar()->sizeHint().width() + 4);
+    }
+    width = std::min(width, 720);
+    scrbSummary->setMinimumWidth(width);
+    scrbMeasureSettings->setMinimumWidth(width);
 }
 
 void TPropertiesTool::ClearExtraLabels()
@@ -379,6 +407,7 @@ void TPropertiesTool::ShowSessionSettings()
         ++row;
     }
     m_extraGrid->setColumnStretch(9, 1);
+    FitAreas();
 }
 
 void TPropertiesTool::BuildStationColumns()
@@ -422,6 +451,13 @@ void TPropertiesTool::FillStations()
         items.push_back(item);
     }
     lstStations->addTopLevelItems(items);
+    // Positions in the general format can be long: never narrower than their text.
+    const auto columns = StationColumns(metres);
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        lstStations->resizeColumnToContents(static_cast<int>(c));
+        lstStations->setColumnWidth(static_cast<int>(c),
+                                    std::max(lstStations->columnWidth(static_cast<int>(c)), columns[c].Width));
+    }
 }
 
 void TPropertiesTool::lstStationsClick(int row)

@@ -56,9 +56,13 @@ public:
     QLabel* lblIntTimeIPWindows = nullptr;
     QPlainTextEdit* logMemo = nullptr;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void FillTask();
     void ClearExtraLabels();
+    void FitAreas();
 
     TInternalTask* FcTask = nullptr;
     QPointer<TDockableWindowControl> FcDockableWindowController;
