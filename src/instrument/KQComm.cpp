@@ -269,9 +269,26 @@ std::optional<TKQComm::TListing> TKQComm::ListFolder(const std::string& folder, 
 {
     bool opened = false;
     auto entries = m_sftp.ReadDir(folder, &opened);
+    return ListingOf(folder, std::move(entries), opened, LastErrorText(), proc);
+}
+
+std::vector<std::optional<TKQComm::TListing>> TKQComm::ListFolders(const std::vector<std::string>& folders,
+                                                                   std::string_view proc)
+{
+    std::vector<std::optional<TListing>> listings;
+    auto results = m_sftp.ReadDirs(folders);
+    for (std::size_t i = 0; i < folders.size(); ++i)
+        listings.push_back(ListingOf(folders[i], std::move(results[i].Entries), results[i].Opened, results[i].Error, proc));
+    return listings;
+}
+
+std::optional<TKQComm::TListing> TKQComm::ListingOf(const std::string& folder,
+                                                   std::optional<std::vector<TRemoteEntry>> entries, bool opened,
+                                                   const std::string& errorText, std::string_view proc)
+{
     if (!entries) {
         Report(eActionFileFolder, (opened ? "Failed to read folder: " : "Failed to open folder: ") + folder);
-        Log("Text: " + LastErrorText(), proc);
+        Log("Text: " + errorText, proc);
         return std::nullopt;
     }
     if (entries->empty())
@@ -410,9 +427,13 @@ bool TKQComm::ReadFullWF(TKQProject& project)
 
     std::string current;
     try {
-        for (const std::string& folder : project.FWDirs) {
+        // All folders at once: over a slow link one folder after another
+        // would cost a few round trips each.
+        auto listings = ListFolders(project.FWDirs, "ReadDir");
+        for (std::size_t f = 0; f < project.FWDirs.size(); ++f) {
+            const std::string& folder = project.FWDirs[f];
             current = folder;
-            auto listing = ListFolder(folder, "ReadDir");
+            auto& listing = listings[f];
             if (!listing)
                 continue;
             if (listing->Listed == 0)

@@ -202,6 +202,10 @@ private:
     // Lists a folder: every entry but "." and ".." and unusable names
     // (reported); nothing (reported) when it cannot be listed.
     std::optional<TListing> ListFolder(const std::string& folder, std::string_view proc);
+    // The same for several folders, listed together.
+    std::vector<std::optional<TListing>> ListFolders(const std::vector<std::string>& folders, std::string_view proc);
+    std::optional<TListing> ListingOf(const std::string& folder, std::optional<std::vector<TRemoteEntry>> entries,
+                                      bool opened, const std::string& errorText, std::string_view proc);
     bool UpdateDirList(const std::string& folder);
     bool UploadFile(const std::filesystem::path& localPath, const std::string& folder, bool allowOverwrite,
                     std::string_view extension);

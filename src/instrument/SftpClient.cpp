@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
 #include <cstring>
 
 namespace qv {
@@ -446,6 +447,134 @@ std::optional<std::vector<TRemoteEntry>> TSftpClient::ReadDir(const std::string&
         return std::nullopt;
     }
     return entries;
+}
+
+std::vector<TSftpClient::TDirListing> TSftpClient::ReadDirs(const std::vector<std::string>& paths)
+{
+    enum class TStep { stOpen, stRead, stClose };
+    struct TFolder {
+        TStep Step = TStep::stOpen;
+        std::string Handle;
+        bool Listed = true;
+        bool Done = false;
+    };
+    std::vector<TDirListing> results(paths.size());
+    std::vector<TFolder> folders(paths.size());
+    std::map<std::uint32_t, std::size_t> waiting;  // request id -> folder
+    // Every result not yet complete fails with the connection's error.
+    auto lost = [&](const std::string& text) {
+        Lost(text);
+        for (std::size_t i = 0; i < folders.size(); ++i)
+            if (!folders[i].Done) {
+                results[i].Entries.reset();
+                results[i].Error = m_error;
+            }
+        return results;
+    };
+    auto send = [&](std::size_t i, std::uint8_t type, std::string_view payload) {
+        const std::uint32_t id = Send(type, payload);
+        if (id != 0)
+            waiting[id] = i;
+        return id != 0;
+    };
+    auto finish = [&](std::size_t i, bool ok) {
+        folders[i].Done = true;
+        if (!ok || !folders[i].Listed) {
+            results[i].Entries.reset();
+            results[i].Error = m_error;
+        }
+    };
+    // Enough folders at a time to fill the link, few enough to keep the server's handles.
+    constexpr std::size_t kFoldersInFlight = 16;
+    std::size_t next = 0;
+    auto start = [&]() {
+        while (next < paths.size() && waiting.size() < kFoldersInFlight) {
+            results[next].Entries.emplace();
+            if (!send(next, FXP_OPENDIR, TOut().Str(paths[next]).Bytes()))
+                return false;
+            ++next;
+        }
+        return true;
+    };
+    if (!start())
+        return lost("Cannot list folders: " + m_error);
+    while (!waiting.empty()) {
+        auto reply = Receive();
+        if (!reply)
+            return lost("Cannot list folders: " + m_error);
+        const auto it = waiting.find(reply->Id);
+        if (it == waiting.end())
+            return lost("Cannot list folders: the instrument answered out of turn");
+        const std::size_t i = it->second;
+        waiting.erase(it);
+        TFolder& folder = folders[i];
+        const std::string& path = paths[i];
+        bool sent = true;
+        switch (folder.Step) {
+        case TStep::stOpen:
+            if (reply->Type == FXP_HANDLE) {
+                TIn in(reply->Body);
+                folder.Handle = std::string(in.Str());
+                if (!in.Ok())
+                    return lost("Cannot open folder " + path + ": malformed reply");
+                results[i].Opened = true;
+                folder.Step = TStep::stRead;
+                sent = send(i, FXP_READDIR, TOut().Str(folder.Handle).Bytes());
+            } else if (reply->Type == FXP_STATUS) {
+                StatusOk(reply, "Cannot open folder " + path);
+                finish(i, false);
+            } else {
+                return lost("Cannot open folder " + path + ": unexpected reply from the instrument");
+            }
+            break;
+        case TStep::stRead:
+            if (reply->Type == FXP_NAME) {
+                TIn in(reply->Body);
+                const std::uint32_t count = in.U32();
+                if (count == 0)
+                    return lost("Cannot read folder " + path + ": malformed listing");
+                for (std::uint32_t n = count; n > 0 && in.Ok(); --n) {
+                    std::string name(in.Str());
+                    in.Str();
+                    TRemoteEntry entry = ReadAttributes(in);
+                    entry.Name = std::move(name);
+                    results[i].Entries->push_back(std::move(entry));
+                }
+                if (!in.Ok())
+                    return lost("Cannot read folder " + path + ": malformed listing");
+                if (results[i].Entries->size() > kMaxFolderEntries) {
+                    folder.Listed = Fail("Cannot read folder " + path + ": more than " +
+                                         std::to_string(kMaxFolderEntries) + " entries");
+                    results[i].Error = m_error;
+                    folder.Step = TStep::stClose;
+                    sent = send(i, FXP_CLOSE, TOut().Str(folder.Handle).Bytes());
+                } else {
+                    sent = send(i, FXP_READDIR, TOut().Str(folder.Handle).Bytes());
+                }
+            } else if (reply->Type == FXP_STATUS) {
+                if (TIn(reply->Body).U32() != FX_EOF) {
+                    folder.Listed = StatusOk(reply, "Cannot read folder " + path);
+                    results[i].Error = m_error;
+                }
+                folder.Step = TStep::stClose;
+                sent = send(i, FXP_CLOSE, TOut().Str(folder.Handle).Bytes());
+            } else {
+                return lost("Cannot read folder " + path + ": unexpected reply from the instrument");
+            }
+            break;
+        case TStep::stClose: {
+            const std::string error = results[i].Error;
+            const bool closed = StatusOk(reply, "Cannot close folder " + path);
+            finish(i, closed);
+            if (closed && !error.empty())
+                results[i].Error = error;
+            break;
+        }
+        }
+        if (!sent || !start())
+            return lost("Cannot list folders: " + m_error);
+    }
+    return results;
 }
 
 bool TSftpClient::TestOpenDir(const std::string& path)

@@ -105,6 +105,16 @@ public:
     // when the server sends them); the folder handle is always closed.
     // `opened` tells whether a failure came after the folder was opened.
     std::optional<std::vector<TRemoteEntry>> ReadDir(const std::string& path, bool* opened = nullptr);
+    // What `ReadDirs` found in one folder.
+    struct TDirListing {
+        std::optional<std::vector<TRemoteEntry>> Entries;  // nothing on failure
+        bool Opened = false;  // a failure came after the folder was opened
+        std::string Error;
+    };
+    // Lists several folders at once: their requests are in flight together,
+    // so a slow link costs a few round trips instead of a few per folder.
+    // One result per folder, in the order given.
+    std::vector<TDirListing> ReadDirs(const std::vector<std::string>& paths);
     // Whether the folder can be opened (the handle is closed again).
     bool TestOpenDir(const std::string& path);
     // What the path is (links followed).

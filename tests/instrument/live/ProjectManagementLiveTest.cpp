@@ -450,3 +450,47 @@ TEST_F(ManageLive, FaultsNeverLoseTheReplacedFolder)
         std::cout << "| " << key << " | " << table[key].Runs << " | " << table[key].Complete << " | "
                   << table[key].Lost << " |\n";
 }
+
+// The full-waveform folders are listed together; what each holds must come
+// out as if listed one by one, also beside folders that cannot be read.
+TEST_F(ManageLive, FullWaveformFoldersListedTogether)
+{
+    RawFolders raw;
+    for (int f = 0; f < 40; ++f)
+        for (int i = 0; i < f % 5; ++i)
+            raw["FW" + std::to_string(f)]["f" + std::to_string(f) + "_" + std::to_string(i) + ".raw"] =
+                PatternBytes(std::size_t(100 + f * 10 + i), unsigned(f * 7 + i));
+    WriteStandInProject(StandIn(), "many", "Many", raw);
+    for (int f = 0; f < 40; f += 5)
+        StandIn().MakeDir(Remote("many") + "RawData/FW" + std::to_string(f));
+    StandIn().WriteFile(Remote("many") + "RawData/locked/x.raw", "x");
+    StandIn().SetMode(Remote("many") + "RawData/locked", 0);
+    ASSERT_TRUE(Instrument.ReadProjects(false));
+    ASSERT_EQ(Instrument.KQProjects().Count(), 1);
+    TKQProject& project = *Instrument.KQProjects().Item(0);
+    EXPECT_EQ(project.FWDirs.size(), 41u);
+
+    ASSERT_TRUE(Instrument.Connector().ReadFullWF(project));
+    std::map<std::string, std::int64_t> found;
+    for (const auto& file : project.DataFiles.KQFileList()) {
+        found[file->Filename] = file->Size;
+        EXPECT_EQ(file->PathInKQ, Remote("many") + "RawData/" + file->Filename.substr(1, file->Filename.find('_') - 1)
+                                                                    .insert(0, "FW") + "/" + file->Filename);
+    }
+    std::map<std::string, std::int64_t> expected;
+    std::int64_t total = 0;
+    for (const auto& [fw, files] : raw)
+        for (const auto& [name, bytes] : files) {
+            expected[name] = std::int64_t(bytes.size());
+            total += std::int64_t(bytes.size());
+        }
+    EXPECT_EQ(found, expected);
+    EXPECT_EQ(project.DataFilesSize, total);
+    EXPECT_TRUE(project.SizeRead);
+    // The unreadable folder is reported, and the link still works.
+    EXPECT_TRUE(Instrument.FixAlive());
+    // A second reading gives the same.
+    ASSERT_TRUE(Instrument.Connector().ReadFullWF(project));
+    EXPECT_EQ(project.DataFilesSize, total);
+    EXPECT_EQ(project.NoOfDataFiles(), int(expected.size()));
+}
