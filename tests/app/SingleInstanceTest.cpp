@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/RunningInstance.h"
 #include "model/AppIni.h"
 #include "model/TextFile.h"
 #include "support/isolated_environment.h"
@@ -65,27 +66,11 @@ struct Program : ::testing::Test {
     {
         QElapsedTimer clock;
         clock.start();
-        while (clock.elapsed() < timeoutMs) {
-            for (const auto& entry : fs::directory_iterator(runtime))
-                if (entry.path().extension() == ".sock") {
-                    QLocalSocket probe;
-                    probe.connectToServer(QString::fromStdString(entry.path().string()));
-                    if (probe.waitForConnected(100)) {
-                        probe.abort();
-                        return true;
-                    }
-                }
+        while (!InstanceListening(runtime) && clock.elapsed() < timeoutMs)
             QThread::msleep(30);
-        }
-        return false;
+        return InstanceListening(runtime);
     }
-    QString Socket() const
-    {
-        for (const auto& entry : fs::directory_iterator(runtime))
-            if (entry.path().extension() == ".sock")
-                return QString::fromStdString(entry.path().string());
-        return {};
-    }
+    QString Socket() const { return InstanceSocket(runtime); }
     int Activations() const
     {
         if (!fs::exists(log))
