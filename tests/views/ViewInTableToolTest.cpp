@@ -247,6 +247,23 @@ TEST_F(ViewInTableToolTest, AnIPTaskShowsEveryPointAndWindowInItsOwnTab)
         EXPECT_TRUE(ds.Filter->isDataColumnActive(kind)) << kind;
 }
 
+TEST_F(ViewInTableToolTest, ADatasetThatCannotBeReadStopsTheTableBeforeItIsListed)
+{
+    const auto folder = test::makeTempFolder("gone");
+    {
+        ProjectDbBuilder b(folder / "project.db");
+        SurveyOptions o;
+        o.electrodes = 8;
+        SurveyWriter(b).Add(SurveyKind::Wenner, "Line", o);
+    }
+    TInternalProject project(folder, folder / "project.db");
+    project.InitTasks();
+    std::filesystem::remove(folder / "project.db");
+    EXPECT_ANY_THROW(TViewInTableTool(project, 0, &host, {}, handler));
+    EXPECT_TRUE(TViewInTableTool::OpenTableViews().empty());
+    EXPECT_EQ(host.count(), 0);
+}
+
 TEST_F(ViewInTableToolTest, ProfilesOfTheMeasureModesChooseTheStartingColumns)
 {
     TViewInTableTool* res = Open(Data().ResistivityLine);
