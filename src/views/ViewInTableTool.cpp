@@ -28,6 +28,8 @@
 #include "model/ui/QtUserInteraction.h"
 #include "views/DockableWindow.h"
 #include "views/DockableWindowControl.h"
+#include "views/PseudoSectionToolFrame.h"
+#include "views/ViewRawWaveformTool.h"
 #include "views/ViewInTableModel.h"
 #include "views/logic/TableProfileRules.h"
 
@@ -47,10 +49,35 @@ std::vector<TViewInTableTool*>& Registry()
     return views;
 }
 
-TViewInTableTool::TLinkedViewFactory& LinkedViewFactory()
+// The views a row link opens, each in a tab of its own.
+TWindowToolBaseFrame* MakeLinkedView(const TTableLinkRequest& request)
 {
-    // The waveform, IP decay and pseudosection views come from elsewhere;
-    // until one is installed the row links stay disabled.
+    using TView = TTableLinkRequest::TView;
+    TInternalProject& project = *request.Project;
+    TInternalTask& task = *project.Tasks().at(size_t(request.TaskIndex));
+    switch (request.View) {
+    case TView::Waveform: {
+        auto view = std::make_unique<TViewRawWaveformTool>(project, task);
+        view->setMeasureID(request.DatapointID, request.MeasureID, request.Channel);
+        return view.release();
+    }
+    case TView::PseudoSection: return new TPseudoSectionToolBaseFrame(project, task);
+    case TView::IPDecayForDatapoint:
+    case TView::IPDecayForMeasurement: break;
+    }
+    return nullptr;
+}
+
+// Whether the program's own views can open a link; the IP decay view is not
+// there yet, so its two links stay off.
+bool MadeByDefault(TTableLinkRequest::TView view)
+{
+    return view == TTableLinkRequest::TView::Waveform || view == TTableLinkRequest::TView::PseudoSection;
+}
+
+// Tests put a factory of their own in place of `MakeLinkedView`.
+TViewInTableTool::TLinkedViewFactory& InstalledFactory()
+{
     static TViewInTableTool::TLinkedViewFactory factory;
     return factory;
 }
@@ -72,7 +99,12 @@ private:
 
 void TViewInTableTool::SetLinkedViewFactory(TLinkedViewFactory factory)
 {
-    LinkedViewFactory() = std::move(factory);
+    InstalledFactory() = std::move(factory);
+}
+
+bool TViewInTableTool::LinkAvailable(TTableLinkRequest::TView view) const
+{
+    return FcDockableWindowController && (InstalledFactory() || MadeByDefault(view));
 }
 
 const std::vector<TViewInTableTool*>& TViewInTableTool::OpenTableViews()
@@ -416,15 +448,15 @@ void TViewInTableTool::UpdateFilteredLabel()
 
 void TViewInTableTool::UpdateMenuItems()
 {
+    using TView = TTableLinkRequest::TView;
     const bool selected = gridDataValues->selectionModel() && gridDataValues->selectionModel()->hasSelection();
-    const bool links = bool(LinkedViewFactory()) && FcDockableWindowController;
     miHidedatapoints->setEnabled(selected);
     miShowdatapoints->setEnabled(selected);
-    miViewPseudoSection->setEnabled(links);
-    miViewWaveform->setEnabled(selected && links && Project()->HasRawData());
-    const bool ip = selected && links && FcDataset && FcDataset->hasIP;
-    miViewIPCurve->setEnabled(ip);
-    miViewIPDecayForMeasureID->setEnabled(ip);
+    miViewPseudoSection->setEnabled(LinkAvailable(TView::PseudoSection));
+    miViewWaveform->setEnabled(selected && LinkAvailable(TView::Waveform) && Project()->HasRawData());
+    const bool ip = selected && FcDataset && FcDataset->hasIP;
+    miViewIPCurve->setEnabled(ip && LinkAvailable(TView::IPDecayForDatapoint));
+    miViewIPDecayForMeasureID->setEnabled(ip && LinkAvailable(TView::IPDecayForMeasurement));
 }
 
 int TViewInTableTool::TopSelectedRow() const
@@ -575,8 +607,7 @@ void TViewInTableTool::ExportVisible()
 
 void TViewInTableTool::OpenLinkedView(TTableLinkRequest::TView view)
 {
-    const auto& factory = LinkedViewFactory();
-    if (!factory || !FcDockableWindowController)
+    if (!LinkAvailable(view))
         return;
     TTableLinkRequest request;
     request.View = view;
@@ -592,7 +623,8 @@ void TViewInTableTool::OpenLinkedView(TTableLinkRequest::TView view)
         request.Channel = FcDataset->Channel[data];
     }
     BusyCursor busy;
-    TWindowToolBaseFrame* frame = factory(request);
+    const auto& installed = InstalledFactory();
+    TWindowToolBaseFrame* frame = installed ? installed(request) : MakeLinkedView(request);
     if (!frame)
         return;
     // A new tab every time: the opened view lives on its own, also after

@@ -68,9 +68,9 @@ public:
     void startClosing() override;
 
     // Builds the view a row link opens, to be carried in a new tab; nullptr
-    // when that view cannot be made. The waveform, IP decay and
-    // pseudosection views are made here; this is the one place that knows
-    // them. Tests replace it; an empty factory restores the default.
+    // when that view cannot be made. By default the program's own waveform,
+    // IP decay and pseudosection views are made (in one place, beside the
+    // table); tests install their own. An empty factory restores the default.
     using TLinkedViewFactory = std::function<TWindowToolBaseFrame*(const TTableLinkRequest&)>;
     static void SetLinkedViewFactory(TLinkedViewFactory factory);
 
@@ -107,6 +107,7 @@ private:
     void ProfileChosen(int index);
     void ShowHideClicked();
     int TopSelectedRow() const;
+    bool LinkAvailable(TTableLinkRequest::TView view) const;
     // Runs a command; a failure is logged and shown, never thrown into Qt.
     void Guard(const char* proc, const std::function<void()>& command);
 

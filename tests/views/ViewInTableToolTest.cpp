@@ -28,7 +28,9 @@
 #include "support/isolated_environment.h"
 #include "views/DockableWindow.h"
 #include "views/DockableWindowControl.h"
+#include "views/PseudoSectionToolFrame.h"
 #include "views/ViewInTableModel.h"
+#include "views/ViewRawWaveformTool.h"
 #include "views/ViewInTableTool.h"
 
 namespace qv {
@@ -583,6 +585,29 @@ TEST_F(ViewInTableToolTest, RowLinksOpenNewTabsForTheFirstSelectedRow)
     host.closePage(host.getPageIndex(view->dockableWindow()));
     EXPECT_EQ(host.count(), tabs + 4);
     Data().Project->SetHasRawData(false);
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+TEST_F(ViewInTableToolTest, TheProgramsOwnViewsOpenFromTheRows)
+{
+    Data().Project->SetHasRawData(true);
+    TViewInTableTool* view = Open(Data().IPLine);
+    SelectRows(view, 2, 2);
+    const int tabs = host.count();
+    Trigger(view, "miViewPseudoSection");
+    Trigger(view, "miViewWaveform");
+    Data().Project->SetHasRawData(false);
+    EXPECT_EQ(host.count(), tabs + 2) << testing::PrintToString(notifier.Texts());
+    EXPECT_NE(dynamic_cast<TPseudoSectionToolBaseFrame*>(host.getPage(tabs)->getFrame()), nullptr);
+    auto* waveform = dynamic_cast<TViewRawWaveformTool*>(host.getPage(tabs + 1)->getFrame());
+    ASSERT_NE(waveform, nullptr);
+    EXPECT_EQ(host.getPage(tabs)->caption(),
+              TPseudoSectionToolBaseFrame::MakeCaption(*Data().Project, *Data().Project->Tasks()[size_t(Data().IndexOf(Data().IPLine))]));
 }
 
 }  // namespace
