@@ -38,6 +38,16 @@ void SetRoundTicks(QValueAxis* axis, double min, double max)
 
 }  // namespace
 
+QColor ChartSeriesColour(int index)
+{
+    static const QColor colours[12] = {
+        QColor(31, 119, 180), QColor(255, 127, 14), QColor(44, 160, 44),  QColor(214, 39, 40),
+        QColor(148, 103, 189), QColor(140, 86, 75), QColor(227, 119, 194), QColor(127, 127, 127),
+        QColor(188, 189, 34),  QColor(23, 190, 207), QColor(0, 0, 128),    QColor(0, 128, 128),
+    };
+    return colours[((index % 12) + 12) % 12];
+}
+
 TChartPanel::TChartPanel(QWidget* parent)
     : QChartView(new QChart, parent)
 {

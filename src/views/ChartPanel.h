@@ -6,6 +6,7 @@
 // recomputed whenever the visible range or the plot's width changes.
 
 #include <QChartView>
+#include <QColor>
 #include <QPoint>
 #include <map>
 #include <string>
@@ -18,6 +19,14 @@ class QMenu;
 class QValueAxis;
 
 namespace qv {
+
+// The instruction line the chart views show under their chart.
+inline constexpr const char* kChartInstructions =
+    "Instructions:  -Use left mouse button to zoom    -Use right mouse button for options           -Use middle "
+    "mouse button to move around in chart ";
+
+// Distinct colours for up to 12 series (receiver channels); they repeat after that.
+QColor ChartSeriesColour(int index);
 
 class TChartPanel : public QChartView {
     Q_OBJECT

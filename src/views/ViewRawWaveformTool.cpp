@@ -27,6 +27,7 @@
 #include "model/UserNotifier.h"
 #include "model/ui/QtUserInteraction.h"
 #include "views/ChartPanel.h"
+#include "views/GuardedCommand.h"
 #include "views/MessageUI.h"
 
 namespace fs = std::filesystem;
@@ -35,30 +36,11 @@ namespace qv {
 namespace {
 
 constexpr const char* kUnit = "ViewRawWaveformToolFrame";
-constexpr const char* kInstructions =
-    "Instructions:  -Use left mouse button to zoom    -Use right mouse button for options           -Use middle "
-    "mouse button to move around in chart ";
 
 // Series colours: the current in black on its own axis, the transmitter
 // voltage in dark red, the receivers in distinct hues.
-const QColor kReceiverColours[12] = {
-    QColor(31, 119, 180), QColor(255, 127, 14), QColor(44, 160, 44),  QColor(214, 39, 40),
-    QColor(148, 103, 189), QColor(140, 86, 75), QColor(227, 119, 194), QColor(127, 127, 127),
-    QColor(188, 189, 34),  QColor(23, 190, 207), QColor(0, 0, 128),    QColor(0, 128, 128),
-};
 
 }  // namespace
-
-template <class F>
-void TViewRawWaveformTool::Guarded(const char* proc, F&& work)
-{
-    try {
-        work();
-    } catch (const std::exception& e) {
-        AppErrors().Add(eErrorUnknown, eErrSevWarning, e.what(), kUnit, proc, e);
-        Notifier().Error(e.what());
-    }
-}
 
 TViewRawWaveformTool::TViewRawWaveformTool(TInternalProject& project, TInternalTask& task, QWidget* parent)
     : TWindowToolBaseFrame(parent), FcTask(task), m_info(std::make_unique<TMessageUI>())
@@ -116,7 +98,7 @@ void TViewRawWaveformTool::BuildControls()
         QLineSeries* s = chtRawDataCurve->addLineSeries(QString(), i == 0);
         QPen pen = s->pen();
         pen.setWidthF(1.2);
-        pen.setColor(i == 0 ? QColor(Qt::black) : i == 1 ? QColor(160, 0, 0) : i < 14 ? kReceiverColours[i - 2] : Qt::gray);
+        pen.setColor(i == 0 ? QColor(Qt::black) : i == 1 ? QColor(160, 0, 0) : i < 14 ? ChartSeriesColour(i - 2) : Qt::gray);
         if (i == 0)
             pen.setStyle(Qt::DashLine);
         s->setPen(pen);
@@ -124,7 +106,7 @@ void TViewRawWaveformTool::BuildControls()
         chtRawDataCurve->setSeriesVisible(s, false);
     }
 
-    Panel1 = new QLabel(QString::fromUtf8(kInstructions), this);
+    Panel1 = new QLabel(QString::fromUtf8(kChartInstructions), this);
     Panel1->setObjectName("Panel1");
     QFont small = Panel1->font();
     small.setPointSizeF(small.pointSizeF() * 0.85);
@@ -137,17 +119,17 @@ void TViewRawWaveformTool::BuildControls()
         a->setObjectName(name);
         connect(a, &QAction::triggered, this, slot);
     };
-    add("miShowInfo", "Show info", [this] { Guarded("ShowInfo", [this] { ShowInfo(); }); });
+    add("miShowInfo", "Show info", [this] { RunGuarded(kUnit, "ShowInfo", [this] { ShowInfo(); }); });
     add("miCopyToClipboard", "Copy to clipboard", [this] { chtRawDataCurve->copyToClipboard(); });
-    add("miSaveToPNG", "Save to PNG", [this] { Guarded("SaveToPNG", [this] { chtRawDataCurve->askAndSavePng(); }); });
-    add("miExportToTxt", "Export to txt", [this] { Guarded("ExportToTxt", [this] { ExportToTxt(); }); });
+    add("miSaveToPNG", "Save to PNG", [this] { RunGuarded(kUnit, "SaveToPNG", [this] { chtRawDataCurve->askAndSavePng(); }); });
+    add("miExportToTxt", "Export to txt", [this] { RunGuarded(kUnit, "ExportToTxt", [this] { ExportToTxt(); }); });
     chtRawDataCurve->setPopupMenu(pmChartPopup);
 
     cbxFilenameList = new QComboBox(this);
     cbxFilenameList->setObjectName("cbxFilenameList");
     cbxFilenameList->setToolTip("Click here and then  use arrow keys to scroll between raw data files.");
     connect(cbxFilenameList, &QComboBox::currentIndexChanged, this,
-            [this](int index) { Guarded("cbxFilenameListChange", [&] { SelectMeasurement(index); }); });
+            [this](int index) { RunGuarded(kUnit, "cbxFilenameListChange", [&] { SelectMeasurement(index); }); });
 
     grpboxChannels = new QGroupBox("Channels to display", this);
     grpboxChannels->setObjectName("grpboxChannels");
@@ -175,7 +157,7 @@ void TViewRawWaveformTool::BuildControls()
     average->addWidget(chbAverageData);
     average->addWidget(sedAverageNoOfSamples);
     channels->addLayout(average);
-    const auto replot = [this] { Guarded("Replot", [this] { ShowMeasurement(false); }); };
+    const auto replot = [this] { RunGuarded(kUnit, "Replot", [this] { ShowMeasurement(false); }); };
     connect(rbnOutputVoltage, &QRadioButton::clicked, this, replot);
     connect(rbnInputVoltage, &QRadioButton::clicked, this, replot);
     connect(chbAverageData, &QCheckBox::clicked, this, replot);
@@ -205,15 +187,15 @@ void TViewRawWaveformTool::BuildControls()
     axis->addWidget(edtMaxY, 2, 1);
     axis->addWidget(btnApply, 3, 1, Qt::AlignRight);
     connect(cbYAxisUserDefined, &QCheckBox::clicked, this, [this] { UpdateAxisEditsEnabled(); });
-    connect(btnApply, &QPushButton::clicked, this, [this] { Guarded("btnApplyClick", [this] { Apply(); }); });
+    connect(btnApply, &QPushButton::clicked, this, [this] { RunGuarded(kUnit, "btnApplyClick", [this] { Apply(); }); });
     UpdateAxisEditsEnabled();
 
     btnResetPlot = new QPushButton("Reset Plot", this);
     btnResetPlot->setObjectName("btnResetPlot");
-    connect(btnResetPlot, &QPushButton::clicked, this, [this] { Guarded("btnResetPlotClick", [this] { ResetPlot(); }); });
+    connect(btnResetPlot, &QPushButton::clicked, this, [this] { RunGuarded(kUnit, "btnResetPlotClick", [this] { ResetPlot(); }); });
     btnExportAll = new QPushButton("Export All", this);
     btnExportAll->setObjectName("btnExportAll");
-    connect(btnExportAll, &QPushButton::clicked, this, [this] { Guarded("btnExportAllClick", [this] { ExportAll(); }); });
+    connect(btnExportAll, &QPushButton::clicked, this, [this] { RunGuarded(kUnit, "btnExportAllClick", [this] { ExportAll(); }); });
     connect(chtRawDataCurve, &TChartPanel::axesChangedByUser, this, [this] {
         WriteAxisEdits();
         btnResetPlot->setEnabled(true);

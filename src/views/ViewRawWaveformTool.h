@@ -76,8 +76,6 @@ private:
     void UpdateAxisEditsEnabled();
     std::vector<std::filesystem::path> MeasurementFolders() const;
     TMeasureRangeLookup DatabaseRanges();
-    template <class F>
-    void Guarded(const char* proc, F&& work);
 
     TInternalTask& FcTask;
     TChartPanel* chtRawDataCurve = nullptr;
