@@ -17,6 +17,7 @@
 
 #include "app/AboutBox.h"
 #include "app/AppInfo.h"
+#include "app/MainCommands.h"
 #include "app/MainStatusBar.h"
 #include "app/ProjectExplorer.h"
 #include "app/SettingsForm.h"
@@ -137,26 +138,9 @@ void TfQuendalineUtilitySoftwareMain::BuildLayout()
 
 void TfQuendalineUtilitySoftwareMain::BuildMenus()
 {
-    QMenuBar* bar = menuBar();
-    bar->setObjectName(QStringLiteral("menuMain"));
-
-    QMenu* miFile = bar->addMenu(QStringLiteral("&File"));
-    miFile->setObjectName(QStringLiteral("miFile"));
-    QAction* miEditSettings = miFile->addAction(QStringLiteral("&Data Storage..."));
-    miEditSettings->setObjectName(QStringLiteral("miEditSettings"));
-    miEditSettings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
-    connect(miEditSettings, &QAction::triggered, this, [this] { ChangeDataStorage(); });
-    miFile->addSeparator();
-    QAction* miExit = miFile->addAction(QStringLiteral("&Exit"));
-    miExit->setObjectName(QStringLiteral("miExit"));
-    miExit->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
-    connect(miExit, &QAction::triggered, this, &QWidget::close);
-
-    QMenu* miHelp = bar->addMenu(QStringLiteral("&Help"));
-    miHelp->setObjectName(QStringLiteral("miHelp"));
-    QAction* miAbout = miHelp->addAction(QStringLiteral("&About"));
-    miAbout->setObjectName(QStringLiteral("miAbout"));
-    connect(miAbout, &QAction::triggered, this, [this] { ShowAbout(); });
+    // The menus are built once the tab host and the explorer exist (FormCreate).
+    m_commands = new TMainCommands(*this);
+    connect(spltMain, &QSplitter::splitterMoved, m_commands, [this] { m_commands->SplitterMoved(); });
 }
 
 void TfQuendalineUtilitySoftwareMain::CreateTabControl()
@@ -222,6 +206,8 @@ void TfQuendalineUtilitySoftwareMain::FormCreate()
         spltMain->setStretchFactor(0, 0);
         spltMain->setSizes({kExplorerWidth, kMainFormSize.Width - kExplorerWidth});
         m_explorerWidth = kExplorerWidth;
+        m_commands->Build(menuBar(), pmWindowTabPopup);
+        m_commands->ConnectExplorer(m_explorer);
     } catch (const std::exception& e) {
         m_fatalAtCreate = true;
         m_fatalMessage = e.what();

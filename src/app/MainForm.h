@@ -26,6 +26,7 @@ namespace qv {
 class TAppIni;
 class TDockableWindowControl;
 class TInstrumentHandler;
+class TMainCommands;
 class TMainStatusBar;
 class TProjectExplorer;
 class TProjectHandler;
@@ -45,6 +46,7 @@ public:
     TDockableWindowControl* AppTabHost() const { return m_tabHost; }
     TProjectExplorer* Explorer() const { return m_explorer; }
     TMainStatusBar* StatusBarPanels() const { return m_statusBar; }
+    TMainCommands* Commands() const { return m_commands; }
     TExportDialogState& exportDialogState() { return m_exportDialogState; }
     const TErrorLogWriter& ErrorLog() const { return m_errorLog; }
 
@@ -132,6 +134,7 @@ private:
     TProjectExplorer* m_explorer = nullptr;
     TDockableWindowControl* m_tabHost = nullptr;
     TMainStatusBar* m_statusBar = nullptr;
+    TMainCommands* m_commands = nullptr;
     QMenu* pmWindowTabPopup = nullptr;
     QPointer<TSplash> m_splash;
     QTimer* timTimeout = nullptr;

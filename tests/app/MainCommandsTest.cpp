@@ -1,0 +1,205 @@
+#include <QAction>
+#include <QMenu>
+#include <QSplitter>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include "app/MainCommands.h"
+#include "app/MainWindowFixture.h"
+#include "app/ProjectExplorer.h"
+#include "instrument/InstrumentHandler.h"
+#include "instrument/InternalInstrument.h"
+#include "protocols/ui/UpdateQuendaline.h"
+#include "views/DockableWindow.h"
+#include "views/DockableWindowControl.h"
+
+namespace qv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct MainCommandsTest : MainWindowFixture {
+    fs::path storage;
+    std::unique_ptr<TfQuendalineUtilitySoftwareMain> window;
+
+    void SetUp() override
+    {
+        storage = MakeStorage(2);
+        WriteTextFile(storage / "instruments.olmainstr",
+                      FormatInstrumentsFile({{"1234", "10.0.0.5"}}));
+        WriteSettings(2, storage.string() + "/");
+        window = Start();
+        ASSERT_TRUE(window->Started());
+    }
+    void TearDown() override
+    {
+        if (window)
+            window->close();
+    }
+    TMainCommands& Commands() { return *window->Commands(); }
+    TProjectExplorer& Explorer() { return *window->Explorer(); }
+    TDockableWindowControl& Host() { return *window->AppTabHost(); }
+    QTreeWidgetItem* Groups() { return Explorer().GroupsRootNode(); }
+    QTreeWidgetItem* Project(int i) { return Groups()->child(0)->child(i); }
+    QTreeWidgetItem* Task(int project, int task) { return Project(project)->child(task); }
+    QAction* Item(const char* name) { return window->findChild<QAction*>(QString::fromLatin1(name)); }
+    // A right-click on the node: selected, recorded, its popup prepared (and closed again).
+    QMenu* RightClick(QTreeWidgetItem* node)
+    {
+        node->parent()->setExpanded(true);
+        Explorer().tree()->scrollToItem(node);
+        emit Explorer().tree()->customContextMenuRequested(Explorer().tree()->visualItemRect(node).center());
+        QMenu* menu = Commands().PopupFor(node);
+        if (menu)
+            menu->hide();
+        return menu;
+    }
+    std::vector<std::string> Tabs()
+    {
+        std::vector<std::string> out;
+        for (auto* w : Host().DockedWindows())
+            out.push_back(w->caption());
+        return out;
+    }
+    void WriteTextFile(const fs::path& file, const std::string& text) { WriteFileAtomic(file, text); }
+};
+
+TEST_F(MainCommandsTest, EveryTaskViewOpensOnceAndTheSelectionIsClearedAfterwards)
+{
+    const TTaskCommand commands[] = {tcSummary, tcPseudosection, tcTable};
+    for (TTaskCommand c : commands) {
+        for (int twice = 0; twice < 2; ++twice) {
+            RightClick(Task(0, 0));
+            ASSERT_NE(Explorer().RecordedSelection().Project, nullptr);
+            Commands().OpenTaskView(c);
+            EXPECT_EQ(Explorer().RecordedSelection().TaskIndex, -1);
+            EXPECT_EQ(Explorer().RecordedSelection().Project, nullptr);
+        }
+    }
+    const std::vector<std::string> tabs = Tabs();
+    ASSERT_EQ(tabs.size(), 3u);
+    EXPECT_EQ(tabs[0].substr(tabs[0].size() - 14), " Task summary ");
+    EXPECT_NE(tabs[1].find(" Task: "), std::string::npos);
+    EXPECT_EQ(tabs[1].substr(tabs[1].size() - 14), " Pseudosection");
+    EXPECT_EQ(tabs[2].substr(tabs[2].size() - 6), " Table");
+    EXPECT_NE(tabs[2].find(" Task:"), std::string::npos);
+
+    // Without a recorded task nothing opens.
+    Commands().OpenTaskView(tcPseudosection);
+    EXPECT_EQ(Tabs().size(), 3u);
+
+    // The project summary by double-click opens once too.
+    Commands().OpenProjectSummary(NodeOf(Project(1))->Project());
+    Commands().OpenProjectSummary(NodeOf(Project(1))->Project());
+    EXPECT_EQ(Tabs().size(), 4u);
+    EXPECT_EQ(Tabs().back(), "Line 2 Project summary");
+}
+
+TEST_F(MainCommandsTest, TaskPopupFollowsTheTaskAndTabCommandsActOnTheRightTab)
+{
+    QMenu* menu = RightClick(Task(0, 0));
+    ASSERT_EQ(menu, window->findChild<QMenu*>("pmTaskPopup"));
+    EXPECT_TRUE(Item("miViewTaskProperties")->isEnabled());
+    EXPECT_TRUE(Item("miViewInTable")->isEnabled());
+    EXPECT_EQ(menu->defaultAction(), Item("miViewInTable"));
+
+    for (int p = 0; p < 2; ++p)
+        for (int t = 0; t < 2; ++t) {
+            RightClick(Task(p, t));
+            Commands().OpenTaskView(tcSummary);
+        }
+    Commands().OpenProjectSummary(NodeOf(Project(0))->Project());
+    ASSERT_EQ(Tabs().size(), 5u);
+    const std::string third = Tabs()[2];
+    Commands().CloseOtherTabs(2);
+    EXPECT_EQ(Tabs(), std::vector<std::string>{third});
+
+    // Ctrl+F4 closes the tab in front, whatever the last popup recorded.
+    RightClick(Task(0, 0));
+    Commands().OpenTaskView(tcSummary);
+    Host().tagMenu(0);
+    Host().setCurrentIndex(1);
+    Item("miCloseCurrentTab")->trigger();
+    EXPECT_EQ(Tabs(), std::vector<std::string>{third});
+}
+
+TEST_F(MainCommandsTest, NewGroupsTakeAFreeNameAndEmptyNamesAreRefused)
+{
+    dialogs.Answers = {std::string("Survey group"), std::string("  "), std::nullopt};
+    Commands().NewProjectGroup();
+    ASSERT_EQ(dialogs.Requests.size(), 1u);
+    EXPECT_EQ(dialogs.Requests[0].Caption, "Add new project group");
+    EXPECT_EQ(dialogs.Requests[0].Filter, "Enter new project group: ");
+    ASSERT_EQ(window->AppProjectHandler()->ProjectGroups().size(), 2u);
+    EXPECT_EQ(window->AppProjectHandler()->ProjectGroups()[1]->Name(), "Survey group(0)");
+    EXPECT_EQ(Explorer().tree()->currentItem()->text(0).toStdString(), "Survey group(0)");
+    EXPECT_NE(ReadFileBytes(storage / "projects.olmaproj").find("Survey group(0)"), std::string::npos);
+
+    Commands().NewProjectGroup();
+    EXPECT_EQ(notifier.Messages.back().Text, "Empty string is not allowed for Projectgroup names");
+    Commands().NewProjectGroup();
+    EXPECT_EQ(window->AppProjectHandler()->ProjectGroups().size(), 2u);
+}
+
+TEST_F(MainCommandsTest, RemovingAProjectClosesItsViewsAndTouchesNoFile)
+{
+    RightClick(Task(0, 0));
+    Commands().OpenTaskView(tcTable);
+    RightClick(Task(1, 0));
+    Commands().OpenTaskView(tcSummary);
+    Host().popupWindow(0);  // the first project's table floats
+    ASSERT_EQ(Host().FloatingWindows().size(), 1u);
+
+    notifier.Answers = {TAnswer::aNo, TAnswer::aYes};
+    RightClick(Project(0));
+    Commands().RemoveProject();
+    EXPECT_EQ(Groups()->child(0)->childCount(), 2);
+    Commands().RemoveProject();
+    ASSERT_EQ(notifier.Questions.size(), 2u);
+    EXPECT_EQ(notifier.Questions[1],
+              "Are you sure you wish to remove the project Line 1? (No data will be deleted from disk)\n"
+              "All currently opened tabs for this project will also be closed.");
+    EXPECT_EQ(Groups()->child(0)->childCount(), 1);
+    EXPECT_TRUE(Host().FloatingWindows().empty());
+    EXPECT_EQ(Tabs().size(), 1u);
+    EXPECT_TRUE(fs::exists(storage / "P1" / "project.db"));
+    EXPECT_EQ(ReadFileBytes(storage / "projects.olmaproj").find("Line 1\""), std::string::npos);
+}
+
+TEST_F(MainCommandsTest, ProjectTreeTogglesBackToItsWidthAndInstrumentItemsFollowTheConnection)
+{
+    auto* splitter = window->findChild<QSplitter*>("spltMain");
+    const int before = splitter->sizes()[0];
+    Item("miProjectExplorer")->trigger();
+    EXPECT_EQ(splitter->sizes()[0], 0);
+    EXPECT_FALSE(Item("miProjectExplorer")->isChecked());
+    Item("miProjectExplorer")->trigger();
+    EXPECT_EQ(splitter->sizes()[0], before);
+    EXPECT_TRUE(Item("miProjectExplorer")->isChecked());
+
+    QTreeWidgetItem* instrument = Explorer().InstrumentsRootNode()->child(0);
+    ASSERT_NE(instrument, nullptr);
+    RightClick(instrument);
+    EXPECT_TRUE(Item("miInstrumentConnect")->isEnabled());
+    EXPECT_TRUE(Item("miInstrumentDelete")->isEnabled());
+    EXPECT_FALSE(Item("miInstrumentDisconnect")->isEnabled());
+    EXPECT_FALSE(Item("miInstrumentUpdateFirmware")->isEnabled());
+    EXPECT_FALSE(Item("miSendDataUploadText")->isVisible());
+    Item("mnuEnableDataUpload")->trigger();
+    RightClick(instrument);
+    EXPECT_TRUE(Item("miSendDataUploadText")->isVisible());
+    EXPECT_FALSE(Item("miSendDataUploadText")->isEnabled());
+
+    // The instrument dialogs are configured for their command.
+    std::vector<std::string> shown;
+    Commands().SetDialogRunner([&](QDialog& d) {
+        shown.push_back(d.windowTitle().toStdString());
+        return int(QDialog::Rejected);
+    });
+    Commands().UpdateInstrument(TUpdateCommand::ucUpdate);
+    Commands().UpdateInstrument(TUpdateCommand::ucDataUpload);
+    EXPECT_EQ(shown, (std::vector<std::string>{"Update Instrument", "Send Data Upload Information"}));
+}
+
+}  // namespace
+}  // namespace qv::test
