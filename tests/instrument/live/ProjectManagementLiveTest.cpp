@@ -384,7 +384,11 @@ TEST_F(ManageLive, FaultsNeverLoseTheReplacedFolder)
             // Room for the old copy, not for the new one.
             tmpfs = std::make_unique<TmpfsMount>(Start, "640k");
             if (!tmpfs->Mounted()) {
-                ADD_FAILURE() << "cannot mount a tmpfs at " << Start;
+                // Containers may forbid mounting even to root.
+                if (RunningInCi())
+                    ADD_FAILURE() << "cannot mount a tmpfs at " << Start;
+                else
+                    std::cout << "skipped (cannot mount a tmpfs): " << fault.Name << "\n";
                 continue;
             }
         }

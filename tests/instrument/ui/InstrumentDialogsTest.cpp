@@ -222,6 +222,14 @@ TEST_F(ManageDialog, DownloadsCheckedProjectsIntoTheGroup)
         }
     EXPECT_EQ(Handler.ProjectGroups().front()->Projects().size(), 2u);
     Screenshot(*form, "manage_projects_dialog");
+
+    // The next click clears the log and the progress half a second later.
+    form->findChild<QCheckBox*>("chkUseForAll")->click();
+    EXPECT_FALSE(Log(*form).isEmpty());
+    QTest::qWait(700);
+    EXPECT_TRUE(Log(*form).isEmpty());
+    EXPECT_EQ(form->findChild<QLabel*>("lblProjectsToDo")->text(), "0 (0)");
+    EXPECT_FALSE(m_ini->UseStartForAll());
     form->findChild<QPushButton*>("btnClose")->click();
 }
 
