@@ -264,6 +264,8 @@ TEST_F(PseudoSectionToolFrameTest, SettingsDialogEditsACopyUntilApply)
 
     TfrmPseudoSectionSettings dialog(view, diagram, project.Task(project.IPLine));
     dialog.show();
+    if (const char* folder = std::getenv("QV_SECTION_PNG_DIR"))
+        dialog.grab().save(QString::fromLocal8Bit(folder) + "/pseudosection-settings.png");
     Child<QLineEdit>(&dialog, "txtLabelsTextX")->setText("Chainage [m]");
     Child<QLineEdit>(&dialog, "txtVerticalExaggeration")->setText("two");
     Child<QPushButton>(&dialog, "btnApply")->click();
