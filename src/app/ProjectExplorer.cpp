@@ -56,19 +56,30 @@ TNodeTreeItem::TNodeTreeItem(const TNodeItem& node, const QString& text, int ima
 {
     setText(0, text);
     setFlags(NodeFlags(node));
-    setIcon(0, ExplorerImage(image));
 }
 
 void TNodeTreeItem::SetImages(int image, int expandedImage)
 {
     m_image = image;
     m_expandedImage = expandedImage;
-    UpdateImage();
+    m_showExpanded = m_expandedImage >= 0 && isExpanded();
+    emitDataChanged();
 }
 
 void TNodeTreeItem::UpdateImage()
 {
-    setIcon(0, ExplorerImage(m_expandedImage >= 0 && isExpanded() ? m_expandedImage : m_image));
+    const bool show = m_expandedImage >= 0 && isExpanded();
+    if (show != m_showExpanded) {
+        m_showExpanded = show;
+        emitDataChanged();
+    }
+}
+
+QVariant TNodeTreeItem::data(int column, int role) const
+{
+    if (column == 0 && role == Qt::DecorationRole)
+        return ExplorerImage(m_showExpanded ? m_expandedImage : m_image);
+    return QTreeWidgetItem::data(column, role);
 }
 
 TNodeItem* NodeOf(QTreeWidgetItem* item)

@@ -43,10 +43,15 @@ public:
     // Shows the expanded picture while the node is expanded.
     void UpdateImage();
 
+    // The picture is given from the image index rather than stored in each
+    // node: a large tree is rebuilt noticeably faster.
+    QVariant data(int column, int role) const override;
+
 private:
     TNodeItem m_node;
     int m_image;
     int m_expandedImage;
+    bool m_showExpanded = false;
 };
 
 // The payload of a node; nullptr for a node without one.

@@ -288,9 +288,11 @@ TEST_F(ProjectExplorerTest, InformationPanelFollowsTheSelectedNode)
 
 TEST_F(ProjectExplorerTest, ATaskWhoseDatabaseVanishedShowsNothingAndIsReported)
 {
-    fs::remove(storage.Elsewhere / "Far" / "project.db");
+    // The task without a time reads it again, and its database has gone.
     Select(Group(0)->child(0)->child(0));
-    Select(Group(0)->child(1)->child(0));
+    ASSERT_EQ(Text("lblTaskNameText"), "Gradient line 1");
+    fs::remove(storage.Store / "North" / "Line1" / "project.db");
+    Select(Group(0)->child(0)->child(9));
     EXPECT_EQ(explorer->InfoPanel()->Page(), TInfoPage::Task);
     for (const char* label : {"lblTaskNameText", "lblTaskCreatedText", "lblArrayText", "lblSpreadText",
                               "lblProtocolText", "lblTaskNoOfText", "lblECSpaceText"})

@@ -63,14 +63,17 @@ TTaskPanelTexts TaskPanel(TInternalTask& task)
     t.Name = task.Name();
     t.Created = task.Time().ToString();
     t.Array = ArrayCodeToText(task.ArrayCode());
-    const TAcqSettings settings = task.getAcqSettings();
-    const int used = std::min<int>(settings.nSettings, int(settings.AcqSetup.size()));
-    for (int i = 0; i < used; ++i) {
-        const TGenericSetting& s = settings.AcqSetup[std::size_t(i)];
-        if (SameTextIgnoringCase(s.Setting, "SpreadFile"))
-            t.Spread = FileNamePart(s.Value);
-        else if (SameTextIgnoringCase(s.Setting, "ProtocolFile"))
-            t.Protocol = FileNamePart(s.Value);
+    // The settings the task read with its sessions: selecting a task does not
+    // open its database again for them.
+    for (const TAcqSettings& settings : task.SessionsAcqSettings()) {
+        const int used = std::min<int>(settings.nSettings, int(settings.AcqSetup.size()));
+        for (int i = 0; i < used; ++i) {
+            const TGenericSetting& s = settings.AcqSetup[std::size_t(i)];
+            if (SameTextIgnoringCase(s.Setting, "SpreadFile"))
+                t.Spread = FileNamePart(s.Value);
+            else if (SameTextIgnoringCase(s.Setting, "ProtocolFile"))
+                t.Protocol = FileNamePart(s.Value);
+        }
     }
     t.NoOfDataPoints = std::to_string(task.NDataPoints());
     if (task.hasData())

@@ -68,7 +68,7 @@ TOtherPanelTexts NoStoragePanel();
 // A project of the projects file whose database could not be opened.
 TOtherPanelTexts UnavailableProjectPanel(const TUnavailableProject& project);
 
-// These read the project database; its failures pass out.
+// These may read the project database; its failures pass out.
 TProjectPanelTexts ProjectPanel(TInternalProject& project);
 TTaskPanelTexts TaskPanel(TInternalTask& task);
 // Asks the instrument's link whether it is connected.

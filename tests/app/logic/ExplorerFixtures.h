@@ -7,7 +7,8 @@
 // a task without data), B) "Far line" (linked, outside the storage folder),
 // C) "Old line" (needs a database update), the unavailable "Gone line" (its
 // folder was removed after the file was saved), D) "Resting" (linked,
-// dormant). Group "South": A) "Line two" (unlinked, two tasks).
+// dormant). The task without data has no time, so it reads its database
+// whenever its time is asked for. Group "South": A) "Line two" (unlinked, two tasks).
 // Instruments "1234" and "5678", not connected.
 
 #include <filesystem>
@@ -79,7 +80,7 @@ struct ExplorerStorage {
         const fs::path north = Store / "North";
         WriteSurveyProject(north / "Line1", 9, "Line one");
         ExecSql(north / "Line1" / "project.db",
-                "INSERT INTO Tasks VALUES (99, 'Empty line', '2026-05-16 08:00:00', 5, 0, 0, 3);"
+                "INSERT INTO Tasks VALUES (99, 'Empty line', NULL, 5, 0, 0, 3);"
                 "INSERT INTO AcqSettings VALUES (1, 1, 'spreadFILE', 'C:\\Spreads\\Line 64.xml', 0);"
                 "INSERT INTO AcqSettings VALUES (1, 1, 'ProtocolFile', '/home/root/protocols/Grad4x.xml', 0);");
         WriteSurveyProject(Elsewhere / "Far", 1, "Far line");

@@ -90,6 +90,7 @@ TEST(ExplorerPanels, ProjectTaskAndUnavailableProjectFromAStorage)
     TInternalTask& empty = *line1.Tasks().back();
     const TTaskPanelTexts e = TaskPanel(empty);
     EXPECT_EQ(e.Name, "Empty line");
+    EXPECT_EQ(e.Created, "");
     EXPECT_EQ(e.NoOfDataPoints, "0");
     EXPECT_EQ(e.Spacing, "");
     EXPECT_EQ(e.Spread, "");
