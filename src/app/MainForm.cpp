@@ -329,14 +329,10 @@ void TfQuendalineUtilitySoftwareMain::ApplyInitialSize()
     if (size == TWindowSize{width(), height()})
         return;
     resize(size.Width, size.Height);
-    // Kept inside the work area after growing.
+    // Grown, it is centred in the work area again.
     QRect frame = frameGeometry();
-    QPoint topLeft = frame.topLeft();
-    if (frame.right() > avail.right())
-        topLeft.setX(std::max(avail.left(), avail.right() - frame.width() + 1));
-    if (frame.bottom() > avail.bottom())
-        topLeft.setY(std::max(avail.top(), avail.bottom() - frame.height() + 1));
-    move(topLeft);
+    frame.moveCenter(avail.center());
+    move(std::max(avail.left(), frame.left()), std::max(avail.top(), frame.top()));
 }
 
 // ------------------------------------------------------------------ storage

@@ -57,7 +57,11 @@ TEST_F(MainForm, StartWithoutStorageShowsTheEmptyTreeWithStorageCommandsOff)
         ProcessEventsFor(50);
         ASSERT_TRUE(window->Started());
         EXPECT_FALSE(window->StorageReady());
-        EXPECT_EQ(window->Explorer()->tree()->topLevelItemCount() <= 1, true);
+        // The empty tree: its top node with the one node that says what to do, selected.
+        QTreeWidget* tree = window->Explorer()->tree();
+        ASSERT_EQ(tree->topLevelItemCount(), 1);
+        ASSERT_EQ(tree->topLevelItem(0)->childCount(), 1);
+        EXPECT_EQ(tree->currentItem(), tree->topLevelItem(0)->child(0));
         for (QAction* action : commands)
             EXPECT_FALSE(action->isEnabled()) << action->objectName().toStdString();
         EXPECT_EQ(Contains(LogLines(FixedLog()), "Drawing empty tree"), debugLog);
@@ -76,6 +80,12 @@ TEST_F(MainForm, StartLoadsTheStorageAndWritesTheSessionHeader)
     EXPECT_TRUE(window->StorageReady());
     ASSERT_EQ(window->AppProjectHandler()->ProjectGroups().size(), 1u);
     EXPECT_EQ(window->AppProjectHandler()->ProjectGroups()[0]->Name(), "Survey group");
+    // The groups' node is open and selected, with the tree focused.
+    QTreeWidget* tree = window->Explorer()->tree();
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    ASSERT_GE(tree->topLevelItem(0)->childCount(), 2);
+    EXPECT_EQ(tree->currentItem(), tree->topLevelItem(0)->child(0));
+    EXPECT_TRUE(tree->topLevelItem(0)->child(0)->isExpanded());
     EXPECT_EQ(window->AppInstrumentHandler()->InstrumentsFile(), storage / "instruments.olmainstr");
     EXPECT_TRUE(window->StatusBarPanels()->messageText().isEmpty());
     EXPECT_TRUE(notifier.Messages.empty());
