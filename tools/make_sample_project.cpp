@@ -1,5 +1,7 @@
 // make-sample-project: writes an instrument project folder ("project.db" and
-// "project_name.txt") with surveys over a simple earth model, at a chosen size.
+// "project_name.txt") with surveys over a simple earth model, at a chosen size,
+// and the full-waveform recordings of the first measures of each task in
+// "Rawdata".
 
 #include <filesystem>
 #include <iostream>
@@ -7,6 +9,7 @@
 #include <string_view>
 
 #include "model/NumberFormat.h"
+#include "support/fixtures/FullWaveformFixtures.h"
 #include "support/fixtures/ProjectDbBuilder.h"
 
 namespace {
@@ -19,7 +22,9 @@ constexpr const char* kUsage =
     "  --ip-windows N   IP windows of the IP tasks, 0 to 100 (default 20)\n"
     "  --points N       data points per task (default: every combination of the array)\n"
     "  --name TEXT      project name (default \"Sample survey\")\n"
-    "  --indexes        also write indexes on the values table\n";
+    "  --indexes        also write indexes on the values table\n"
+    "  --raw-measures N full-waveform recordings per task, 0 for none (default 6)\n"
+    "  --raw-cycles N   measuring cycles per recording (default 2)\n";
 
 bool ReadInt(std::string_view text, int low, int high, int& out)
 {
@@ -39,6 +44,7 @@ int main(int argc, char** argv)
         return argc < 2 ? 2 : 0;
     }
     qv::test::SampleProjectOptions options;
+    int rawMeasures = 6, rawCycles = 2;
     const std::filesystem::path folder = argv[1];
     for (int i = 2; i < argc; ++i) {
         const std::string_view arg = argv[i];
@@ -61,6 +67,10 @@ int main(int argc, char** argv)
             ok = ok && v && *v > 0 && *v < 1000;
             if (ok)
                 options.survey.spacing = *v;
+        } else if (arg == "--raw-measures") {
+            ok = ok && ReadInt(value, 0, 100000, rawMeasures);
+        } else if (arg == "--raw-cycles") {
+            ok = ok && ReadInt(value, 1, 1000, rawCycles);
         } else if (arg == "--name") {
             options.projectName = std::string(value);
         } else {
@@ -75,8 +85,8 @@ int main(int argc, char** argv)
     }
     // Never write over a project that may be real.
     std::error_code ec;
-    for (const char* name : {"project.db", "project_name.txt"}) {
-        if (std::filesystem::exists(folder / name, ec)) {
+    for (const char* name : {"project.db", "project_name.txt", "Rawdata"}) {
+        if (std::filesystem::exists(folder / name, ec) && (rawMeasures > 0 || name != std::string_view("Rawdata"))) {
             std::cerr << "make-sample-project: " << (folder / name).string()
                       << " already exists; choose a new folder\n";
             return 1;
@@ -88,6 +98,11 @@ int main(int argc, char** argv)
             std::cout << "task " << t.id << " \"" << t.name << "\": " << t.points << " data points, "
                       << t.ipWindows << " IP windows\n";
         std::cout << "wrote " << (folder / "project.db").string() << "\n";
+        if (rawMeasures > 0) {
+            const int recordings = qv::test::WriteSampleRawData(folder, rawMeasures, rawCycles);
+            std::cout << "wrote " << recordings << " full-waveform recordings into "
+                      << (folder / "Rawdata").string() << "\n";
+        }
     } catch (const std::exception& e) {
         std::cerr << "make-sample-project: " << e.what() << "\n";
         return 1;
