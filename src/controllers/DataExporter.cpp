@@ -343,7 +343,7 @@ std::string ExportFailedPrefix(const std::filesystem::path& file)
 }
 
 bool WriteExport(const std::filesystem::path& file, std::string_view proc, const std::string& failurePrefix,
-                 const std::function<void(TExportText&)>& build)
+                 const std::function<void(TExportText&)>& build, TErrorTypes failureType)
 {
     TMessageBatch batch;
     try {
@@ -354,7 +354,11 @@ bool WriteExport(const std::filesystem::path& file, std::string_view proc, const
     } catch (const EExportRefused& e) {
         ReportToUser(TMessageKind::mkWarning, eErrSevWarning, e.what(), kDataExporterUnit, proc);
     } catch (const std::exception& e) {
-        ReportToUser(TMessageKind::mkWarning, eErrSevWarning, failurePrefix + e.what(), kDataExporterUnit, proc);
+        if (failureType == eErrorNormal)
+            ReportToUser(TMessageKind::mkWarning, eErrSevWarning, failurePrefix + e.what(), kDataExporterUnit, proc);
+        else
+            ReportToUser(TMessageKind::mkWarning, failureType, eErrSevWarning, failurePrefix + e.what(),
+                         kDataExporterUnit, proc, e);
     }
     return false;
 }

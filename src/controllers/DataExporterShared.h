@@ -186,9 +186,10 @@ std::string IPTimeLine(TInternalTask& task, const TDatasetFilter& filter);
 // Builds the file text and replaces the file with it. A failure is shown to
 // the user and logged as a warning with `failurePrefix` and the reason (a
 // refusal alone with its own text); the result tells whether the file was
-// written.
+// written. With `failureType` other than eErrorNormal the entry of a failure
+// has that type and carries the exception.
 bool WriteExport(const std::filesystem::path& file, std::string_view proc, const std::string& failurePrefix,
-                 const std::function<void(TExportText&)>& build);
+                 const std::function<void(TExportText&)>& build, TErrorTypes failureType = eErrorNormal);
 
 // The failure prefix most writers use.
 std::string ExportFailedPrefix(const std::filesystem::path& file);

@@ -396,7 +396,7 @@ bool TDataExporter::ExportToIni(const std::filesystem::path& psFilePath, TIntern
                                  "HPOrders=0", "HPFreqs=0"})
             out.Line(line);
         out.EndLine();
-    });
+    }, eErrorUnknown);
 }
 
 }  // namespace qv

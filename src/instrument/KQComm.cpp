@@ -67,7 +67,7 @@ TKQFileData FileDataOf(const std::string& folder, const TRemoteEntry& entry)
     data.pathInKQ = entry.IsDirectory ? JoinListingPath(folder, entry.Name) : folder;
     data.filenameInKQ = entry.IsDirectory ? std::string() : entry.Name;
     data.DatatypeString = entry.TypeText;
-    data.Size = std::int64_t(std::min<std::uint64_t>(entry.Size, std::uint64_t(INT64_MAX)));
+    data.Size = ListedFileSize(entry.Size);
     return data;
 }
 
@@ -382,13 +382,14 @@ void TKQComm::ReadProject(TKQProject& project, const std::string& activeName, bo
     }
     project.DBFilePathInKQ = project.PathInKQ + std::string(KQProjectDbFile);
     const auto db = m_sftp.Stat(project.DBFilePathInKQ);
-    project.DBSize = db ? std::int64_t(std::min<std::uint64_t>(db->Size, INT64_MAX)) : 0;
+    project.DBSize = db ? ListedFileSize(db->Size) : 0;
 
     const std::string rawData = project.PathInKQ + std::string(KQRawDataFolder);
     if (auto listing = ListFolder(rawData, "ReadDir")) {
         if (listing->Listed == 0)
             Report(eActionFileFolder, "Empty RawData folder: " + project.PathInKQ);
         project.HasRawData = !listing->Entries.empty();
+        bool sizesRight = true;
         for (const auto& entry : listing->Entries) {
             const std::string path = JoinRemotePath(rawData, entry.Name);
             project.LastMod.push_back(RemoteTime(entry.ModifiedUnix));
@@ -398,9 +399,11 @@ void TKQComm::ReadProject(TKQProject& project, const std::string& activeName, bo
             }
             TKQFile& file = project.DataFiles.Add(entry.Name);
             file.PathInKQ = path;
-            file.Size = std::int64_t(std::min<std::uint64_t>(entry.Size, INT64_MAX));
-            project.DataFilesSize += file.Size;
+            file.Size = ListedFileSize(entry.Size);
+            sizesRight &= AddFileSize(project.DataFilesSize, file.Size);
         }
+        if (!sizesRight)
+            Report(eActionFileFolder, "The file sizes listed in the RawData folder cannot be right: " + project.PathInKQ);
         if (project.DataFiles.Count() > 0 && project.FWDirs.empty()) {
             project.OldData = true;
             project.SizeRead = true;
@@ -423,7 +426,7 @@ bool TKQComm::ReadFullWF(TKQProject& project)
     project.LastMod.resize(std::min(project.LastMod.size(), project.FWDirs.size() + std::size_t(direct)));
     project.DataFilesSize = 0;
     for (int i = 0; i < direct; ++i)
-        project.DataFilesSize += project.DataFiles.Item(i)->Size;
+        AddFileSize(project.DataFilesSize, project.DataFiles.Item(i)->Size);
 
     std::string current;
     try {
@@ -438,6 +441,7 @@ bool TKQComm::ReadFullWF(TKQProject& project)
                 continue;
             if (listing->Listed == 0)
                 Report(eActionFileFolder, "Empty Data files folder: " + folder);
+            bool sizesRight = true;
             for (const auto& entry : listing->Entries) {
                 if (entry.IsDirectory) {
                     Report(eActionFileFolder, "Unexpected folder in Data files folder: " + folder);
@@ -445,10 +449,13 @@ bool TKQComm::ReadFullWF(TKQProject& project)
                 }
                 TKQFile& file = project.DataFiles.Add(entry.Name);
                 file.PathInKQ = JoinRemotePath(folder, entry.Name);
-                file.Size = std::int64_t(std::min<std::uint64_t>(entry.Size, INT64_MAX));
+                file.Size = ListedFileSize(entry.Size);
                 project.LastMod.push_back(RemoteTime(entry.ModifiedUnix));
-                project.DataFilesSize += file.Size;
+                if (!AddFileSize(project.DataFilesSize, file.Size))
+                    sizesRight = false;
             }
+            if (!sizesRight)
+                Report(eActionFileFolder, "The file sizes listed in the Data files folder cannot be right: " + folder);
         }
     } catch (const std::exception&) {
         Report(eActionFileFolder, "Exception occurred while reading full waveform for: " + current);

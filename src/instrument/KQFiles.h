@@ -16,6 +16,15 @@ struct TKQFile {
     std::int64_t Size = 0;  // bytes; raw-data files pass 2 GiB
 };
 
+// A size from a remote listing as a file size: beyond the 64-bit range it is
+// held at the largest one.
+std::int64_t ListedFileSize(std::uint64_t size);
+
+// Adds a file size to a sum, holding the sum at the largest 64-bit size
+// instead of overflowing. False when it had to be held (or the size is
+// negative): sizes like that cannot be right.
+bool AddFileSize(std::int64_t& sum, std::int64_t size);
+
 // The list owns its files.
 class TKQFiles : public TOwnedList<TKQFile> {
 public:
@@ -34,7 +43,8 @@ public:
     // Frees every file after the first `count`.
     void KeepFirst(int count);
 
-    // Sum of the files' sizes, as of the last `ReCalcSizes`.
+    // Sum of the files' sizes, as of the last `ReCalcSizes` (held at the
+    // largest 64-bit size).
     std::int64_t Sizes() const { return m_sizes; }
     void ReCalcSizes();
 

@@ -167,6 +167,11 @@ TAppIni::TAppIni(fs::path filename) : m_filename(std::move(filename)), m_ini(m_f
 void TAppIni::ReadSettings()
 {
     const TIniText ini = m_ini.Load();
+    if (ini.DroppedZeroBytes() > 0)
+        Log(eErrorInternal, eErrSevWarning,
+            "The application ini-file: " + m_ini.FileName().string() + " held " + FormatInt(ini.DroppedZeroBytes()) +
+                " zero bytes; they were left out and go with the next save",
+            "ReadSettings");
     const auto A = kApplication;
     m_lastUsedDir = ini.ReadString(A, "LastUsedDir", "");
     m_lastExportDir = ini.ReadString(A, "LastExportDir", "");

@@ -4,6 +4,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <stdexcept>
@@ -118,7 +119,17 @@ private:
 
 // ---------------------------------------------------------------- TIniText
 
-TIniText::TIniText(std::string_view text) : m_lines(SplitLines(text)) {}
+TIniText::TIniText(std::string_view text) : m_lines(SplitLines(text))
+{
+    for (std::string& line : m_lines) {
+        const auto zero = line.find('\0');
+        if (zero == std::string::npos)
+            continue;
+        const std::size_t before = line.size();
+        line.erase(std::remove(line.begin() + static_cast<std::ptrdiff_t>(zero), line.end(), '\0'), line.end());
+        m_droppedZeroBytes += static_cast<int>(before - line.size());
+    }
+}
 
 std::string TIniText::ToText() const { return JoinLinesCrLf(m_lines); }
 

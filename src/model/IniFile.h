@@ -29,8 +29,13 @@ using TIniPairs = std::vector<std::pair<std::string, std::string>>;
 class TIniText {
 public:
     TIniText() = default;
-    // Decoded text; lines end at LF, CR LF or CR.
+    // Decoded text; lines end at LF, CR LF or CR. Zero bytes (what a crash
+    // leaves in a partly written file) are dropped: no value could hold them
+    // when it is written back.
     explicit TIniText(std::string_view text);
+
+    // How many zero bytes the text held when it was read.
+    int DroppedZeroBytes() const { return m_droppedZeroBytes; }
 
     const std::vector<std::string>& Lines() const { return m_lines; }
     // The lines, each followed by CR LF.
@@ -93,6 +98,7 @@ private:
     void AppendSection(std::string_view section);
 
     std::vector<std::string> m_lines;
+    int m_droppedZeroBytes = 0;
 };
 
 // An INI file on disk. Reads see the file as it is now; a missing file reads

@@ -20,6 +20,16 @@ void ReportToUser(TMessageKind kind, TErrorSeverity severity, std::string_view t
         Notifier().Show(kind, text);
 }
 
+void ReportToUser(TMessageKind kind, TErrorTypes type, TErrorSeverity severity, std::string_view text,
+                  std::string_view unit, std::string_view proc, const std::exception& cause)
+{
+    AppErrors().Add(type, severity, text, unit, proc, cause);
+    if (t_openBatch)
+        t_openBatch->Collect(kind, text);
+    else
+        Notifier().Show(kind, text);
+}
+
 TMessageBatch::TMessageBatch() : m_outer(t_openBatch)
 {
     if (!m_outer)

@@ -23,6 +23,9 @@ namespace qv {
 // or collects it in the open batch.
 void ReportToUser(TMessageKind kind, TErrorSeverity severity, std::string_view text,
                   std::string_view unit, std::string_view proc);
+// As above, with the entry's type and the exception that caused it.
+void ReportToUser(TMessageKind kind, TErrorTypes type, TErrorSeverity severity, std::string_view text,
+                  std::string_view unit, std::string_view proc, const std::exception& cause);
 
 class TMessageBatch {
 public:
@@ -44,6 +47,8 @@ public:
 private:
     friend void ReportToUser(TMessageKind, TErrorSeverity, std::string_view, std::string_view,
                              std::string_view);
+    friend void ReportToUser(TMessageKind, TErrorTypes, TErrorSeverity, std::string_view, std::string_view,
+                             std::string_view, const std::exception&);
 
     struct Collected {
         TMessageKind Kind;

@@ -39,12 +39,13 @@ struct TField {
     TRange Range = TRange::rAny;
 };
 
-// An INI value is one line: line breaks that a caller put into a title or
-// caption become blanks instead of failing the whole save.
+// An INI value is one line: line breaks (and zero bytes, which a text file
+// cannot hold either) that a caller put into a title or caption become blanks
+// instead of failing the whole save.
 std::string oneLine(std::string text)
 {
     for (char& c : text)
-        if (c == '\r' || c == '\n')
+        if (c == '\r' || c == '\n' || c == '\0')
             c = ' ';
     return text;
 }
@@ -61,8 +62,13 @@ void saveFields(TIniText& ini, std::string_view section, const Values& v, std::s
                     ini.WriteBool(section, f.Key, value);
                 else if constexpr (std::is_same_v<T, int>)
                     ini.WriteInteger(section, f.Key, value);
-                else if constexpr (std::is_same_v<T, double>)
-                    ini.WriteFloat(section, f.Key, value);
+                else if constexpr (std::is_same_v<T, double>) {
+                    // "INF" or "NAN" would only be ignored on reading.
+                    if (std::isfinite(value))
+                        ini.WriteFloat(section, f.Key, value);
+                    else
+                        ini.DeleteKey(section, f.Key);
+                }
                 else if constexpr (std::is_same_v<T, std::string>)
                     ini.WriteString(section, f.Key, oneLine(value));
                 else {

@@ -8,6 +8,8 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
+#include <utility>
 
 #include "plotting/CadCanvas.h"
 
@@ -66,6 +68,9 @@ public:
     void SetSolidOutlines(bool on) { m_solidOutlines = on; }
     bool Antialias() const { return m_antialias; }
     void SetAntialias(bool on) { m_antialias = on; }
+    // Kept for the picture's owner; the device itself never writes a file.
+    const std::string& FileName() const { return m_fileName; }
+    void SetFileName(std::string name) { m_fileName = std::move(name); }
 
     // ---- window and scale
     double ScaleFactor() const { return m_scale; }  // pixels per model unit
@@ -107,6 +112,7 @@ private:
     bool m_drawBackground = false;
     bool m_solidOutlines = false;
     bool m_antialias = true;
+    std::string m_fileName = "noname.wmf";
 };
 
 }  // namespace qv

@@ -250,6 +250,7 @@ int Triangulator::Locate(int start, int p)
             const int o = Orient(tri.v[0], tri.v[1], p);
             if (o > 0 || (o == 0 && OnSegment(tri.v[0], tri.v[1], p))) return t;
             t = tri.n[2];
+            if (t < 0) return LocateByScan(p);
             continue;
         }
         const int first = static_cast<int>(Random() % 3);
@@ -263,6 +264,7 @@ int Triangulator::Locate(int start, int p)
         }
         if (next == kDead) return t;
         t = next;
+        if (t < 0) return LocateByScan(p);  // a broken link: never index with it
     }
     // A walk in a Delaunay triangulation always ends; this is only a guard.
     return LocateByScan(p);
@@ -302,7 +304,8 @@ void Triangulator::Insert(int p)
 {
     int hint = m_bandLast[static_cast<std::size_t>(Band(p))];
     if (hint == kDead) hint = m_last;
-    const int located = Locate(m_vertexTri[static_cast<std::size_t>(hint)], p);
+    const int start = m_vertexTri[static_cast<std::size_t>(hint)];
+    const int located = start < 0 ? LocateByScan(p) : Locate(start, p);
     if (located == kDead) return;
     const Tri& home = m_tris[static_cast<std::size_t>(located)];
     for (int v : home.v)
@@ -322,6 +325,7 @@ void Triangulator::Insert(int p)
         for (int e = 0; e < 3; ++e) {
             const Tri& tri = m_tris[static_cast<std::size_t>(c)];
             const int nb = tri.n[e];
+            if (nb < 0) return;  // a broken link: leave the point out rather than corrupt the mesh
             std::uint32_t& mark = m_mark[static_cast<std::size_t>(nb)];
             if (mark == inside) continue;
             if (mark != outside) {
@@ -335,6 +339,11 @@ void Triangulator::Insert(int p)
             m_boundary.push_back({tri.v[(e + 1) % 3], tri.v[(e + 2) % 3], nb});
         }
     }
+
+    // A proper hole has two border edges more than it has triangles; anything
+    // else means the decisions were not consistent, and fanning it would
+    // corrupt the mesh. Nothing has been changed yet, so the point is left out.
+    if (m_boundary.size() != m_cavity.size() + 2) return;
 
     // Fan the hole's border to p, reusing the hole's slots first.
     std::size_t used = 0;
@@ -400,6 +409,7 @@ void TDelaunay::Clear()
     FMinX = FMinY = 1e300;
     HowMany = 0;
     m_refused = 0;
+    m_flushed = 0;
 }
 
 void TDelaunay::AddPoint(double x, double y, double value)
@@ -409,6 +419,10 @@ void TDelaunay::AddPoint(double x, double y, double value)
         ++m_refused;
         return;
     }
+    const double flushedX = TriangulationCoordinate(x), flushedY = TriangulationCoordinate(y);
+    m_flushed += (flushedX != x) + (flushedY != y);
+    x = flushedX;
+    y = flushedY;
     if (x > FMaxX) FMaxX = x;
     if (x < FMinX) FMinX = x;
     if (y > FMaxY) FMaxY = y;

@@ -61,6 +61,18 @@ private:
 // Coordinates at or beyond this magnitude (and NaN or infinite ones) are
 // refused: they are sentinels, not places, and would swamp the real points.
 inline constexpr double MaxTriangulationCoordinate = 1e15;
+// Coordinates closer to zero than this are taken as zero. Between this and
+// MaxTriangulationCoordinate no product in the orientation and in-circle tests
+// underflows, which is what keeps their signs exact; no survey is measured in
+// such units.
+inline constexpr double MinTriangulationCoordinate = 1e-50;
+
+// The coordinate the triangulator works with: v itself, or 0 when v lies
+// closer to zero than MinTriangulationCoordinate.
+inline double TriangulationCoordinate(double v)
+{
+    return v < MinTriangulationCoordinate && v > -MinTriangulationCoordinate ? 0.0 : v;
+}
 
 class TDelaunay {
 public:
@@ -71,7 +83,8 @@ public:
 
     // Appends a point and widens the extents. A point whose x or y is not a
     // finite number below MaxTriangulationCoordinate in magnitude is refused
-    // and only counted (`RefusedCount`).
+    // and only counted (`RefusedCount`); a coordinate closer to zero than
+    // MinTriangulationCoordinate is stored as 0 and counted (`FlushedCount`).
     void AddPoint(double x, double y, double value);
 
     // Sorts the points by x and, when there are at least three, triangulates
@@ -94,6 +107,7 @@ public:
     double MaxY() const { return FMaxY; }
     double MinY() const { return FMinY; }
     int RefusedCount() const { return m_refused; }
+    int FlushedCount() const { return m_flushed; }
 
     // The vertices (0-based; vertex k here is vertex k + 1 of `Vertices`) and
     // the triangles, for callers that read them all.
@@ -108,6 +122,7 @@ private:
     double FMaxX, FMaxY, FMinX, FMinY;
     int HowMany = 0;
     int m_refused = 0;
+    int m_flushed = 0;
 };
 
 // Sorts by x with the triangulator's quicksort (Hoare partition, pivot at the

@@ -139,6 +139,24 @@ bool TTriangleElement::GetIntersectionPoints(double value, TTrianglePoint& p1,
     return true;
 }
 
+// The height at x on the segment a-b (a.X <= x < b.X). The plain formula is
+// kept wherever it cannot overflow, so ordinary sections drape as they always
+// have; steep or far-flung segments go through the fraction of the way along,
+// which stays finite for any finite corners.
+double TTrianglePolyline::Between(const TTrianglePoint& a, const TTrianglePoint& b, double x)
+{
+    const double width = b.X - a.X;
+    const double rise = b.Y - a.Y;
+    if (std::isfinite(width) && std::isfinite(rise)) {
+        const double y = a.Y + rise * (x - a.X) / width;
+        if (std::isfinite(y)) return y;
+    }
+    // Halving is exact here: the halves of numbers this large are normal.
+    const double t = std::isfinite(width) ? (x - a.X) / width : (x / 2 - a.X / 2) / (b.X / 2 - a.X / 2);
+    if (std::isfinite(rise)) return a.Y + rise * t;
+    return a.Y * (1 - t) + b.Y * t;
+}
+
 const TTrianglePoint* TTrianglePolyline::Points(int i) const
 {
     return i >= 0 && i < Count() ? &m_points[static_cast<std::size_t>(i)] : nullptr;
@@ -152,7 +170,7 @@ double TTrianglePolyline::Interpolate(double x) const
     for (std::size_t i = 0; i + 1 < m_points.size(); ++i) {
         const TTrianglePoint& a = m_points[i];
         const TTrianglePoint& b = m_points[i + 1];
-        if (a.X <= x && x < b.X) return a.Y + (b.Y - a.Y) * (x - a.X) / (b.X - a.X);
+        if (a.X <= x && x < b.X) return Between(a, b, x);
     }
     return m_points.back().Y;
 }
@@ -195,6 +213,7 @@ void TTriangle::Clear()
     FMaxValue = -1e300;
     FMinValue = 1e300;
     m_leftOut = 0;
+    m_flushed = 0;
 }
 
 void TTriangle::AppendPoint(const TTrianglePoint& p)
@@ -214,8 +233,10 @@ void TTriangle::AddPoint(double x, double y, double value)
         return;
     }
     // 0.0 + v turns -0.0 into 0.0: both zeros are one coordinate.
-    x = 0.0 + x;
-    y = 0.0 + y;
+    const double flushedX = 0.0 + TriangulationCoordinate(x), flushedY = 0.0 + TriangulationCoordinate(y);
+    m_flushed += (flushedX != x) + (flushedY != y);
+    x = flushedX;
+    y = flushedY;
     const auto found = m_index.find(PointKey{x, y});
     if (found == m_index.end()) {
         AppendPoint({x, y, value});
@@ -266,6 +287,11 @@ void TTriangle::Execute()
                    " points were left out: their coordinates or values are not finite numbers, "
                    "or their coordinates lie beyond 1E15.");
         m_leftOut = 0;
+    }
+    if (m_flushed > 0) {
+        Report(TDiagnosticSeverity::dsWarning, "Execute",
+               Int(m_flushed) + " coordinates closer to 0 than 1E-50 were taken as 0.");
+        m_flushed = 0;
     }
     if (TriangleImplementation == TTriangleImplementation::tiExternal)
         ExecuteExternal();

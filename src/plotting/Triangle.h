@@ -72,6 +72,8 @@ public:
     double Interpolate(double x) const;
 
 private:
+    static double Between(const TTrianglePoint& a, const TTrianglePoint& b, double x);
+
     std::vector<TTrianglePoint> m_points;
 };
 
@@ -187,6 +189,7 @@ private:
     TTrianglePoint FMaxPoint;
     TTrianglePoint FMinPoint;
     long long m_leftOut = 0;
+    long long m_flushed = 0;
 };
 
 }  // namespace qv

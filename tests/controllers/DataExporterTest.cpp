@@ -574,6 +574,11 @@ TEST(DataExporterAGS, PulsesFollowTheModeAndAreBounded)
         ASSERT_EQ(env.notifier.Messages.size(), 1u) << c.refusal;
         EXPECT_EQ(env.notifier.Messages[0].Text, expected);
         EXPECT_EQ(CountWarnings(env.errors.Errors(), expected), 1);
+        // The entry says what went wrong in the writer, not a user's mistake.
+        TErrors& errors = env.errors.Errors();
+        for (int i = 0; i < errors.Count(); ++i)
+            if (errors.Item(i)->Text == expected)
+                EXPECT_EQ(errors.Item(i)->EType, eErrorUnknown) << c.refusal;
     }
 }
 

@@ -730,6 +730,25 @@ TEST_F(AppIniTest, ProfilesDifferingOnlyInCaseStayApart)
     }
 }
 
+// A crash or power loss can leave zeros in the middle of the file: the damaged
+// entry must not stop every later save.
+TEST_F(AppIniTest, ZeroBytesLeftByACrashNeverBlockSaving)
+{
+    using namespace std::string_literals;
+    WriteIni(DefaultText() + "[RecUsedProjTrees]\r\ne=\0\r\n\0\0\0\0\r\n"s);
+    TAppIni ini(file);
+    EXPECT_NO_THROW(ini.Save());
+    EXPECT_NO_THROW(ini.SetProjTreeDir("/chosen"));
+    EXPECT_NO_THROW(ini.SetImportDir("/import"));
+    const std::string text = IniText();
+    EXPECT_EQ(text.find('\0'), std::string::npos);
+    EXPECT_NE(text.find("ProjTreeDir=/chosen\r\n"), std::string::npos);
+    EXPECT_EQ(TIniFile(file).ReadString("Application", "ImportDir", ""), "/import");
+    const auto texts = EntryTexts();
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
+                            [](const std::string& t) { return t.find("zero bytes") != std::string::npos; }));
+}
+
 TEST_F(AppIniTest, TheProgramsInstanceIsReachedThroughItsAccessor)
 {
     EXPECT_FALSE(HasAppIni());

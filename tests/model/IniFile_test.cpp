@@ -152,6 +152,23 @@ TEST(IniText, ValuesReadBackAsWritten)
     EXPECT_THROW(ini.WriteString("S", "k", "two\nlines"), std::invalid_argument);
 }
 
+// Whatever the reader accepts can be written back: a zero byte (left by a
+// crash) is dropped on reading, as the writer could never store it.
+TEST(IniText, ZeroBytesAreDroppedOnReadingSoEveryValueCanBeWrittenBack)
+{
+    using namespace std::string_literals;
+    const TIniText ini("[S]\r\ne=\0\r\nk=a\0b\r\n\0\0\0\r\n[T\0]\r\nx=1\r\n"s);
+    EXPECT_EQ(ini.DroppedZeroBytes(), 6);
+    EXPECT_EQ(ini.ReadString("S", "e", "dflt"), "");
+    EXPECT_EQ(ini.ReadString("S", "k", "dflt"), "ab");
+    EXPECT_EQ(ini.ReadInteger("T", "x", 0), 1);
+    TIniText copy = ini;
+    for (const auto& [key, value] : ini.ReadSectionPairs("S")) EXPECT_NO_THROW(copy.WriteString("S", key, value));
+    EXPECT_NO_THROW(copy.ReplaceSection("S", ini.ReadSectionPairs("S")));
+    EXPECT_EQ(copy.ToText().find('\0'), std::string::npos);
+    EXPECT_EQ(TIniText("[S]\r\nk=1\r\n").DroppedZeroBytes(), 0);
+}
+
 TEST(IniText, RefusesNamesThatWouldNotReadBack)
 {
     struct Case {

@@ -146,6 +146,40 @@ TEST(CadDiagramRecords, SavesThroughTheSettingsFileInOneWrite)
     EXPECT_EQ(axes.LabelUnitY(), "\u00b5m");
 }
 
+// A zero byte in a setting, read from a damaged file or put in by a caller,
+// never stops the settings from being saved.
+TEST(CadDiagramRecords, ZeroBytesNeverStopASave)
+{
+    using namespace std::string_literals;
+    TCadDiagramRecord read;
+    read.ReadFromIni(TIniText("[Diagram]\r\nTitle=ab\0c\r\nSubTitle=\0\r\n"s));
+    EXPECT_EQ(read.Title(), "abc");
+    TIniText out;
+    EXPECT_NO_THROW(read.SaveToIni(out));
+    EXPECT_EQ(out.ReadString("Diagram", "Title", ""), "abc");
+
+    TCadAxesRecord axes;
+    axes.SetLabelX("x\0y"s);
+    EXPECT_NO_THROW(axes.SaveToIni(out));
+    EXPECT_EQ(out.ReadString("Axes", "LabelX", ""), "x y");
+}
+
+// A limit that is not a finite number would be read back as nothing at all;
+// it is not stored, and an older stored limit goes with it.
+TEST(CadDiagramRecords, LimitsThatAreNotFiniteAreNotStored)
+{
+    TIniText ini("[Axes]\r\nMinY=-3\r\n");
+    TCadAxesRecord axes;
+    axes.SetMinY(-INFINITY);
+    axes.SetMaxY(NAN);
+    axes.SetMinX(-2);
+    axes.SaveToIni(ini);
+    EXPECT_FALSE(ini.ValueExists("Axes", "MinY"));
+    EXPECT_FALSE(ini.ValueExists("Axes", "MaxY"));
+    EXPECT_EQ(ini.ReadString("Axes", "MinX", ""), "-2");
+    for (const std::string& line : ini.Lines()) EXPECT_EQ(line.find("INF"), std::string::npos) << line;
+}
+
 TEST(CadDiagramRecords, ReadsFilesOfTheOldStyleAndKeepsWhatIsUnusable)
 {
     const TIniText ini(

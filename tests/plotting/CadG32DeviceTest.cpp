@@ -66,6 +66,14 @@ std::pair<int, int> px(const TCadG32Device& d, TCadPoint p)
 
 }  // namespace
 
+TEST(CadG32Device, FileNameStartsAsNoname)
+{
+    TCadG32Device d;
+    EXPECT_EQ(d.FileName(), "noname.wmf");
+    d.SetFileName("section.wmf");
+    EXPECT_EQ(d.FileName(), "section.wmf");
+}
+
 TEST(CadG32Device, FitsTheTighterDirectionAndDoesNotDriftOnRefit)
 {
     WideModel m;

@@ -305,6 +305,58 @@ TEST(Delaunay, SameTrianglesAsQhullOnGeneralPosition)
     }
 }
 
+// Coordinates so close to zero that products of them underflow once broke the
+// predicates and with them the triangulator's arrays (a heap corruption).
+// They are taken as zero, which keeps every decision exact.
+TEST(Delaunay, TinyCoordinatesAreTakenAsZeroAndNeverBreakTheTriangulation)
+{
+    const std::vector<dVertex> found = {{1, 4.9e-324, 1},       {9, 9, 2},
+                                        {4.9e-324, 2.2e-308, 3}, {4.9e-324, 9, 4},
+                                        {2.2e-308, -1e-300, 5},  {0, 0, 6}};
+    TDelaunay d;
+    for (const dVertex& p : found) d.AddPoint(p.x, p.y, p.v);
+    EXPECT_EQ(d.FlushedCount(), 6);
+    EXPECT_EQ(d.MinY(), 0);
+    d.Execute();
+    EXPECT_EQ(CheckDelaunay(d.VertexList(), d.TriangleList()), "");
+    EXPECT_EQ(d.TriangleCount(), 2);  // (0, 0) three times, (1, 0), (0, 9), (9, 9)
+    // Small but harmless coordinates stay as they are.
+    d.Clear();
+    d.AddPoint(1e-40, -2e-45, 0);
+    EXPECT_EQ(d.FlushedCount(), 0);
+    EXPECT_EQ(d.MinX(), 1e-40);
+}
+
+// Random small sets mixing the magnitudes that hurt: subnormal, tiny, zero of
+// both signs, huge, repeated and nearly collinear coordinates.
+TEST(Delaunay, RandomSetsOfExtremeCoordinatesGiveDelaunayTriangulations)
+{
+    const double pool[] = {0.0,      -0.0,    4.9e-324, -4.9e-324, 2.2e-308, -1e-300, 1e-200, 1e-60,
+                           1e-45,    -3e-30,  1,        -1,        9,        1 + 0x1p-52, 1 - 0x1p-53,
+                           2,        3,       0.1,      -7.3,      9.99e14,  -9.99e14, 1e13 + 0.5, 123456.789};
+    std::mt19937_64 random(21);
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(pool) - 1);
+    std::uniform_int_distribution<int> size(3, 24);
+    std::uniform_int_distribution<int> shape(0, 3);
+    for (int round = 0; round < 3000; ++round) {
+        std::vector<dVertex> points;
+        const int n = size(random);
+        const int kind = shape(random);
+        for (int i = 0; i < n; ++i) {
+            double x = pool[pick(random)], y = pool[pick(random)];
+            if (kind == 1) y = x * 3 + (i % 5 == 0 ? pool[pick(random)] * 1e-16 : 0);  // nearly one line
+            if (kind == 2 && i > 0 && i % 3 == 0) {  // repeats
+                x = points[static_cast<std::size_t>(i / 2)].x;
+                y = points[static_cast<std::size_t>(i / 2)].y;
+            }
+            points.push_back({x, y, double(i)});
+        }
+        SCOPED_TRACE(round);
+        const Triangulated t = Triangulate(points);
+        ASSERT_EQ(CheckDelaunay(t.vertices, t.triangles), "");
+    }
+}
+
 // Far beyond the old fixed capacity of half a million points.
 TEST(Delaunay, GrowsPastHalfAMillionPoints)
 {

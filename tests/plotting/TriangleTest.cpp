@@ -109,6 +109,26 @@ TEST(Triangle, LeavesOutPointsThatAreNotPlacesAndSaysSoOnce)
     EXPECT_EQ(diagnostics.Reports.size(), 1u);
 }
 
+TEST(Triangle, TakesTinyCoordinatesAsZeroAndSaysSo)
+{
+    test::RecordingDiagnostics diagnostics;
+    TTriangle t;
+    t.Diagnostics = &diagnostics;
+    t.Clear();
+    t.AddPoint(1, 4.9e-324, 1);
+    t.AddPoint(9, 9, 2);
+    t.AddPoint(4.9e-324, 2.2e-308, 3);
+    t.AddPoint(4.9e-324, 9, 4);
+    t.AddPoint(2.2e-308, -1e-300, 5);
+    t.AddPoint(0, 0, 6);
+    EXPECT_EQ(t.PointCount(), 4);  // the three points near the origin are one
+    t.Execute();
+    EXPECT_EQ(t.ElementCount(), 2);
+    EXPECT_EQ(t.MinPoint().Y, 0);
+    ASSERT_EQ(diagnostics.Reports.size(), 1u);
+    EXPECT_EQ(diagnostics.Reports[0].Text, "6 coordinates closer to 0 than 1E-50 were taken as 0.");
+}
+
 TEST(Triangle, ExecuteOrdersPointsByXAndTakesExtentsFromTriangles)
 {
     TTriangle t;
@@ -282,6 +302,40 @@ TEST(Triangle, OffsetDrapesPointsOntoThePolyline)
     EXPECT_EQ(t.Elements(0)->TriPoints[0].Y + t.Elements(0)->TriPoints[1].Y +
                   t.Elements(0)->TriPoints[2].Y,
               26);
+}
+
+// Steep or far-flung polylines stay finite: nothing is multiplied up before it
+// is divided down.
+TEST(Triangle, OffsetStaysFiniteOnExtremePolylines)
+{
+    struct Case {
+        double x0, y0, x1, y1, at, expected;
+    } const cases[] = {
+        {0, -1e308, 1, 1e308, 0.5, 0},
+        {0, 1.7e308, 1, -1.7e308, 0.25, 0.85e308},
+        {-1e308, 0, 1e308, 1e308, 0, 0.5e308},
+        {-1.7e308, -1.7e308, 1.7e308, 1.7e308, 0.85e308, 0.85e308},
+        {0, 0, 1e-300, 1e300, 0.5e-300, 0.5e300},
+    };
+    for (const Case& c : cases) {
+        TTrianglePolyline line;
+        line.AddPoint(c.x0, c.y0);
+        line.AddPoint(c.x1, c.y1);
+        const double y = line.Interpolate(c.at);
+        EXPECT_TRUE(std::isfinite(y)) << c.at;
+        EXPECT_NEAR(y, c.expected, 1e-12 * std::max(1.0, std::fabs(c.expected))) << c.at;
+    }
+
+    TTriangle t;
+    t.AddPoint(0, -1, 1);
+    t.AddPoint(10, -2, 2);
+    t.AddPoint(20, -1, 3);
+    t.Execute();
+    t.OffsetPolyline.AddPoint(0, -1e308);
+    t.OffsetPolyline.AddPoint(20, 1e308);
+    t.Offset();
+    EXPECT_TRUE(std::isfinite(t.MinPoint().Y));
+    EXPECT_TRUE(std::isfinite(t.MaxPoint().Y));
 }
 
 // --- the outside mesh generator -------------------------------------------
