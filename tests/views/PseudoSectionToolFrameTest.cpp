@@ -139,6 +139,33 @@ TEST_F(PseudoSectionToolFrameTest, DocksAsATabAndDrawsTheResistivitySection)
     EXPECT_GE(BandColoursInFrame(*view), 8);
 }
 
+TEST_F(PseudoSectionToolFrameTest, MeshOptionsRedrawAndThePanelFolds)
+{
+    TPseudoSectionToolBaseFrame* view = Open(project.IPLine);
+    const int executed = view->Logic().ExecuteCount();
+    Child<QCheckBox>(view, "AntialiasCheck")->setChecked(false);
+    EXPECT_FALSE(view->Logic().Device().Antialias());
+    Child<QComboBox>(view, "DuplicateProcessingCombo")->setCurrentText("Replace");
+    EXPECT_EQ(view->Logic().CurrentDiagram().Mesh().DuplicateProcessing(), TCadMeshDuplicateProcessing::tdReplace);
+    EXPECT_EQ(view->Logic().ExecuteCount(), executed + 2);
+
+    // Folding the panel gives the picture the room, without a rebuild.
+    QWidget* panel = Child<QWidget>(view, "PropertyPanel");
+    auto* expand = Child<QPushButton>(view, "ExpandButton");
+    const int width = view->Picture().width();
+    expand->click();
+    Settle();
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_EQ(expand->text(), "<");
+    EXPECT_GT(view->Picture().width(), width);
+    expand->click();
+    Settle();
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(expand->text(), ">");
+    EXPECT_EQ(view->Picture().width(), width);
+    EXPECT_EQ(view->Logic().ExecuteCount(), executed + 2);
+}
+
 TEST_F(PseudoSectionToolFrameTest, PlotValueControlsSwitchQuantityAndWindow)
 {
     TPseudoSectionToolBaseFrame* view = Open(project.IPLine);
