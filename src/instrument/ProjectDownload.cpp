@@ -489,6 +489,14 @@ void TProjectDownload::TransferProject(TKQProject& project)
     };
 
     if (project.Choice == e3ChoiceSkip) {
+        // Its bytes no longer count towards the time left.
+        std::uint64_t planned = std::uint64_t(std::max<std::int64_t>(project.DBSize, 0));
+        if (m_options.IncludeFullWaveform) {
+            planned += std::uint64_t(std::max<std::int64_t>(project.DataFilesSize, 0));
+            m_progress.FilesDone += project.NoOfDataFiles();
+        }
+        m_bytesBeforeFile += planned;
+        Step(0);
         m_ui.ExtendLine(state.Line, " -  Ready");
         return;
     }
