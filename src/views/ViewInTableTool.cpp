@@ -29,6 +29,7 @@
 #include "views/DockableWindow.h"
 #include "views/DockableWindowControl.h"
 #include "views/PseudoSectionToolFrame.h"
+#include "views/ViewIPCurveTool.h"
 #include "views/ViewRawWaveformTool.h"
 #include "views/ViewInTableModel.h"
 #include "views/logic/TableProfileRules.h"
@@ -61,18 +62,20 @@ TWindowToolBaseFrame* MakeLinkedView(const TTableLinkRequest& request)
         view->setMeasureID(request.DatapointID, request.MeasureID, request.Channel);
         return view.release();
     }
+    case TView::IPDecayForDatapoint: {
+        // By row: the channels of a multi-channel data point share its id.
+        auto view = std::make_unique<TViewIPCurveTool>(project, task);
+        view->DrawIPForRow(request.DataRow);
+        return view.release();
+    }
+    case TView::IPDecayForMeasurement: {
+        auto view = std::make_unique<TViewIPCurveTool>(project, task);
+        view->DrawAllIPForMeasurement(request.MeasureID);
+        return view.release();
+    }
     case TView::PseudoSection: return new TPseudoSectionToolBaseFrame(project, task);
-    case TView::IPDecayForDatapoint:
-    case TView::IPDecayForMeasurement: break;
     }
     return nullptr;
-}
-
-// Whether the program's own views can open a link; the IP decay view is not
-// there yet, so its two links stay off.
-bool MadeByDefault(TTableLinkRequest::TView view)
-{
-    return view == TTableLinkRequest::TView::Waveform || view == TTableLinkRequest::TView::PseudoSection;
 }
 
 // Tests put a factory of their own in place of `MakeLinkedView`.
@@ -102,9 +105,9 @@ void TViewInTableTool::SetLinkedViewFactory(TLinkedViewFactory factory)
     InstalledFactory() = std::move(factory);
 }
 
-bool TViewInTableTool::LinkAvailable(TTableLinkRequest::TView view) const
+bool TViewInTableTool::LinkAvailable() const
 {
-    return FcDockableWindowController && (InstalledFactory() || MadeByDefault(view));
+    return FcDockableWindowController != nullptr;
 }
 
 const std::vector<TViewInTableTool*>& TViewInTableTool::OpenTableViews()
@@ -448,15 +451,15 @@ void TViewInTableTool::UpdateFilteredLabel()
 
 void TViewInTableTool::UpdateMenuItems()
 {
-    using TView = TTableLinkRequest::TView;
     const bool selected = gridDataValues->selectionModel() && gridDataValues->selectionModel()->hasSelection();
     miHidedatapoints->setEnabled(selected);
     miShowdatapoints->setEnabled(selected);
-    miViewPseudoSection->setEnabled(LinkAvailable(TView::PseudoSection));
-    miViewWaveform->setEnabled(selected && LinkAvailable(TView::Waveform) && Project()->HasRawData());
-    const bool ip = selected && FcDataset && FcDataset->hasIP;
-    miViewIPCurve->setEnabled(ip && LinkAvailable(TView::IPDecayForDatapoint));
-    miViewIPDecayForMeasureID->setEnabled(ip && LinkAvailable(TView::IPDecayForMeasurement));
+    const bool links = LinkAvailable();
+    miViewPseudoSection->setEnabled(links);
+    miViewWaveform->setEnabled(selected && links && Project()->HasRawData());
+    const bool ip = selected && links && FcDataset && FcDataset->hasIP;
+    miViewIPCurve->setEnabled(ip);
+    miViewIPDecayForMeasureID->setEnabled(ip);
 }
 
 int TViewInTableTool::TopSelectedRow() const
@@ -607,7 +610,7 @@ void TViewInTableTool::ExportVisible()
 
 void TViewInTableTool::OpenLinkedView(TTableLinkRequest::TView view)
 {
-    if (!LinkAvailable(view))
+    if (!LinkAvailable())
         return;
     TTableLinkRequest request;
     request.View = view;
@@ -618,6 +621,7 @@ void TViewInTableTool::OpenLinkedView(TTableLinkRequest::TView view)
         if (row < 0)
             return;
         const size_t data = size_t(m_model->DataRow(row));
+        request.DataRow = int(data);
         request.MeasureID = FcDataset->MeasID[data];
         request.DatapointID = FcDataset->DPID[data];
         request.Channel = FcDataset->Channel[data];

@@ -44,6 +44,7 @@ struct TTableLinkRequest {
     TView View = TView::Waveform;
     TInternalProject* Project = nullptr;
     int TaskIndex = 0;
+    int DataRow = 0;  // the row's index in the task's dataset
     int MeasureID = 0;
     int DatapointID = 0;
     int Channel = 0;
@@ -107,7 +108,8 @@ private:
     void ProfileChosen(int index);
     void ShowHideClicked();
     int TopSelectedRow() const;
-    bool LinkAvailable(TTableLinkRequest::TView view) const;
+    // Opened views need the tab host.
+    bool LinkAvailable() const;
     // Runs a command; a failure is logged and shown, never thrown into Qt.
     void Guard(const char* proc, const std::function<void()>& command);
 

@@ -29,6 +29,7 @@
 #include "views/DockableWindow.h"
 #include "views/DockableWindowControl.h"
 #include "views/PseudoSectionToolFrame.h"
+#include "views/ViewIPCurveTool.h"
 #include "views/ViewInTableModel.h"
 #include "views/ViewRawWaveformTool.h"
 #include "views/ViewInTableTool.h"
@@ -575,6 +576,7 @@ TEST_F(ViewInTableToolTest, RowLinksOpenNewTabsForTheFirstSelectedRow)
         EXPECT_EQ(asked[i].View, kinds[i]);
         EXPECT_EQ(asked[i].Project, Data().Project.get());
         EXPECT_EQ(asked[i].TaskIndex, Data().IndexOf(Data().IPLine));
+        EXPECT_EQ(asked[i].DataRow, int(top));
         EXPECT_EQ(asked[i].MeasureID, ds.MeasID[top]);
         EXPECT_EQ(asked[i].DatapointID, ds.DPID[top]);
         EXPECT_EQ(asked[i].Channel, ds.Channel[top]);
@@ -599,13 +601,18 @@ TEST_F(ViewInTableToolTest, TheProgramsOwnViewsOpenFromTheRows)
     TViewInTableTool* view = Open(Data().IPLine);
     SelectRows(view, 2, 2);
     const int tabs = host.count();
-    Trigger(view, "miViewPseudoSection");
-    Trigger(view, "miViewWaveform");
+    for (const char* item : {"miViewPseudoSection", "miViewWaveform", "miViewIPCurve", "miViewIPDecayForMeasureID"})
+        Trigger(view, item);
     Data().Project->SetHasRawData(false);
-    EXPECT_EQ(host.count(), tabs + 2) << testing::PrintToString(notifier.Texts());
+    ASSERT_EQ(host.count(), tabs + 4) << testing::PrintToString(notifier.Texts());
     EXPECT_NE(dynamic_cast<TPseudoSectionToolBaseFrame*>(host.getPage(tabs)->getFrame()), nullptr);
-    auto* waveform = dynamic_cast<TViewRawWaveformTool*>(host.getPage(tabs + 1)->getFrame());
-    ASSERT_NE(waveform, nullptr);
+    EXPECT_NE(dynamic_cast<TViewRawWaveformTool*>(host.getPage(tabs + 1)->getFrame()), nullptr);
+    EXPECT_NE(dynamic_cast<TViewIPCurveTool*>(host.getPage(tabs + 2)->getFrame()), nullptr);
+    EXPECT_NE(dynamic_cast<TViewIPCurveTool*>(host.getPage(tabs + 3)->getFrame()), nullptr);
+    // The views may say what they lack (this project has no recordings); the
+    // table itself failed nowhere.
+    for (int i = 0; i < errors.Count(); ++i)
+        EXPECT_NE(errors.Item(i)->CodeUnit, "ViewInTableToolFrame") << errors.Item(i)->Text;
     EXPECT_EQ(host.getPage(tabs)->caption(),
               TPseudoSectionToolBaseFrame::MakeCaption(*Data().Project, *Data().Project->Tasks()[size_t(Data().IndexOf(Data().IPLine))]));
 }
