@@ -85,7 +85,7 @@ void BM_DecodeAndCalibrate(benchmark::State& state)
     qv::TADCalibration calibration;
     std::array<bool, 12> all{};
     all.fill(true);
-    double decode = 0, read = 0, peakOverSeries = 0, peakMb = 0;
+    double decode = 0, read = 0, peakOverSeries = 0, peakMb = 0, readerOnly = 0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
         benchmark::DoNotOptimize(ReadWhole(file));
@@ -97,6 +97,8 @@ void BM_DecodeAndCalibrate(benchmark::State& state)
             const auto t2 = Clock::now();
             qv::KQBin reader;
             reader.SetFileName(file);
+            const auto tr = Clock::now();
+            readerOnly += std::chrono::duration<double>(tr - t2).count();
             const qv::TWaveformPlot plot = qv::BuildWaveformPlot(reader, calibration, qv::kPlotReceivers, all, 1, 1000);
             const auto t3 = Clock::now();
             for (const auto& s : plot.Receivers)
@@ -113,6 +115,7 @@ void BM_DecodeAndCalibrate(benchmark::State& state)
     }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(fs::file_size(file)));
     state.counters["read_ms"] = read / double(state.iterations()) * 1e3;
+    state.counters["decode_ms"] = readerOnly / double(state.iterations()) * 1e3;
     state.counters["ratio"] = decode / read;
     state.counters["peak_MB"] = peakMb;
     state.counters["peak_over_series"] = peakOverSeries;
