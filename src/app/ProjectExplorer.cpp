@@ -730,6 +730,9 @@ void TProjectExplorer::OnEdited(QTreeWidgetItem* item, const QString& text)
                 project->SetName(outcome.Name);
         }
         UpdateNode(item);
+        // The panel names the project; it follows the new name.
+        if (item == tvProjectExplorer->currentItem() && !m_treeBusy && node->Project())
+            ShowInfo(item);
     } catch (const std::exception& e) {
         ReportFailure("OnEdited", e);
         message = e.what();

@@ -445,6 +445,7 @@ TEST_F(ProjectExplorerTest, RenamingGroupsAndProjectsInPlace)
     EXPECT_EQ(EditWithF2(line1, "Line 1 (resurvey)"), "Line one");
     EXPECT_EQ(north.Item(0)->Name(), "Line 1 (resurvey)");
     EXPECT_EQ(line1->text(0).toStdString(), "A) Line 1 (resurvey)");
+    EXPECT_EQ(Text("lblProjectNameText"), "Line 1 (resurvey)");
     EXPECT_EQ(EditWithF2(line1, ""), "Line 1 (resurvey)");
     EXPECT_EQ(north.Item(0)->Name(), "Line 1 (resurvey)");
     EXPECT_EQ(line1->text(0).toStdString(), "A) Line 1 (resurvey)");
