@@ -269,7 +269,8 @@ void TElectrodeContactTestTowerChart::Paint(QPainter& p, const QSize& size) cons
         p.drawText(QRectF(mid.x() - 150, mid.y() + 4, 300, 18), Qt::AlignCenter, title);
     };
 
-    // Towers far to near, each with its faces far to near.
+    // Towers far to near. From above only the top and the two sides that
+    // face the viewer show; which sides those are is the same for all.
     struct Tower {
         double depth;
         const TContactPoint* point;
@@ -279,40 +280,36 @@ void TElectrodeContactTestTowerChart::Paint(QPainter& p, const QSize& size) cons
     for (const TContactPoint& t : m_points)
         towers.push_back({pr.Depth({U(t.U), 0, V(t.V)}), &t});
     std::sort(towers.begin(), towers.end(), [](const Tower& a, const Tower& b) { return a.depth > b.depth; });
-    const QColor low(0, 0, 255), high(0, 64, 128);
+    const double sideX = pr.Depth({-1, 0.5, 0}) < pr.Depth({1, 0.5, 0}) ? -1 : 1;
+    const double sideZ = pr.Depth({0, 0.5, -1}) < pr.Depth({0, 0.5, 1}) ? -1 : 1;
+    // Shades of the colour scale, made once per frame rather than per face.
+    constexpr int kLevels = 64;
+    std::array<std::array<QColor, 3>, kLevels + 1> shades;
+    for (int i = 0; i <= kLevels; ++i) {
+        const QColor base = Lerp(QColor(0, 0, 255), QColor(0, 64, 128), double(i) / kLevels);
+        shades[std::size_t(i)] = {base.lighter(125), base.darker(105), base.darker(133)};
+    }
+    const QColor marked(220, 30, 30);
+    const std::array<QColor, 3> markedShades = {marked.lighter(125), marked.darker(105), marked.darker(133)};
+    p.setPen(QPen(QColor(0, 0, 80), 0));
+    const double a = m_halfWidthU, b = m_halfWidthV;
     for (const Tower& tw : towers) {
         const TContactPoint& t = *tw.point;
         const double x = U(t.U), z = V(t.V), h = t.Marked ? 0.01 : std::max(Height(t.Resistance), 0.005);
-        const double a = m_halfWidthU, b = m_halfWidthV;
-        const QColor base = t.Marked ? QColor(220, 30, 30) : Lerp(low, high, h);
-        struct Face {
-            std::array<Vec3, 4> v;
-            double shade;
-        };
-        std::array<Face, 5> faces = {{
-            {{{{x - a, h, z - b}, {x + a, h, z - b}, {x + a, h, z + b}, {x - a, h, z + b}}}, 1.25},
-            {{{{x - a, 0, z - b}, {x + a, 0, z - b}, {x + a, h, z - b}, {x - a, h, z - b}}}, 0.95},
-            {{{{x - a, 0, z + b}, {x + a, 0, z + b}, {x + a, h, z + b}, {x - a, h, z + b}}}, 0.95},
-            {{{{x - a, 0, z - b}, {x - a, 0, z + b}, {x - a, h, z + b}, {x - a, h, z - b}}}, 0.75},
-            {{{{x + a, 0, z - b}, {x + a, 0, z + b}, {x + a, h, z + b}, {x + a, h, z - b}}}, 0.75},
-        }};
-        std::array<std::pair<double, const Face*>, 5> order;
-        for (std::size_t i = 0; i < faces.size(); ++i) {
-            Vec3 c{0, 0, 0};
-            for (const Vec3& v : faces[i].v)
-                c = {c.x + v.x / 4, c.y + v.y / 4, c.z + v.z / 4};
-            order[i] = {pr.Depth(c), &faces[i]};
-        }
-        std::sort(order.begin(), order.end(), [](const auto& l, const auto& r) { return l.first > r.first; });
-        p.setPen(QPen(base.darker(160), 0.6));
-        for (const auto& [depth, face] : order) {
-            QPolygonF q;
-            for (const Vec3& v : face->v)
-                q << pr.Map(v);
-            const QColor c = face->shade > 1 ? base.lighter(int(face->shade * 100)) : base.darker(int(100 / face->shade));
-            p.setBrush(c);
-            p.drawPolygon(q);
-        }
+        const auto& c = t.Marked ? markedShades : shades[std::size_t(std::lround(h * kLevels))];
+        const double fx = x + sideX * a, fz = z + sideZ * b;
+        const QPointF sideZFace[4] = {pr.Map({x - a, 0, fz}), pr.Map({x + a, 0, fz}), pr.Map({x + a, h, fz}),
+                                      pr.Map({x - a, h, fz})};
+        const QPointF sideXFace[4] = {pr.Map({fx, 0, z - b}), pr.Map({fx, 0, z + b}), pr.Map({fx, h, z + b}),
+                                      pr.Map({fx, h, z - b})};
+        const QPointF top[4] = {pr.Map({x - a, h, z - b}), pr.Map({x + a, h, z - b}), pr.Map({x + a, h, z + b}),
+                                pr.Map({x - a, h, z + b})};
+        p.setBrush(c[1]);
+        p.drawPolygon(sideZFace, 4);
+        p.setBrush(c[2]);
+        p.drawPolygon(sideXFace, 4);
+        p.setBrush(c[0]);
+        p.drawPolygon(top, 4);
     }
     // Position labels last, just outside the front edges of the floor, so
     // that no tower hides them.

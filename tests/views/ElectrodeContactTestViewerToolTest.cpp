@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <QSlider>
+#include <QMouseEvent>
+#include <QTest>
 #include <QValueAxis>
 
 #include "model/TextFile.h"
@@ -165,6 +167,40 @@ TEST_F(ContactViewTest, ElectrodesAtOnePointShowAnEmptyChartThatStillExports)
     EXPECT_EQ(SplitLines(ReadFileBytes(dir / "c.txt")).size(), 10u);
     EXPECT_TRUE(fs::exists(dir / "c.png"));
     EXPECT_TRUE(notifier.Messages.empty());
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+TEST(ElectrodeContactTestTowerChart, HoverNamesTheTowerAndDraggingTurnsTheChart)
+{
+    TElectrodeContactTestTowerChart chart;
+    chart.resize(600, 400);
+    for (const auto& [r, marked, text] : {std::tuple{900.0, false, "Electrode 7: 900 ohm"},
+                                          std::tuple{-1.0, true, "Electrode 7: no contact (-1 ohm)"}}) {
+        TContactPoint p;
+        p.Resistance = r;
+        p.Marked = marked;
+        p.Electrode = 7;
+        chart.setData({p}, QStringLiteral("U"), QStringLiteral("V"));
+        QString found;
+        for (int y = 0; y < 400 && found.isEmpty(); y += 5)
+            for (int x = 0; x < 600 && found.isEmpty(); x += 5)
+                found = chart.towerTextAt(QPoint(x, y));
+        EXPECT_EQ(found.toStdString(), text);
+    }
+    EXPECT_TRUE(chart.towerTextAt(QPoint(2, 2)).isEmpty());
+
+    QTest::mousePress(&chart, Qt::LeftButton, {}, QPoint(100, 100));
+    QMouseEvent move(QEvent::MouseMove, QPointF(140, 90), chart.mapToGlobal(QPointF(140, 90)), Qt::NoButton,
+                     Qt::LeftButton, {});
+    QApplication::sendEvent(&chart, &move);
+    QTest::mouseRelease(&chart, Qt::LeftButton, {}, QPoint(140, 90));
+    EXPECT_EQ(chart.rotation(), 350);
+    EXPECT_EQ(chart.elevation(), 341);
 }
 
 }  // namespace
