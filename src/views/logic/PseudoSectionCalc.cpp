@@ -168,14 +168,17 @@ TColorScale ComputeColorScale(const TDiagramData& stats, const TColorScaleReques
         break;
     }
     case 2:
-        if (auto v = ParseDouble(request.UserMin))
+        // Read in order, stopping at the first that fails: an unreadable
+        // minimum leaves both bounds at the data's.
+        if (auto v = ParseDouble(request.UserMin)) {
             lo = *v;
-        else
+            if (auto w = ParseDouble(request.UserMax))
+                hi = *w;
+            else
+                scale.UserBoundsInvalid = true;
+        } else {
             scale.UserBoundsInvalid = true;
-        if (auto v = ParseDouble(request.UserMax))
-            hi = *v;
-        else
-            scale.UserBoundsInvalid = true;
+        }
         break;
     default:
         if (request.Kind == TSectionKind::Chargeability)

@@ -193,6 +193,13 @@ TEST(PseudoSectionColorScale, UserBounds)
     s = ComputeColorScale(Stats(1, 13), r);
     EXPECT_TRUE(s.UserBoundsInvalid);
     EXPECT_EQ(s.Min, 1);
+    // A minimum that does not read leaves both bounds at the data's, even
+    // when the maximum would read: the maximum is not looked at.
+    r.UserMax = "130";
+    s = ComputeColorScale(Stats(1, 13), r);
+    EXPECT_TRUE(s.UserBoundsInvalid);
+    EXPECT_EQ(s.Min, 1);
+    EXPECT_EQ(s.Max, 13);
 
     // Given the wrong way round, the bounds are swapped.
     r.UserMin = "50";

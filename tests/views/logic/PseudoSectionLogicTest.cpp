@@ -200,8 +200,18 @@ TEST_F(PseudoSectionLogicTest, UserBoundsThatAreNoNumbersFallBackToTheData)
     view->ColorScaleChanged();
     EXPECT_EQ(notifier.Texts(), std::vector<std::string>{"Value user defined min/max must be numeric"});
     EXPECT_NEAR(*ParseDouble(p.MinText), view->ResistivityStats().Min, 1e-12 * view->ResistivityStats().Min);
-    EXPECT_EQ(p.MaxText, "500");
-    EXPECT_EQ(view->CurrentDiagram().IsoLines().Values(12), 500);
+    // The maximum is not read once the minimum failed: both come from the data.
+    EXPECT_EQ(p.MaxText, FormatGeneral(view->ResistivityStats().Max, 15));
+    EXPECT_EQ(view->CurrentDiagram().IsoLines().Values(12), RoundToSignificantDigits(2, view->ResistivityStats().Max));
+
+    // Only the maximum fails: the minimum is the user's.
+    notifier.Messages.clear();
+    p.MinText = "20";
+    p.MaxText = "5OO";
+    view->ColorScaleChanged();
+    EXPECT_EQ(notifier.Texts(), std::vector<std::string>{"Value user defined min/max must be numeric"});
+    EXPECT_EQ(p.MinText, "20");
+    EXPECT_EQ(view->CurrentDiagram().IsoLines().Values(0), 20);
 }
 
 TEST_F(PseudoSectionLogicTest, RefusedFieldsChangeNothingAndDrawNothing)
