@@ -201,6 +201,12 @@ struct TProjectDownload::TProjectState {
     bool BackupMade = false;  // the old folder lies complete at Backup
     fs::path Backup;
     bool Restored = false;
+    bool RawUnlisted = false;  // the full-waveform files could not be listed
+    // The database and every raw file arrived: only then may the old copy go.
+    bool Complete(const TKQProject& project) const
+    {
+        return project.Downloaded && DbOk && FailedFiles == 0 && !Stopped && !RawUnlisted;
+    }
 };
 
 TProjectDownload::TProjectDownload(TDownloadLink& link, TProjectHandler& handler, TDownloadUi& ui,
@@ -292,7 +298,10 @@ void TProjectDownload::PrepareProject(TKQProject& project, const fs::path& base,
     m_link.FixAlive();
     if (m_options.IncludeFullWaveform) {
         if (!project.SizeRead) {
+            const auto started = std::chrono::steady_clock::now();
             m_link.ReadFullWF(project);
+            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+            Trace().Trace("Prepare- ReadFullWF time (ms): " + FormatInt(ms.count()) + "  Proj: " + project.Name);
             m_ui.SizeRead(project);
         }
         m_totalDataFiles += project.NoOfDataFiles();
@@ -566,8 +575,7 @@ void TProjectDownload::TransferProject(TKQProject& project)
 
     if (project.Choice == e3ChoiceReplace && state.BackupMade)
         AfterReplace(project, state);
-    const bool complete = project.Downloaded && state.DbOk && state.FailedFiles == 0 && !state.Stopped;
-    if (complete)
+    if (state.Complete(project))
         ++m_result.ProjectsComplete;
     if (m_options.AddToProjectGroup && m_group && project.Downloaded && state.DbOk && !state.Restored)
         AddToGroup(project);
@@ -587,6 +595,18 @@ void TProjectDownload::DownloadRawData(TKQProject& project, TProjectState& state
                      folder.string());
         m_ui.ExtendLine(state.Line, " -  Aborted");
         return;
+    }
+    // Files that were never listed cannot be fetched: the copy would look
+    // complete without them and the replaced folder would go.
+    if (project.HasRawData && !project.SizeRead) {
+        m_link.FixAlive();
+        if (!m_link.ReadFullWF(project) || !project.SizeRead) {
+            state.RawUnlisted = true;
+            m_ui.AddLine("   The full waveform files of the project " + Quoted(project.Name) + " cannot be listed");
+            LogError(eErrorInstrumentComm, eErrSevWarning, "Full waveform files not listed for " + project.Name,
+                     "DownloadProjects");
+            return;
+        }
     }
     if (project.NoOfDataFiles() == 0) {
         m_ui.ExtendLine(state.Line, " - No data files");
@@ -693,9 +713,8 @@ void TProjectDownload::DownloadRawData(TKQProject& project, TProjectState& state
 
 void TProjectDownload::AfterReplace(TKQProject& project, TProjectState& state)
 {
-    const bool complete = project.Downloaded && state.DbOk && state.FailedFiles == 0 && !state.Stopped;
     std::error_code ec;
-    if (complete) {
+    if (state.Complete(project)) {
         Trace().Trace("about to delete the replaced dir tree: " + state.Backup.string());
         fs::remove_all(state.Backup, ec);
         if (ec || fs::exists(state.Backup)) {

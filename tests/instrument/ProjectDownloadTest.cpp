@@ -48,8 +48,16 @@ public:
         ++FixAlives;
         return true;
     }
+    // Projects whose full-waveform folders cannot be listed.
+    std::set<std::string> ListFailures;
     bool ReadFullWF(TKQProject& project) override
     {
+        if (ListFailures.count(project.Name)) {
+            // As the real link leaves it: what was listed before the failure.
+            project.DataFiles.KeepFirst(0);
+            project.DataFilesSize = 0;
+            return false;
+        }
         project.SizeRead = true;
         return true;
     }
@@ -277,7 +285,7 @@ TEST_F(Download, AReplacedFolderIsNeverLost)
 {
     struct Case {
         const char* Name;
-        std::function<void(FakeLink&, const TKQProject&)> Break;
+        std::function<void(FakeLink&, TKQProject&)> Break;
         std::map<Q, std::deque<TAnswer>> Answers;
         bool Restored;        // the old folder is back in place
         bool BackupKept;      // the old folder lies complete in a backup
@@ -308,6 +316,13 @@ TEST_F(Download, AReplacedFolderIsNeverLost)
          [](FakeLink& l, const TKQProject& p) { l.Failures[p.PathInKQ + "project_name.txt"] = -1; },
          {{Q::dqRetryFile, {TAnswer::aCancel}}, {Q::dqRestore, {TAnswer::aNo}}},
          false, true, false},
+        {"full-waveform files cannot be listed",
+         [](FakeLink& l, TKQProject& p) {
+             l.ListFailures.insert(p.Name);
+             p.SizeRead = false;
+         },
+         {{Q::dqRestore, {TAnswer::aNo}}},
+         false, true, true},
         {"complete", [](FakeLink&, const TKQProject&) {}, {}, false, false, true},
     };
     for (const Case& c : cases) {
