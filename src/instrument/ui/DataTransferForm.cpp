@@ -451,8 +451,9 @@ void TfrmDataTransferKQ::showEvent(QShowEvent* event)
     // Listed once, after the window has been painted.
     QTimer::singleShot(0, this, [this] {
         Run("FormActivate", [this] {
-            m_logic->FirstShow();
+            // The listing's progress stays on show until the next click.
             ResetProgress();
+            m_logic->FirstShow();
         });
         lstProjects->setFocus();
     });

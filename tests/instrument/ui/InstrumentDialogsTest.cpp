@@ -164,6 +164,7 @@ TEST_F(ManageDialog, ListsOnceAndShowsTheProjects)
     EXPECT_EQ(form->findChild<QLabel*>("lblKQ")->text(), "1234");
     QTreeWidget* list = List(*form);
     ASSERT_EQ(list->topLevelItemCount(), 4);
+    EXPECT_EQ(form->findChild<QLabel*>("lblProjectsToDo")->text(), "4  (4)");
     QStringList headers;
     for (int c = 0; c < list->columnCount(); ++c)
         headers << list->headerItem()->text(c);
