@@ -302,7 +302,9 @@ void TProjectDownload::PrepareProject(TKQProject& project, const fs::path& base,
             m_link.ReadFullWF(project);
             const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
             Trace().Trace("Prepare- ReadFullWF time (ms): " + FormatInt(ms.count()) + "  Proj: " + project.Name);
-            m_ui.SizeRead(project);
+            // A size from a failed listing would be wrong in the row.
+            if (project.SizeRead)
+                m_ui.SizeRead(project);
         }
         m_totalDataFiles += project.NoOfDataFiles();
         m_progress.BytesTotal += std::uint64_t(std::max<std::int64_t>(project.DataFilesSize, 0));

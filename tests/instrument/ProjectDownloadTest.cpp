@@ -353,6 +353,8 @@ TEST_F(Download, AReplacedFolderIsNeverLost)
 
         EXPECT_EQ(Ui.Asked(Q::dqReplace), 1);
         EXPECT_EQ(p1.Choice, e3ChoiceReplace);
+        // No size shows for files that were never listed.
+        EXPECT_THAT(Ui.SizesRead, ::testing::Not(::testing::Contains("P1")));
         std::vector<fs::path> backups;
         for (const auto& e : fs::directory_iterator(Backups))
             backups.push_back(e.path());
