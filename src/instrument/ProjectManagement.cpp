@@ -8,6 +8,7 @@
 #include "model/AppIni.h"
 #include "model/Errors.h"
 #include "model/Helpers.h"
+#include "model/MMCommon.h"
 #include "model/NumberFormat.h"
 #include "model/UserDialogs.h"
 
@@ -226,8 +227,13 @@ void TProjectManagement::Browse()
     std::string start = ini.ImportDir();
     if (!start.empty()) {
         std::error_code ec;
-        if (!fs::is_directory(start, ec) && !fs::create_directories(start, ec))
-            start = (fs::path(MyDocumentsFolder()) / "").string();
+        if (!fs::is_directory(start, ec) && !fs::create_directories(start, ec)) {
+            // Gone for good (a drive no longer there): the documents folder
+            // becomes the start folder, whatever the user picks next.
+            start = AddTrailingDelimiter(MyDocumentsFolder());
+            ini.SetImportDir(start);
+            LoadSettings();
+        }
     }
     const auto chosen = Dialogs().ChooseFolder("Select Start Destination for Downloads", start);
     if (!chosen || chosen->empty())

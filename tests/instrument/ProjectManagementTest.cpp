@@ -2,10 +2,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 
+#include "controllers/ProjectHandler.h"
+#include "instrument/DownloadTestSupport.h"
 #include "instrument/InstrumentIP.h"
+#include "instrument/InternalInstrument.h"
 #include "instrument/ProjectManagement.h"
+#include "model/AppIni.h"
+#include "model/Helpers.h"
+#include "model/MMCommon.h"
+#include "support/RecordingDialogs.h"
 #include "support/RecordingNotifier.h"
+#include "support/isolated_environment.h"
 
 namespace qv {
 namespace {
@@ -147,6 +156,46 @@ TEST(InstrumentAddress, ValidationAndTrimming)
         EXPECT_EQ(ValidateIP(c.Text), c.Address);
         EXPECT_EQ(notifier.Texts(), c.Address ? std::vector<std::string>{} : std::vector<std::string>{"Invalid IP"});
     }
+}
+
+// The start-folder button: a start folder that is gone for good gives way to
+// the documents folder, also when the user then cancels; a chosen folder
+// becomes the start folder and heads the list.
+TEST(StartFolder, BrowseFromAMissingOrAChosenFolder)
+{
+    namespace fs = std::filesystem;
+    const fs::path root = test::makeTempFolder("browse");
+    TAppIni ini(root / "VantrelApp.ini");
+    ScopedAppIni scopedIni(ini);
+    test::RecordingDialogs dialogs;
+    ScopedDialogs scopedDialogs(dialogs);
+    TInternalInstrument instrument;
+    TProjectHandler handler;
+    test::ScriptedDownloadUi ui;
+    TProjectManagement management(instrument, handler, ui);
+    const std::string documents = AddTrailingDelimiter(MyDocumentsFolder());
+
+    // Below a file: it can never be made.
+    fs::create_directories(root);
+    std::ofstream(root / "file") << "x";
+    ini.SetImportDir((root / "file" / "gone").string());
+    management.LoadSettings();
+    dialogs.Answers.push_back(std::nullopt);
+    management.Browse();
+    ASSERT_EQ(dialogs.Requests.size(), 1u);
+    EXPECT_EQ(dialogs.Requests[0].Caption, "Select Start Destination for Downloads");
+    EXPECT_EQ(dialogs.Requests[0].Initial, documents);
+    EXPECT_EQ(ini.ImportDir(), documents);
+
+    const std::string chosen = (root / "Surveys").string();
+    dialogs.Answers.push_back(chosen);
+    management.Browse();
+    ASSERT_EQ(dialogs.Requests.size(), 2u);
+    EXPECT_EQ(dialogs.Requests[1].Initial, documents);
+    EXPECT_EQ(ini.ImportDir(), chosen);
+    ASSERT_FALSE(management.StartDests().empty());
+    EXPECT_EQ(management.StartDests().front(), chosen);
+    EXPECT_EQ(management.StartDestIndex(), 0);
 }
 
 }  // namespace
