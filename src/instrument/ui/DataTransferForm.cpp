@@ -408,9 +408,14 @@ void TfrmDataTransferKQ::ResetProgress()
     prgFullWaveform->setValue(0);
     lblFullWFToDo->setText(QStr(ProgressLabel(0, 0)));
     lblBytes->clear();
+    EnableFullWFProgress(false);
+}
+
+void TfrmDataTransferKQ::EnableFullWFProgress(bool on)
+{
     for (QWidget* w : {static_cast<QWidget*>(prgFullWaveform), static_cast<QWidget*>(lblFullWFToDo),
                        static_cast<QWidget*>(lblFullWF)})
-        w->setEnabled(false);
+        w->setEnabled(on);
 }
 
 void TfrmDataTransferKQ::Pump()
@@ -485,10 +490,7 @@ void TfrmDataTransferKQ::DownloadClicked()
 {
     ResetProgress();
     memLog->clear();
-    const bool include = m_logic->IncludeFullWaveform();
-    for (QWidget* w : {static_cast<QWidget*>(prgFullWaveform), static_cast<QWidget*>(lblFullWFToDo),
-                       static_cast<QWidget*>(lblFullWF)})
-        w->setEnabled(include);
+    EnableFullWFProgress(m_logic->IncludeFullWaveform());
     Run("DownloadProjects", [this] { m_lastDownload = m_logic->Download(m_closeAllViews, m_downloadOptions); });
     RestartTimer();
 }
@@ -497,6 +499,8 @@ void TfrmDataTransferKQ::DeleteClicked()
 {
     RestartTimer();
     Run("btnDeleteProjectsClick", [this] { m_logic->DeleteChecked(); });
+    // A deletion moves no full-waveform files.
+    EnableFullWFProgress(false);
 }
 
 void TfrmDataTransferKQ::BrowseClicked()

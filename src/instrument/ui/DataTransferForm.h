@@ -70,6 +70,7 @@ private:
     void UpdateControls();
     void RestartTimer();
     void ResetProgress();
+    void EnableFullWFProgress(bool on);
     void Pump();
 
     void DownloadClicked();

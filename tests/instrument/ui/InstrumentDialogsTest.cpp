@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -223,6 +224,16 @@ TEST_F(ManageDialog, DownloadsCheckedProjectsIntoTheGroup)
         }
     EXPECT_EQ(Handler.ProjectGroups().front()->Projects().size(), 2u);
     Screenshot(*form, "manage_projects_dialog");
+    EXPECT_TRUE(form->findChild<QProgressBar*>("prgFullWaveform")->isEnabled());
+
+    // A deletion right after it leaves the full-waveform progress disabled.
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        list->topLevelItem(i)->setCheckState(0, list->topLevelItem(i)->text(0) == "Quarry test" ? Qt::Checked
+                                                                                                : Qt::Unchecked);
+    Notifier.Answers = {TAnswer::aYes};
+    form->findChild<QPushButton*>("btnDeleteProjects")->click();
+    EXPECT_THAT(Log(*form).toStdString(), HasSubstr("Project Quarry test is deleted"));
+    EXPECT_FALSE(form->findChild<QProgressBar*>("prgFullWaveform")->isEnabled());
 
     // The next click clears the log and the progress half a second later.
     form->findChild<QCheckBox*>("chkUseForAll")->click();
