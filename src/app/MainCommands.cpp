@@ -46,6 +46,7 @@
 #include "views/PseudoSectionToolFrame.h"
 #include "views/ShowOnMapTool.h"
 #include "views/ViewElectrodeArrayDataInTableTool.h"
+#include "views/ViewIPCurveTool.h"
 #include "views/ViewInTableTool.h"
 #include "views/ViewRawWaveformTool.h"
 
@@ -749,6 +750,11 @@ void TMainCommands::OpenWaveformView(TTaskCommand command, TInternalProject& pro
     if (command == tcFullWaveform)
         m_main.OpenViewAsTab(TViewRawWaveformTool::MakeCaption(project, task),
                              [=] { return Frame(std::make_unique<TViewRawWaveformTool>(*p, *t)); });
+    else
+        m_main.OpenViewAsTab(
+            TViewIPCurveTool::MakeCaption(project, task),
+            [=] { return Frame(std::make_unique<TViewIPCurveTool>(*p, *t)); },
+            [](TWindowToolBaseFrame& f) { static_cast<TViewIPCurveTool&>(f).DrawIP(); });
 }
 
 // ---------------------------------------------------------------- instruments

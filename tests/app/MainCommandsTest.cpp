@@ -66,7 +66,7 @@ struct MainCommandsTest : MainWindowFixture {
 
 TEST_F(MainCommandsTest, EveryTaskViewOpensOnceAndTheSelectionIsClearedAfterwards)
 {
-    const TTaskCommand commands[] = {tcSummary, tcPseudosection, tcTable};
+    const TTaskCommand commands[] = {tcSummary, tcPseudosection, tcTable, tcIPDecayCurves};
     for (TTaskCommand c : commands) {
         for (int twice = 0; twice < 2; ++twice) {
             RightClick(Task(0, 0));
@@ -77,7 +77,8 @@ TEST_F(MainCommandsTest, EveryTaskViewOpensOnceAndTheSelectionIsClearedAfterward
         }
     }
     const std::vector<std::string> tabs = Tabs();
-    ASSERT_EQ(tabs.size(), 3u);
+    ASSERT_EQ(tabs.size(), 4u);
+    EXPECT_EQ(tabs[3].substr(tabs[3].size() - 9), " IP decay");
     EXPECT_EQ(tabs[0].substr(tabs[0].size() - 14), " Task summary ");
     EXPECT_NE(tabs[1].find(" Task: "), std::string::npos);
     EXPECT_EQ(tabs[1].substr(tabs[1].size() - 14), " Pseudosection");
@@ -86,12 +87,12 @@ TEST_F(MainCommandsTest, EveryTaskViewOpensOnceAndTheSelectionIsClearedAfterward
 
     // Without a recorded task nothing opens.
     Commands().OpenTaskView(tcPseudosection);
-    EXPECT_EQ(Tabs().size(), 3u);
+    EXPECT_EQ(Tabs().size(), 4u);
 
     // The project summary by double-click opens once too.
     Commands().OpenProjectSummary(NodeOf(Project(1))->Project());
     Commands().OpenProjectSummary(NodeOf(Project(1))->Project());
-    EXPECT_EQ(Tabs().size(), 4u);
+    EXPECT_EQ(Tabs().size(), 5u);
     EXPECT_EQ(Tabs().back(), "Line 2 Project summary");
 }
 

@@ -32,6 +32,11 @@ ProjTreeBaseLocation=2
 ProjTreeDir=$storage/
 ErrorLog=Default
 DebugLog=0
+
+[StaticTableProfiles]
+RES=1,1,1,1,1,1,0,0,1,1,0,1,0,1,1,1,0,1,1,1,1,0,0,0,1,1,1,0,1
+IP=1,1,1,1,1,1,0,0,1,1,0,1,0,1,1,1,0,1,1,1,1,1,1,1,1,1,1,0,1
+SP=1,1,1,1,1,1,0,0,1,1,0,1,0,0,0,1,1,0,1,0,1,0,0,0,1,1,1,0,1
 INI
 
 step=0
