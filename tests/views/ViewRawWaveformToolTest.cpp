@@ -108,6 +108,22 @@ TEST_F(ViewRawWaveformToolTest, OpensOnTheFirstRecordingAndStepsThroughThemByKey
     // 2 cycles of 2 s at 1 kHz.
     EXPECT_DOUBLE_EQ(view->Chart()->axisX()->max(), 4000);
     test::SaveScreenshot(*view, "waveform_receivers.png");
+    // Zoomed in on a switch-off, the chart holds every sample there.
+    view->Chart()->axisX()->setRange(480, 1000);
+    EXPECT_EQ(view->Chart()->samples(static_cast<QLineSeries*>(chart->series()[2]))->size(), 4000u);
+    EXPECT_EQ(static_cast<QLineSeries*>(chart->series()[2])->count(), 521 + 2);
+    test::SaveScreenshot(*view, "waveform_switch_off.png");
+    if (std::getenv("VANTREL_SCREENSHOT_DIR")) {
+        // Close up on channel 3's decay after the switch-off.
+        const TSeriesSamples& s = *view->Chart()->samples(static_cast<QLineSeries*>(chart->series()[4]));
+        double lo = 1e9, hi = -1e9;
+        for (std::size_t i = 515; i < 1000; ++i) {
+            lo = std::min(lo, s.Y[i]);
+            hi = std::max(hi, s.Y[i]);
+        }
+        view->Chart()->axisY()->setRange(lo - (hi - lo) * 0.3, hi + (hi - lo) * 0.3);
+        test::SaveScreenshot(*view, "waveform_decay.png");
+    }
 
     // Down arrow on the list loads the next recording.
     auto* list = Child<QComboBox>(view, "cbxFilenameList");
