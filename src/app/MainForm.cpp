@@ -10,6 +10,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QSplitter>
+#include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
 #include <filesystem>
@@ -288,7 +289,10 @@ void TfQuendalineUtilitySoftwareMain::ReportFatal()
                     "A fatal error has occurred: " + m_fatalMessage + ". This program will close");
     m_exitCode = 1;
     close();
-    QCoreApplication::exit(1);
+    // Only a running loop is ended: outside one, exit() would end the next
+    // loop that starts instead.
+    if (QThread::currentThread()->loopLevel() > 0)
+        QCoreApplication::exit(1);
 }
 
 void TfQuendalineUtilitySoftwareMain::DrawEmptyTree()

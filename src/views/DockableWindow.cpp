@@ -65,7 +65,9 @@ bool TfDockableWindow::ManualFloat(const QRect& screenRect)
     resize(screenRect.size().isValid() ? screenRect.size() : QSize(825, 478));
     setWindowTitle(QStr(m_caption));
     EnterFloatingState();
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    // Centred on the screen the main window is on.
+    QScreen* screen = dockSite && dockSite->screen() ? dockSite->screen() : QGuiApplication::primaryScreen();
+    if (screen) {
         QRect avail = screen->availableGeometry();
         move(avail.center() - QPoint(width() / 2, height() / 2));
     }

@@ -127,14 +127,18 @@ void TDockableWindowControl::closeOtherPages(int keepIndex)
     }
 }
 
-void TDockableWindowControl::CloseFloating(TfDockableWindow* window)
+void TDockableWindowControl::CloseFloating(TfDockableWindow* window, bool fromItsCloseEvent)
 {
     if (!Erase(floatingWindows, window))
         return;
     window->startClosing();
     window->hide();
-    // Called from the window's own close event too: free it once that returns.
-    window->deleteLater();
+    // From its own close event the window is freed once that returns; else at
+    // once, so that no view outlives the objects it shows.
+    if (fromItsCloseEvent)
+        window->deleteLater();
+    else
+        delete window;
     UpdateHintFilter();
     emit windowsChanged();
 }
@@ -173,8 +177,8 @@ void TDockableWindowControl::popupWindow(TfDockableWindow* page)
     if (!page->isDocked()) {
         dockedWindows.erase(dockedWindows.begin() + position);
         floatingWindows.push_back(page);
-        connect(page, &TfDockableWindow::closeRequested, this, &TDockableWindowControl::CloseFloating,
-                Qt::UniqueConnection);
+        connect(page, &TfDockableWindow::closeRequested, this,
+                [this](TfDockableWindow* window) { CloseFloating(window, true); });
         emit windowsChanged();
     }
 }
@@ -193,7 +197,8 @@ void TDockableWindowControl::dockWindow(TfDockableWindow* page)
     }
     if (getPageIndex(page) >= 0)
         return;
-    Erase(floatingWindows, page);
+    if (Erase(floatingWindows, page))
+        disconnect(page, &TfDockableWindow::closeRequested, this, nullptr);
     page->ManualDock(this);
     dockedWindows.push_back(page);
     page->show();

@@ -70,7 +70,7 @@ protected:
 
 private:
     void ContextPopup(const QPoint& pos);
-    void CloseFloating(TfDockableWindow* window);
+    void CloseFloating(TfDockableWindow* window, bool fromItsCloseEvent = false);
     void NotFound(const char* proc);
     void UpdateHintFilter();
 

@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTimer>
+#include <functional>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
@@ -30,6 +32,21 @@ inline void ProcessEventsFor(int ms)
     clock.start();
     while (clock.elapsed() < ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// Runs `act` on the dialog of class T once it shows (a modal loop is running then).
+template <class T>
+void WhenDialogShows(std::function<void(T*)> act, int triesLeft = 500)
+{
+    QTimer::singleShot(10, [act, triesLeft] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<T*>(w); dialog && dialog->isVisible()) {
+                act(dialog);
+                return;
+            }
+        if (triesLeft > 0)
+            WhenDialogShows<T>(act, triesLeft - 1);
+    });
 }
 
 struct MainWindowFixture : ::testing::Test {

@@ -138,9 +138,7 @@ TEST_F(MainWindowDialogs, ChangingTheStorageClosesTheViewsKeepsTheOldStorageAndL
 
     const fs::path newStorage = root / "new storage";
     // The dialog: the user types the new folder and confirms; the folder is made on request.
-    QTimer::singleShot(0, [&] {
-        auto* form = qobject_cast<TfrmSettings*>(QApplication::activeModalWidget());
-        ASSERT_NE(form, nullptr);
+    WhenDialogShows<TfrmSettings>([&](TfrmSettings* form) {
         auto* combo = form->findChild<QComboBox*>("cboRecent");
         combo->lineEdit()->clear();
         combo->lineEdit()->insert(QString::fromStdString(newStorage.string()));
@@ -170,9 +168,7 @@ TEST_F(MainWindowDialogs, DecliningToCreateTheFolderLeavesTheOldStorage)
     const fs::path oldStorage = MakeStorage(1);
     WriteSettings(2, oldStorage.string());
     auto window = Start();
-    QTimer::singleShot(0, [&] {
-        auto* form = qobject_cast<TfrmSettings*>(QApplication::activeModalWidget());
-        ASSERT_NE(form, nullptr);
+    WhenDialogShows<TfrmSettings>([&](TfrmSettings* form) {
         auto* combo = form->findChild<QComboBox*>("cboRecent");
         combo->lineEdit()->clear();
         combo->lineEdit()->insert("/no/such/storage");

@@ -136,10 +136,13 @@ TEST_F(HostFixture, CloseAllWindowsClosesFloatingOnesTooLastFirst)
     Open("B");
     Open("C");
     host.popupWindow(0);
+    QPointer<TfDockableWindow> floating = host.FloatingWindows().front();
     log.clear();
     host.closeAllWindows();
     EXPECT_EQ(log, (std::vector<std::string>{"closing C", "closing B", "closing A"}));
     EXPECT_EQ(host.WindowCount(), 0);
+    // Gone at once: the objects the views show may be freed right after.
+    EXPECT_TRUE(floating.isNull());
 }
 
 TEST_F(HostFixture, MissingWindowsAreNoticedNotActedOn)
