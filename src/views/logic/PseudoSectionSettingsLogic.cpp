@@ -77,14 +77,12 @@ void TPseudoSectionSettingsLogic::ShowXLimits()
 {
     m_fields.XMax = FormatGeneral(m_axes.MaxX(), 15);
     m_fields.XMin = FormatGeneral(m_axes.MinX(), 15);
-    m_fields.LabelIntervalX = FormatGeneral(m_axes.TickDistanceX(), 15);
 }
 
 void TPseudoSectionSettingsLogic::ShowYLimits()
 {
     m_fields.YMax = FormatGeneral(m_axes.MaxY(), 15);
     m_fields.YMin = FormatGeneral(m_axes.MinY(), 15);
-    m_fields.LabelIntervalY = FormatGeneral(m_axes.TickDistanceY(), 15);
 }
 
 void TPseudoSectionSettingsLogic::SetAutoX(bool checked)

@@ -24,8 +24,9 @@ public:
     bool AutoY() const { return m_autoY; }
 
     // The "Auto" box of an axis changed: the automatic limits are worked out
-    // for every checked box, and the axis' limit fields show the result. A
-    // box set to the state it has changes nothing.
+    // for every checked box, and the axis' two limit fields show the result;
+    // the label interval fields keep what they show, and "&Apply" writes
+    // them. A box set to the state it has changes nothing.
     void SetAutoX(bool checked);
     void SetAutoY(bool checked);
 

@@ -57,12 +57,19 @@ TEST_F(PseudoSectionSettingsLogicTest, AutoXSnapsTheTriangulatedExtent)
     dialog.SetAutoX(true);
     EXPECT_EQ(dialog.Fields().XMin, "0");
     EXPECT_EQ(dialog.Fields().XMax, "150");
-    EXPECT_EQ(dialog.Fields().LabelIntervalX, "50");
+    EXPECT_EQ(dialog.EditedAxes().TickDistanceX(), 50);
     EXPECT_EQ(diagram.Axes().MinX(), -20);
+    // Only the limit fields follow the box; the label interval shown is the
+    // one "&Apply" writes.
+    EXPECT_EQ(dialog.Fields().LabelIntervalX, "10");
+    EXPECT_TRUE(dialog.Apply());
+    EXPECT_EQ(diagram.Axes().MinX(), 0);
+    EXPECT_EQ(diagram.Axes().MaxX(), 150);
+    EXPECT_EQ(diagram.Axes().TickDistanceX(), 10);
     // Without a usable spacing the ticks are round ones, never a division by zero.
     TPseudoSectionSettingsLogic noSpacing(diagram, 0);
     noSpacing.SetAutoX(true);
-    EXPECT_EQ(noSpacing.Fields().LabelIntervalX, "20");
+    EXPECT_EQ(noSpacing.EditedAxes().TickDistanceX(), 20);
     EXPECT_EQ(noSpacing.Fields().XMax, "140");
 }
 
