@@ -9,6 +9,7 @@
 
 #include "model/ElectrodeCoordinateFile.h"
 #include "model/Errors.h"
+#include "model/MMCommon.h"
 #include "model/MessageBatch.h"
 #include "model/NumberFormat.h"
 #include "model/TextFile.h"
@@ -432,10 +433,16 @@ bool TInternalTask::createElectrodeCoordinateDataFromFile(const std::filesystem:
                      "createElectrodeCoordinateDataFromFile");
         return false;
     }
+    // The open dialog offers "a.XYZ" as well as "a.xyz", so the ending is
+    // compared without regard to case.
     const std::string name = filename.string();
-    if (name.ends_with("xyz"))
+    const auto endsWith = [&name](std::string_view ending) {
+        return name.size() >= ending.size() &&
+               SameTextIgnoringCase(std::string_view(name).substr(name.size() - ending.size()), ending);
+    };
+    if (endsWith("xyz"))
         return createElectrodeCoordinateDataFromXYZFile(filename);
-    if (name.ends_with("txt"))
+    if (endsWith("txt"))
         return createElectrodeCoordinateDataFromTXTFile(filename);
     return false;
 }

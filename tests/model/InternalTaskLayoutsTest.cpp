@@ -100,7 +100,8 @@ TEST(TaskLayouts, XYZFileAcceptance)
         {"one layout, tomography", "a.xyz", one, true, false},
         {"two layouts, tomography", "a.xyz", two, true, true},
         {"two layouts", "a.xyz", two, false, false},
-        {"upper-case ending", "a.XYZ", one, false, false},
+        {"upper-case ending", "a.XYZ", one, false, true},
+        {"mixed-case ending, tomography", "a.Xyz", two, true, true},
         {"other ending", "a.csv", one, false, false},
         {"no layouts", "a.xyz", "0\nA\n1 0 0 0\n", false, false},
         {"negative count", "a.xyz", "-1\nA\n1 0 0 0\n", false, false},
@@ -175,12 +176,14 @@ TEST(TaskLayouts, TXTFileGivesAlongCableAndHorizontalLayouts)
         const char* what;
         std::string text;
         TPositionArray along, horizontal;
+        const char* name = "topo.txt";
     };
     const Case cases[] = {
         {"two columns along the cable", "; distance elevation\n0 0\n5 4\n8 4\n", cableXZ, flatXZ},
         {"two columns horizontal", "#Horizontal distance\n  ;x z\n0 0\n3\t4\n6 4\n", cableXZ, flatXZ},
         {"three columns along the cable", "#X y Z\n0 0 0\n5 3 1\n9 3 2\n", threeD, derived(threeD, true, true)},
         {"three columns horizontal", "#hor\n#x y z\n0 0 0\n5 3 1\n9 3 2\n", derived(threeD, false, true), threeD},
+        {"upper-case ending", "0 0\n5 4\n8 4\n", cableXZ, flatXZ, "TOPO.TXT"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -188,7 +191,7 @@ TEST(TaskLayouts, TXTFileGivesAlongCableAndHorizontalLayouts)
         ASSERT_EQ(c.horizontal.size(), 3u);
         TDatabaseHandler db(WriteLineTask(3));
         TInternalTask task(db, kTask, false);
-        ASSERT_TRUE(task.createElectrodeCoordinateDataFromFile(WriteText("topo.txt", c.text)));
+        ASSERT_TRUE(task.createElectrodeCoordinateDataFromFile(WriteText(c.name, c.text)));
         const std::vector<LayoutView> expected = {{"Along cable", true, c.along}, {"Horizontal", false, c.horizontal}};
         EXPECT_EQ(View(task.ElectrodeCoordinateData()), expected);
         EXPECT_EQ(Stored(db), expected);
