@@ -447,8 +447,10 @@ void TMainCommands::NewProjectGroup()
     if (m_explorer) {
         TTreeBusy busy(*m_explorer);
         const int index = static_cast<int>(handler->ProjectGroups().size()) - 1;
-        if (QTreeWidgetItem* node = m_explorer->AddGroupNode(handler->ProjectGroups().back().get(), index))
+        if (QTreeWidgetItem* node = m_explorer->AddGroupNode(handler->ProjectGroups().back().get(), index)) {
             m_explorer->tree()->setCurrentItem(node);
+            m_explorer->FillInfoPanel(node);
+        }
     }
     if (m_explorer)
         m_explorer->tree()->viewport()->update();
@@ -613,6 +615,8 @@ void TMainCommands::RemoveGroup()
     m_explorer->DeleteNode(node);
     handler->RemoveProjectGroup(group);
     handler->Save();
+    // The neighbour was selected while the tree was busy.
+    m_explorer->FillInfoPanel(SelectedNode());
 }
 
 void TMainCommands::RemoveProject()
@@ -632,6 +636,7 @@ void TMainCommands::RemoveProject()
         auto& list = group->UnavailableProjects();
         std::erase_if(list, [missing](const auto& p) { return p.get() == missing; });
         handler->Save();
+        m_explorer->FillInfoPanel(SelectedNode());
         return;
     }
     TInternalProject* project = item->Project();
@@ -648,6 +653,8 @@ void TMainCommands::RemoveProject()
     else
         handler->RemoveProject(*group, project);
     handler->Save();
+    // The neighbour was selected while the tree was busy.
+    m_explorer->FillInfoPanel(SelectedNode());
 }
 
 void TMainCommands::ToggleDormant()

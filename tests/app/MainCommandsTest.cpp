@@ -1,10 +1,12 @@
 #include <QAction>
+#include <QLabel>
 #include <QMenu>
 #include <QSplitter>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
 #include "app/MainCommands.h"
+#include "app/ExplorerInfoPanel.h"
 #include "app/MainWindowFixture.h"
 #include "app/ProjectExplorer.h"
 #include "instrument/InstrumentHandler.h"
@@ -165,6 +167,40 @@ TEST_F(MainCommandsTest, RemovingAProjectClosesItsViewsAndTouchesNoFile)
     EXPECT_EQ(Tabs().size(), 1u);
     EXPECT_TRUE(fs::exists(storage / "P1" / "project.db"));
     EXPECT_EQ(ReadFileBytes(storage / "projects.olmaproj").find("Line 1\""), std::string::npos);
+}
+
+TEST_F(MainCommandsTest, ThePanelDescribesTheNodeSelectedAfterAGroupOrProjectCommand)
+{
+    auto page = [this] { return Explorer().InfoPanel()->Page(); };
+    auto text = [this](const char* name) {
+        return window->findChild<QLabel*>(QString::fromLatin1(name))->text().toStdString();
+    };
+
+    // The removed project's values do not stay on show for its neighbour.
+    notifier.Answers = {TAnswer::aYes};
+    RightClick(Project(0));
+    ASSERT_EQ(text("lblProjectNameText"), "Line 1");
+    Commands().RemoveProject();
+    ASSERT_EQ(Explorer().tree()->currentItem(), Groups()->child(0));
+    EXPECT_EQ(page(), TInfoPage::Other);
+    EXPECT_EQ(text("lblOther1"), "Number of Projects:");
+    EXPECT_EQ(text("lblOther1Text"), "1");
+
+    // A new group is selected and described.
+    RightClick(Project(0));
+    dialogs.Answers = {std::string("East")};
+    Commands().NewProjectGroup();
+    ASSERT_EQ(Explorer().tree()->currentItem()->text(0).toStdString(), "East");
+    EXPECT_EQ(page(), TInfoPage::Other);
+    EXPECT_EQ(text("lblOther1Text"), "0");
+
+    // Removing a group leaves its neighbour described.
+    notifier.Answers = {TAnswer::aYes};
+    RightClick(Groups()->child(1));
+    Commands().RemoveGroup();
+    ASSERT_EQ(Explorer().tree()->currentItem(), Groups()->child(0));
+    EXPECT_EQ(text("lblOther1"), "Number of Projects:");
+    EXPECT_EQ(text("lblOther1Text"), "1");
 }
 
 TEST_F(MainCommandsTest, ProjectTreeTogglesBackToItsWidthAndInstrumentItemsFollowTheConnection)
