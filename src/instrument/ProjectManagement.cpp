@@ -46,6 +46,9 @@ long long SizeValue(const std::string& text)
 
 std::string KiB(std::int64_t bytes) { return FormatInt(bytes / 1024); }
 
+// Listing a slow instrument: when it started and ended, for the debug trace.
+void TraceTime(const char* what) { Trace().Trace(std::string(what) + DateTime::Now().Format("hh-nn-ss-zzz")); }
+
 }  // namespace
 
 // ---- Rows ------------------------------------------------------------------
@@ -304,6 +307,10 @@ void TProjectManagement::DrawList(bool withSizes)
 {
     if (m_busy)
         return;
+    TraceTime("  ** DrawList start: ");
+    struct TStop {
+        ~TStop() { TraceTime("  ** DrawList stop: "); }
+    } stop;
     TBusy busy(m_busy);
     m_instrument.FixAlive();
     m_rows.clear();

@@ -355,6 +355,10 @@ TEST_F(Download, AReplacedFolderIsNeverLost)
         EXPECT_EQ(p1.Choice, e3ChoiceReplace);
         // No size shows for files that were never listed.
         EXPECT_THAT(Ui.SizesRead, ::testing::Not(::testing::Contains("P1")));
+        if (!p1.SizeRead) {
+            EXPECT_THAT(Notifier.Traces,
+                        ::testing::Contains(::testing::MatchesRegex("Prepare- ReadFullWF time \\(ms\\): [0-9]+  Proj: P1")));
+        }
         std::vector<fs::path> backups;
         for (const auto& e : fs::directory_iterator(Backups))
             backups.push_back(e.path());

@@ -146,6 +146,8 @@ TEST_F(ManageLive, ListSizesAndDelete)
     EXPECT_EQ(Ui.Lines.front(), "Reading project list from instrument");
     EXPECT_EQ(Ui.Lines.back(), "Project list read");
     EXPECT_THAT(Ui.Lines, Contains("   Project \"Beta\" has been read"));
+    EXPECT_THAT(Notifier.Traces, Contains(::testing::MatchesRegex("  \\*\\* DrawList start: [0-9]{2}-[0-9]{2}-[0-9]{2}-[0-9]{3}")));
+    EXPECT_THAT(Notifier.Traces, Contains(::testing::MatchesRegex("  \\*\\* DrawList stop: [0-9]{2}-[0-9]{2}-[0-9]{2}-[0-9]{3}")));
     // Sorted by name without regard to case, whatever order the folder lists in.
     ASSERT_EQ(m->Rows().size(), 7u);
     EXPECT_EQ(m->Rows()[0].Cells[pcName], "alpha");
