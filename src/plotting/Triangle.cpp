@@ -405,6 +405,43 @@ void TTriangle::ExecuteExternal()
 // Reads the triangles the outside generator wrote. The whole file is refused
 // (no triangles) when it is missing, malformed, or names a point that is not
 // one of ours.
+TElementFile ParseElementFile(std::string_view text, int pointCount)
+{
+    TElementFile result;
+    auto refuse = [&](std::string why) {
+        result.Elements.clear();
+        result.Problem = std::move(why);
+        return result;
+    };
+    const auto lines = FieldLines(text);
+    long long count = 0, corners = 0;
+    if (lines.empty() || lines[0].size() < 2 || !ParseLong(lines[0][0], count) ||
+        !ParseLong(lines[0][1], corners))
+        return refuse("has no valid first line.");
+    if (count < 0 || corners < 3 || count > static_cast<long long>(lines.size()) - 1)
+        return refuse("announces " + Int(count) + " triangles but does not hold them.");
+
+    result.Elements.reserve(static_cast<std::size_t>(count));
+    for (long long i = 1; i <= count; ++i) {
+        const auto& fields = lines[static_cast<std::size_t>(i)];
+        std::array<int, 3> triangle{};
+        long long number = 0;
+        bool valid = fields.size() >= 4 && ParseLong(fields[0], number);
+        for (int k = 0; valid && k < 3; ++k) {
+            long long point = 0;
+            valid = ParseLong(fields[static_cast<std::size_t>(k) + 1], point) && point >= 1 &&
+                    point <= pointCount;
+            triangle[static_cast<std::size_t>(k)] = static_cast<int>(point - 1);
+        }
+        if (!valid)
+            return refuse("has an invalid triangle (line " + Int(i + 1) +
+                          " of its data): its point numbers must lie between 1 and " +
+                          Int(pointCount) + ".");
+        result.Elements.push_back(triangle);
+    }
+    return result;
+}
+
 bool TTriangle::ReadElementFile(const std::filesystem::path& file)
 {
     const std::string name = file.filename().string();
@@ -417,36 +454,11 @@ bool TTriangle::ReadElementFile(const std::filesystem::path& file)
     std::ifstream in(file, std::ios::binary);
     if (!in) return refuse("was not written.");
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const auto lines = FieldLines(text);
-    long long count = 0, corners = 0;
-    if (lines.empty() || lines[0].size() < 2 || !ParseLong(lines[0][0], count) ||
-        !ParseLong(lines[0][1], corners))
-        return refuse("has no valid first line.");
-    if (count < 0 || corners < 3 || count > static_cast<long long>(lines.size()) - 1)
-        return refuse("announces " + Int(count) + " triangles but does not hold them.");
-
-    std::vector<std::array<int, 3>> elements;
-    elements.reserve(static_cast<std::size_t>(count));
-    for (long long i = 1; i <= count; ++i) {
-        const auto& fields = lines[static_cast<std::size_t>(i)];
-        std::array<int, 3> triangle{};
-        long long number = 0;
-        bool valid = fields.size() >= 4 && ParseLong(fields[0], number);
-        for (int k = 0; valid && k < 3; ++k) {
-            long long point = 0;
-            valid = ParseLong(fields[static_cast<std::size_t>(k) + 1], point) && point >= 1 &&
-                    point <= PointCount();
-            triangle[static_cast<std::size_t>(k)] = static_cast<int>(point - 1);
-        }
-        if (!valid)
-            return refuse("has an invalid triangle (line " + Int(i + 1) +
-                          " of its data): its point numbers must lie between 1 and " +
-                          Int(PointCount()) + ".");
-        elements.push_back(triangle);
-    }
-    for (const auto& triangle : elements)
+    TElementFile read = ParseElementFile(text, PointCount());
+    if (!read.Problem.empty()) return refuse(read.Problem);
+    for (const auto& triangle : read.Elements)
         for (int c : triangle) Widen(m_points[static_cast<std::size_t>(c)]);
-    m_elements = std::move(elements);
+    m_elements = std::move(read.Elements);
     return true;
 }
 

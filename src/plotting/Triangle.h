@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -83,6 +84,16 @@ struct TTriangleClipRect {
     double Top = 1;
     double Bottom = -1;
 };
+
+// The triangles of an element file of the outside mesh generator (a count
+// line, then one line per triangle: its number and three 1-based point
+// numbers, "#" starting a comment), as 0-based point indices below
+// `pointCount`; or, in `Problem`, why the file cannot be used.
+struct TElementFile {
+    std::vector<std::array<int, 3>> Elements;
+    std::string Problem;
+};
+TElementFile ParseElementFile(std::string_view text, int pointCount);
 
 class TTriangle {
 public:
