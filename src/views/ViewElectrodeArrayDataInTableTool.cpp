@@ -88,6 +88,11 @@ bool TElectrodeLayoutModel::setData(const QModelIndex& index, const QVariant& va
     if (!index.isValid() || role != Qt::EditRole)
         return false;
     const std::string text = StdStr(value.toString());
+    // The editor starts with the rounded text and hands it back when the user
+    // leaves without typing: that is no edit, and must not round the stored
+    // coordinate.
+    if (text == m_grid.CellText(index.row(), index.column()))
+        return true;
     const auto result = m_grid.SetCoordinate(index.row(), index.column(), text);
     if (result != TElectrodeLayoutGrid::TEdit::Accepted) {
         Notifier().Warning(TElectrodeLayoutGrid::RefusalMessage({{index.row(), index.column(), text, result}}));

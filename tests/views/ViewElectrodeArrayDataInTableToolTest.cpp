@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -124,6 +125,34 @@ TEST_F(LayoutViewTest, EditsStoreTheExactNumberAndRefuseWhatIsNoNumber)
     }
     EXPECT_EQ(v->Grid().Layout()->data[2].Z, 11);
     EXPECT_EQ(Row(v, 2)[5], "11");
+}
+
+TEST_F(LayoutViewTest, LeavingAnUnchangedCellKeepsItsExactNumber)
+{
+    auto* v = Open(0);
+    ASSERT_TRUE(Edit(v, 1, 3, "2.123456"));
+    v->btnSaveChanges->click();
+    ASSERT_FALSE(v->btnSaveChanges->isEnabled());
+    const QModelIndex cell = v->eadProfGrid->model()->index(1, 3);
+    ASSERT_EQ(cell.data().toString().toStdString(), "2.123");
+    notifier.Messages.clear();
+
+    // The user opens the editor on the cell and leaves it without typing.
+    v->eadProfGrid->setCurrentIndex(cell);
+    v->eadProfGrid->edit(cell);
+    auto* editor = v->eadProfGrid->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_EQ(editor->text().toStdString(), "2.123");
+    // What Enter does: the delegate hands the editor's text to the model.
+    emit v->eadProfGrid->itemDelegate()->commitData(editor);
+
+    EXPECT_EQ(v->Grid().Layout()->data[1].X, 2.123456);
+    EXPECT_FALSE(v->btnSaveChanges->isEnabled());
+    EXPECT_TRUE(notifier.Messages.empty());
+    // A typed change still takes.
+    EXPECT_TRUE(Edit(v, 1, 3, "2.5"));
+    EXPECT_EQ(v->Grid().Layout()->data[1].X, 2.5);
+    EXPECT_TRUE(v->btnSaveChanges->isEnabled());
 }
 
 TEST_F(LayoutViewTest, PasteSetsCellByCellAndNamesTheRefusedOnes)
