@@ -429,6 +429,7 @@ bool TKQComm::ReadFullWF(TKQProject& project)
         AddFileSize(project.DataFilesSize, project.DataFiles.Item(i)->Size);
 
     std::string current;
+    bool everyFolderListed = true;
     try {
         // All folders at once: over a slow link one folder after another
         // would cost a few round trips each.
@@ -437,8 +438,10 @@ bool TKQComm::ReadFullWF(TKQProject& project)
             const std::string& folder = project.FWDirs[f];
             current = folder;
             auto& listing = listings[f];
-            if (!listing)
+            if (!listing) {
+                everyFolderListed = false;
                 continue;
+            }
             if (listing->Listed == 0)
                 Report(eActionFileFolder, "Empty Data files folder: " + folder);
             bool sizesRight = true;
@@ -461,6 +464,10 @@ bool TKQComm::ReadFullWF(TKQProject& project)
         Report(eActionFileFolder, "Exception occurred while reading full waveform for: " + current);
         return false;
     }
+    // A folder that could not be listed leaves the project's files unknown:
+    // a download must not count such a project as complete.
+    if (!everyFolderListed)
+        return false;
     project.SizeRead = true;
     return true;
 }

@@ -164,6 +164,18 @@ TEST_F(ProjectListing, ProjectsWithTheirNamesDatabasesAndRawData)
     EXPECT_FALSE(Reported("Empty Data files folder: "));
     EXPECT_TRUE(Reported("Unexpected folder in Data files folder: " + p + "P1/RawData/FW2"));
 
+    // A folder that cannot be listed (here: gone since the project was
+    // listed) leaves the files unknown, not fewer.
+    const std::filesystem::path folder = StandIn().HostPath(full.FWDirs.front());
+    const std::filesystem::path aside = folder.parent_path().parent_path() / "aside";
+    std::filesystem::rename(folder, aside);
+    full.SizeRead = false;
+    EXPECT_FALSE(m_link.ReadFullWF(full));
+    EXPECT_FALSE(full.SizeRead);
+    std::filesystem::rename(aside, folder);
+    ASSERT_TRUE(m_link.ReadFullWF(full));
+    EXPECT_EQ(full.NoOfDataFiles(), 3);
+
     // With the data files at once, every project has them.
     ASSERT_TRUE(m_link.ReadProjects(p, true, projects)) << m_link.LastErrorText();
     EXPECT_EQ(projects.Count(), 38);

@@ -476,9 +476,19 @@ TEST_F(ManageLive, FullWaveformFoldersListedTogether)
     TKQProject& project = *Instrument.KQProjects().Item(0);
     EXPECT_EQ(project.FWDirs.size(), 41u);
 
-    ASSERT_TRUE(Instrument.Connector().ReadFullWF(project));
+    // The unreadable folder leaves the project's files unknown, and the link still works.
+    EXPECT_FALSE(Instrument.Connector().ReadFullWF(project));
+    EXPECT_FALSE(project.SizeRead);
+    EXPECT_TRUE(Instrument.FixAlive());
+    StandIn().SetMode(Remote("many") + "RawData/locked", 0755);
+    std::filesystem::remove_all(StandIn().HostPath(Remote("many") + "RawData/locked"));
+    ASSERT_TRUE(Instrument.ReadProjects(false));
+    TKQProject& listed = *Instrument.KQProjects().Item(0);
+    EXPECT_EQ(listed.FWDirs.size(), 40u);
+
+    ASSERT_TRUE(Instrument.Connector().ReadFullWF(listed));
     std::map<std::string, std::int64_t> found;
-    for (const auto& file : project.DataFiles.KQFileList()) {
+    for (const auto& file : listed.DataFiles.KQFileList()) {
         found[file->Filename] = file->Size;
         EXPECT_EQ(file->PathInKQ, Remote("many") + "RawData/" + file->Filename.substr(1, file->Filename.find('_') - 1)
                                                                     .insert(0, "FW") + "/" + file->Filename);
@@ -491,12 +501,10 @@ TEST_F(ManageLive, FullWaveformFoldersListedTogether)
             total += std::int64_t(bytes.size());
         }
     EXPECT_EQ(found, expected);
-    EXPECT_EQ(project.DataFilesSize, total);
-    EXPECT_TRUE(project.SizeRead);
-    // The unreadable folder is reported, and the link still works.
-    EXPECT_TRUE(Instrument.FixAlive());
+    EXPECT_EQ(listed.DataFilesSize, total);
+    EXPECT_TRUE(listed.SizeRead);
     // A second reading gives the same.
-    ASSERT_TRUE(Instrument.Connector().ReadFullWF(project));
-    EXPECT_EQ(project.DataFilesSize, total);
-    EXPECT_EQ(project.NoOfDataFiles(), int(expected.size()));
+    ASSERT_TRUE(Instrument.Connector().ReadFullWF(listed));
+    EXPECT_EQ(listed.DataFilesSize, total);
+    EXPECT_EQ(listed.NoOfDataFiles(), int(expected.size()));
 }
