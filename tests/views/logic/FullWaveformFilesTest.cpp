@@ -208,12 +208,12 @@ TEST(FullWaveformFiles, CalibrationFileEntriesFallBackToTheirOwnChannelsDefaults
 TEST(FullWaveformFiles, EachLoadStartsFromTheBaseCalibration)
 {
     const fs::path raw = test::makeTempFolder();
-    test::WaveformSpec withLines;
+    test::WaveformRecipe withLines;
     withLines.stepMs = 10;
     withLines.measure = 1;
     withLines.rxRangeCode = 1024;
     test::WriteWaveformMeasurement(raw, withLines);
-    test::WaveformSpec without = withLines;
+    test::WaveformRecipe without = withLines;
     without.measure = 2;
     without.calibrationLines = false;
     without.txVolts = 1;

@@ -76,13 +76,13 @@ TEST(FullWaveformReader, WordsDecodeToChannelCountAndMark)
 TEST(FullWaveformReader, RowsFollowTheMarksAcrossFilesWhereverTheyAreSplit)
 {
     const fs::path folder = test::makeTempFolder();
-    test::WaveformSpec spec;
-    spec.stepMs = 25;
-    test::WaveformCounts counts = test::MakeWaveformCounts(spec);
+    test::WaveformRecipe recipe;
+    recipe.stepMs = 25;
+    test::WaveformCounts counts = test::MakeWaveformCounts(recipe);
     counts.Rows.resize(150);
     counts.Marks.resize(150);
     ASSERT_EQ(counts.Rows.size(), 150u);
-    const std::string bytes = test::WordBytes(test::EncodeWaveform(counts, spec.receivers));
+    const std::string bytes = test::WordBytes(test::EncodeWaveform(counts, recipe.receivers));
     const std::size_t rowBytes = 4 * 7;
 
     // Split at a row boundary (100 + 50 rows), inside a row, and inside a word;
