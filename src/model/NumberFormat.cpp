@@ -118,12 +118,43 @@ Digits RoundSignificant(double absValue, int significant)
     return out;
 }
 
+// Powers of ten that a double holds exactly.
+constexpr double kExactPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,
+                                  1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17};
+
+// The common case of `RoundFixedDigitsTo` without a decimal conversion. The
+// value scaled by 10^decimals is rounded once, and rounding is monotone: as
+// every half lies on a double below 2^52, the product is on the same side of
+// it as the exact value, unless it is that half itself (which a value just
+// beside one may round to). Returns nullptr for that and for products too
+// large to count in an integer.
+char* RoundFixedDigitsFast(char* out, double absValue, int decimals)
+{
+    if (decimals >= int(std::size(kExactPow10)))
+        return nullptr;
+    const double scaled = absValue * kExactPow10[decimals];
+    if (!(scaled < 0x1p52))
+        return nullptr;
+    const double whole = std::floor(scaled);
+    const double fraction = scaled - whole;  // exact below 2^52
+    if (fraction == 0.5)
+        return nullptr;
+    const std::uint64_t rounded = std::uint64_t(whole) + (fraction > 0.5 ? 1 : 0);
+    char digits[24];
+    const int count = int(std::to_chars(digits, digits + sizeof digits, rounded).ptr - digits);
+    // At least one integer digit, as the exact conversion writes "0.05".
+    out = std::fill_n(out, std::max(decimals + 1 - count, 0), '0');
+    return std::copy_n(digits, count, out);
+}
+
 // Fixed notation of |value| with `decimals` (0..60) fraction digits, half away
 // from zero, written to `out` (kFixedFormatMaxChars) without sign and without
 // decimal point: the integer digits followed by the fraction digits. Returns
 // the end of the digits.
 char* RoundFixedDigitsTo(char* out, double absValue, int decimals)
 {
+    if (char* end = RoundFixedDigitsFast(out, absValue, decimals))
+        return end;
     char* end = std::to_chars(out, out + kFixedFormatMaxChars, absValue, std::chars_format::fixed, decimals).ptr;
     end = std::remove(out, end, '.');
     // Tie: the exact value ends with a 5 right after the last kept digit.

@@ -215,6 +215,71 @@ TEST(NumberFormat, FixedAndIntegerTable)
     EXPECT_EQ(FormatInt(-9223372036854775807LL - 1), "-9223372036854775808");
 }
 
+// Fixed notation from the exact decimal expansion, rounded half away from zero
+// digit by digit: the reference for the shortcuts FormatFixed takes.
+std::string ExactFixed(double value, int decimals)
+{
+    std::string full(1500, '\0');
+    auto r = std::to_chars(full.data(), full.data() + full.size(), std::fabs(value), std::chars_format::fixed, 1100);
+    full.resize(size_t(r.ptr - full.data()));
+    const size_t point = full.find('.');
+    std::string digits = full.substr(0, point) + full.substr(point + 1, size_t(decimals));
+    if (full[point + 1 + size_t(decimals)] >= '5') {
+        size_t i = digits.size();
+        while (i > 0 && digits[i - 1] == '9')
+            digits[--i] = '0';
+        if (i == 0)
+            digits.insert(digits.begin(), '1');
+        else
+            ++digits[i - 1];
+    }
+    const size_t integers = digits.size() - size_t(decimals);
+    std::string text = digits.substr(0, integers);
+    if (decimals > 0)
+        text += "." + digits.substr(integers);
+    const bool zero = digits.find_first_not_of('0') == std::string::npos;
+    return (value < 0 && !zero ? "-" : "") + text;
+}
+
+TEST(NumberFormat, FixedFormatRoundsLikeTheExactConversion)
+{
+    std::mt19937_64 rng(4242);
+    std::uniform_int_distribution<std::uint64_t> bits;
+    std::uniform_int_distribution<int> decimalsDist(0, 20);
+    for (int i = 0; i < 300000; ++i) {
+        const int decimals = decimalsDist(rng);
+        double v = 0;
+        switch (i % 5) {
+        case 0: {  // anything, mostly far too small or large for the decimals
+            const std::uint64_t b = bits(rng);
+            std::memcpy(&v, &b, sizeof v);
+            if (!std::isfinite(v))
+                continue;
+            break;
+        }
+        case 1:  // measured values of every magnitude
+            v = double(bits(rng) % 10'000'000) * std::pow(10.0, int(bits(rng) % 24) - 12);
+            break;
+        case 2: {  // halves of the last kept digit and their neighbours
+            v = (double(bits(rng) % 1'000'000) + 0.5) / std::pow(10.0, decimals % 8);
+            const int side = int(bits(rng) % 3);
+            if (side > 0)
+                v = std::nextafter(v, side == 1 ? 0.0 : 1e300);
+            break;
+        }
+        case 3:  // exact binary values, ties among them
+            v = std::ldexp(double(bits(rng) % 4096), int(bits(rng) % 90) - 45);
+            break;
+        default:  // near the largest integers the shortcut counts
+            v = std::nextafter(0x1p52 / std::pow(10.0, decimals % 18), double(bits(rng) % 2) * 1e300);
+            break;
+        }
+        if (bits(rng) % 2)
+            v = -v;
+        ASSERT_EQ(FormatFixed(v, decimals), ExactFixed(v, decimals)) << FormatGeneral(v, 17) << " / " << decimals;
+    }
+}
+
 TEST(NumberFormat, ParseDoubleAcceptsOnlyPlainDecimals)
 {
     const std::pair<const char*, double> good[] = {
