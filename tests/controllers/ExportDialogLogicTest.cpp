@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <map>
+#include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -9,6 +12,8 @@
 #include "controllers/ExportDialogProject.h"
 #include "model/AppIni.h"
 #include "model/Errors.h"
+#include "model/MMCommon.h"
+#include "model/TextFile.h"
 #include "support/RecordingNotifier.h"
 
 namespace qv {
@@ -93,37 +98,111 @@ protected:
     std::unique_ptr<ScopedAppIni> m_scopedIni;
 };
 
-TEST_F(ExportDialogLogicTest, FileTypesMapToTheirWritersAndSaveDialogs)
+std::string LowerCase(std::string text)
 {
-    struct Case {
-        int type;
-        TExportFormats format;
-        const char* title;
-        const char* filter;
-        const char* extension;
-    };
-    const Case cases[] = {
-        {eftText, TExportFormats::TXT, "Save as text file", "Text file", "txt"},
-        {eftUSF, TExportFormats::USF, "Save as USF file", "Universal Sounding Format file", "usf"},
-        {eftRes2dinv, TExportFormats::RES2DINV, "Save as Res2Dinv file", "Res2Dinv DAT file", "dat"},
-        {eftRes3dinv, TExportFormats::RES3DINV, "Save as Res3Dinv file", "Res3Dinv DAT file", "dat"},
-        // The dialog's order differs from the writers' here.
-        {eftBERT, TExportFormats::BERT, "Save as UDF file", "UDF file", "udf"},
-        {eftXOLLOG, TExportFormats::XOLLOG, "Save as XOLLOG file", "XOLLOG LAS file", "las"},
-        {eftAGSIni, TExportFormats::AGSINI, "Save as INI file", "INI file", "ini"},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(ExportFormatOfFileType(c.type), c.format) << c.type;
-        const TSaveFileRequest r = SaveFileRequestOf(c.type);
-        EXPECT_EQ(r.Title, c.title);
-        EXPECT_EQ(r.FilterName, c.filter);
-        EXPECT_EQ(r.DefaultExtension, c.extension);
-        EXPECT_EQ(r.Pattern, std::string("*.") + c.extension);
+    for (char& c : text)
+        c = LowerAscii(c);
+    return text;
+}
+
+// The format a written file is in, told by what the writers put at its top.
+std::optional<TExportFormats> FormatOfFile(const std::filesystem::path& file)
+{
+    const std::string text = ReadFileBytes(file);
+    auto has = [&text](std::string_view part) { return text.find(part) != std::string::npos; };
+    if (text.starts_with("//USF: Universal Sounding Format"))
+        return TExportFormats::USF;
+    if (text.starts_with("~Version Information"))
+        return TExportFormats::XOLLOG;
+    if (text.starts_with("[Waveforms]"))
+        return TExportFormats::AGSINI;
+    if (has(" # Number of electrodes"))
+        return TExportFormats::BERT;
+    if (has("X-location of grid lines"))
+        return TExportFormats::RES3DINV;
+    if (has("Type of measurement (0=app.resistivity,1=resistance)"))
+        return TExportFormats::RES2DINV;
+    if (text.starts_with("Time\tMeasID\tDPID"))
+        return TExportFormats::TXT;
+    return std::nullopt;
+}
+
+TEST_F(ExportDialogLogicTest, EachFileTypeWritesItsOwnFormatUnderTheSaveDialogsExtension)
+{
+    // A line with IP and layouts, a sounding line (the only kind USF takes)
+    // and a borehole (the only kind of the log file).
+    ExportDialogProject& p = Project();
+    std::unique_ptr<TInternalTask> tasks[] = {p.Open(p.IPLine, true), p.Open(p.ResistivityLine, false),
+                                              p.Open(p.Borehole, false)};
+    const std::filesystem::path folder = test::makeTempFolder("types");
+    std::map<int, std::set<TExportFormats>> writtenAs;  // file type -> formats of the files it wrote
+    std::map<int, TSaveFileRequest> requests;
+    int n = 0;
+    for (auto& task : tasks) {
+        for (int type = 0; type < ExportFileTypeCount; ++type) {
+            SCOPED_TRACE(task->Name() + ", file type " + std::to_string(type));
+            TExportDialogLogic logic(*task, "Survey");  // the task writers
+            logic.setState({});
+            logic.Activate();
+            logic.ChooseFileType(type);
+            if (!logic.Controls().FileTypeEnabled[std::size_t(type)]) {
+                EXPECT_NE(logic.Controls().FileType, type) << "a type the task is not offered was chosen";
+                continue;
+            }
+            ASSERT_EQ(logic.Controls().FileType, type);
+            FakeChooser chooser;
+            const std::filesystem::path chosen = folder / ("export" + std::to_string(++n));  // no extension typed
+            chooser.Answer = chosen.string();
+            m_notifier.Messages.clear();
+            const TExportOutcome outcome = logic.ExportClicked(chooser.Chooser());
+            ASSERT_EQ(chooser.Requests.size(), 1u);
+            const TSaveFileRequest& r = chooser.Requests[0];
+            EXPECT_EQ(r.Pattern, "*." + r.DefaultExtension);
+            requests[type] = r;
+            const std::filesystem::path file = std::filesystem::path(chosen).concat("." + r.DefaultExtension);
+            if (outcome != TExportOutcome::eoExported) {
+                // Refused by its writer (USF takes soundings only): told, nothing written.
+                EXPECT_EQ(outcome, TExportOutcome::eoStayOpen);
+                EXPECT_EQ(m_notifier.Messages.size(), 1u);
+                EXPECT_FALSE(std::filesystem::exists(file));
+                continue;
+            }
+            ASSERT_TRUE(std::filesystem::exists(file)) << "the file is not where the save dialog's filter puts it";
+            const std::optional<TExportFormats> format = FormatOfFile(file);
+            ASSERT_TRUE(format.has_value()) << ReadFileBytes(file).substr(0, 200);
+            EXPECT_EQ(ExportFormatExtension(*format), r.DefaultExtension);
+            EXPECT_EQ(*format, ExportFormatOfFileType(type));
+            writtenAs[type].insert(*format);
+        }
     }
-    EXPECT_EQ(int(ExportFormatOfFileType(4)), 5);
-    EXPECT_EQ(int(ExportFormatOfFileType(5)), 4);
-    EXPECT_THROW(ExportFormatOfFileType(7), std::out_of_range);
-    EXPECT_THROW(ExportFormatOfFileType(-1), std::out_of_range);
+    // Every type writes for some task, each in one format of its own.
+    ASSERT_EQ(writtenAs.size(), std::size_t(ExportFileTypeCount));
+    std::set<TExportFormats> formats;
+    for (const auto& [type, written] : writtenAs) {
+        EXPECT_EQ(written.size(), 1u) << type;
+        formats.insert(written.begin(), written.end());
+    }
+    EXPECT_EQ(formats.size(), std::size_t(ExportFileTypeCount));
+    // The save dialog tells the types apart, and its title names the file as
+    // its filter does or by its extension ("Save as UDF file", "UDF file").
+    std::set<std::string> titles, filters;
+    for (const auto& [type, r] : requests) {
+        SCOPED_TRACE(r.Title);
+        titles.insert(r.Title);
+        filters.insert(r.FilterName);
+        EXPECT_EQ(SaveFileRequestOf(type).Title, r.Title);
+        ASSERT_TRUE(r.Title.starts_with("Save as ") && r.Title.ends_with(" file"));
+        ASSERT_TRUE(r.FilterName.ends_with(" file"));
+        const std::string named = LowerCase(r.Title.substr(8, r.Title.size() - 13));
+        EXPECT_TRUE(LowerCase(r.FilterName).find(named) != std::string::npos || named == r.DefaultExtension)
+            << r.FilterName;
+    }
+    EXPECT_EQ(titles.size(), std::size_t(ExportFileTypeCount));
+    EXPECT_EQ(filters.size(), std::size_t(ExportFileTypeCount));
+    for (int outside : {-1, ExportFileTypeCount}) {
+        EXPECT_THROW(ExportFormatOfFileType(outside), std::out_of_range);
+        EXPECT_THROW(SaveFileRequestOf(outside), std::out_of_range);
+    }
 }
 
 TEST_F(ExportDialogLogicTest, StateRoundTripsThroughTheControls)
