@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <map>
 
 #include "controllers/DataExporter.h"
 #include "controllers/DataExporterShared.h"
@@ -42,6 +41,24 @@ enum : int {
     kModeFluid = 1010,
 };
 
+// floor(log10(magnitude)) + 1 for a magnitude of at least 1, as the log gives
+// it, without taking the log: counted against the powers of ten, except right
+// beside one of them, where the log's rounding decides.
+int IntegerDigits(double magnitude)
+{
+    constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10};
+    constexpr double kBeside = 1e-12;  // far beyond the log's error of a few units in the last place
+    auto byLog = [&] { return int(std::floor(std::log10(magnitude))) + 1; };
+    if (!(magnitude < kPowers[10] * (1 - kBeside)))
+        return byLog();
+    int digits = 1;
+    while (magnitude >= kPowers[digits])
+        ++digits;
+    if (magnitude < kPowers[digits - 1] * (1 + kBeside) || magnitude > kPowers[digits] * (1 - kBeside))
+        return byLog();
+    return digits;
+}
+
 // Fixed point with `decimals` digits, rounded to no more than `precision`
 // significant digits, right-aligned in `width` (never cut). A value whose
 // integer part has more digits than the precision is written in scientific
@@ -53,7 +70,7 @@ void LasNumber(TExportText& out, double value, int width, int precision, int dec
     const double magnitude = std::abs(value);
     const int integerDigits = !std::isfinite(magnitude) ? precision + 1
                               : magnitude < 1             ? 0
-                                                          : int(std::floor(std::log10(magnitude))) + 1;
+                                                          : IntegerDigits(magnitude);
     if (integerDigits > precision) {
         end = FormatGeneralTo(text, value, precision);
     } else {
@@ -106,8 +123,55 @@ std::string Padded(const std::string& value)
     return value.size() >= 29 ? value : std::string(29 - value.size(), ' ') + value;
 }
 
-// Depth rows by depth, the deepest first.
-using TDepthRows = std::map<double, TXOLLOGDataLine, std::greater<double>>;
+// Depth rows, the deepest first: each depth once, with its curves.
+struct TDepthRows {
+    std::vector<double> depth;  // strictly falling
+    std::vector<TXOLLOGDataLine> line;
+};
+
+// The index of the first of the falling `depths` that is not above `limit`
+// (their size if none). A caller walking down the depths passes its last
+// answer as `from`: the next one lies at or just after it.
+std::size_t FirstNotAbove(const std::vector<double>& depths, double limit, std::size_t from = 0)
+{
+    if (from > depths.size() || (from > 0 && !(depths[from - 1] > limit)))
+        from = 0;
+    const std::size_t scanned = std::min(from + 4, depths.size());
+    for (std::size_t k = from; k < scanned; ++k)
+        if (!(depths[k] > limit))
+            return k;
+    return std::size_t(std::lower_bound(depths.begin() + std::ptrdiff_t(scanned), depths.end(), limit,
+                                        std::greater<double>()) -
+                       depths.begin());
+}
+
+// The depth rows of the points' finite depths: the first point of a depth
+// gives the row its depth, the last its DEPT (they differ only in the sign of
+// zero). `rowOf` gets each point's row; points without one keep -1.
+TDepthRows MakeDepthRows(const std::vector<double>& depthOf, std::vector<int>& rowOf)
+{
+    std::vector<int> order;
+    order.reserve(depthOf.size());
+    for (std::size_t i = 0; i < depthOf.size(); ++i)
+        if (!std::isnan(depthOf[i]))
+            order.push_back(int(i));
+    std::sort(order.begin(), order.end(), [&](int a, int b) {
+        const double da = depthOf[std::size_t(a)], db = depthOf[std::size_t(b)];
+        return da > db || (da == db && a < b);
+    });
+    TDepthRows rows;
+    rowOf.assign(depthOf.size(), -1);
+    for (const int i : order) {
+        const double d = depthOf[std::size_t(i)];
+        if (rows.depth.empty() || rows.depth.back() != d) {
+            rows.depth.push_back(d);
+            rows.line.emplace_back();
+        }
+        rows.line.back().DEPT = d;
+        rowOf[std::size_t(i)] = int(rows.depth.size()) - 1;
+    }
+    return rows;
+}
 
 struct TRun {
     double first = 0;  // its largest depth
@@ -142,8 +206,7 @@ bool TDataExporter::ExportToXOLLOG(const std::filesystem::path& filename, TInter
         if (!(spacingZ > 0))
             throw EExportRefused("The Z spacing of task " + HeaderText(task.Name()) + " is " + FormatGeneral(spacingZ) +
                                  ": a log needs a depth step above 0.");
-        const std::optional<std::map<int, double>> depths = task.createDepthMap();
-        if (!depths)
+        if (!task.isBHData())
             throw EExportRefused("Task " + HeaderText(task.Name()) +
                                  " is not a borehole task: it has no depths to write a log of.");
         TTaskDataset& ds = task.Dataset();
@@ -153,38 +216,33 @@ bool TDataExporter::ExportToXOLLOG(const std::filesystem::path& filename, TInter
         // Written depths meet stored ones within a small part of the step.
         const double match = spacingZ / 10;
 
-        TDepthRows rows;
         // No depth: NaN, which no row has.
         std::vector<double> depthOf(static_cast<std::size_t>(ds.number_of_datapoints()),
                                     std::numeric_limits<double>::quiet_NaN());
         int unreadable = 0;
         for (int i = 0; i < ds.number_of_datapoints(); ++i) {
-            const int measure = ds.MeasID[std::size_t(i)];
-            const auto found = depths->find(measure);
-            if (found == depths->end())
-                throw std::runtime_error("measure " + FormatInt(measure) + " has no depth");
-            const double d = found->second;
+            const double d = ds.Depth[std::size_t(i)];
             if (!std::isfinite(d)) {
                 ++unreadable;
                 continue;
             }
             depthOf[std::size_t(i)] = d;
-            rows.try_emplace(d).first->second.DEPT = d;
         }
         if (unreadable > 0)
             ReportToUser(TMessageKind::mkInformation, eErrSevNotice,
                          FormatInt(unreadable) + " measures of task " + HeaderText(task.Name()) +
                              " have no readable depth and are left out of the log.",
                          kDataExporterUnit, "ExportToXOLLOG");
-        if (rows.empty())
+        std::vector<int> rowOf;
+        TDepthRows rows = MakeDepthRows(depthOf, rowOf);
+        if (rows.depth.empty())
             throw EExportRefused("Task " + HeaderText(task.Name()) + " has no depths to write a log of.");
 
         const bool withIP = ds.hasIP && f.DoSumIpData;
         for (int i = 0; i < ds.number_of_datapoints(); ++i) {
-            const double d = depthOf[std::size_t(i)];
-            if (std::isnan(d) || !f.getPointIsActive(i))
+            if (rowOf[std::size_t(i)] < 0 || !f.getPointIsActive(i))
                 continue;
-            TXOLLOGDataLine& r = rows[d];
+            TXOLLOGDataLine& r = rows.line[std::size_t(rowOf[std::size_t(i)])];
             const double rho = ds.Rho[std::size_t(i)];
             auto ip = [&] { return task.getSummarisedIP(i, f.StartIPSumWindow, f.EndIPSumWindow, f.ExportIPinmsec); };
             switch (ds.Mode[std::size_t(i)]) {
@@ -213,21 +271,18 @@ bool TDataExporter::ExportToXOLLOG(const std::filesystem::path& filename, TInter
         // Runs of depths one step apart, the deepest run first.
         std::vector<TRun> runs;
         double previous = 0;
-        for (const auto& [d, row] : rows) {
+        for (const double d : rows.depth) {
             if (runs.empty() || previous - d >= tolerance)
                 runs.push_back({d, 0});
             ++runs.back().members;
             previous = d;
         }
 
-        auto near = [&](double d) {
-            auto it = rows.lower_bound(d + match);  // the first depth not above d + match
-            return it != rows.end() && std::abs(it->first - d) <= match ? it : rows.end();
-        };
-        auto rowAt = [&](double d) {
-            const auto it = near(d);
-            if (it != rows.end())
-                return it->second;
+        // The row of depth d: the first not above d + match (index k), when
+        // within `match` of d; else a null row at d.
+        auto rowAt = [&](double d, std::size_t k) {
+            if (k < rows.depth.size() && std::abs(rows.depth[k] - d) <= match)
+                return rows.line[k];
             TXOLLOGDataLine empty;
             empty.DEPT = d;
             return empty;
@@ -239,14 +294,26 @@ bool TDataExporter::ExportToXOLLOG(const std::filesystem::path& filename, TInter
         if (pad) {
             // Every step from the deepest to the shallowest depth becomes a
             // row: bounded before any is made.
-            const double steps = (rows.begin()->first - rows.rbegin()->first) / spacingZ + 1;
+            const double steps = (rows.depth.front() - rows.depth.back()) / spacingZ + 1;
             if (!(steps <= kMaxLogRows))
                 throw EExportRefused("The padded log of task " + HeaderText(task.Name()) + " would have " +
                                      FormatGeneral(std::floor(steps)) + " rows (more than " +
                                      FormatGeneral(kMaxLogRows) + "): the depth step of " + FormatGeneral(spacingZ) +
-                                     " does not fit depths from " + FormatGeneral(rows.rbegin()->first) + " to " +
-                                     FormatGeneral(rows.begin()->first) + ".");
-            // Null rows fill each gap down to the next run.
+                                     " does not fit depths from " + FormatGeneral(rows.depth.back()) + " to " +
+                                     FormatGeneral(rows.depth.front()) + ".");
+            // Null rows fill each gap down to the next run. They come
+            // falling, each beside no row made so far: the nearest of the
+            // stored rows and the null rows before it decides.
+            std::vector<double> nulls;
+            auto nearAny = [&](double x) {
+                const double limit = x + match;
+                const std::size_t k = FirstNotAbove(rows.depth, limit);
+                const std::size_t n = FirstNotAbove(nulls, limit);
+                if (n == nulls.size())
+                    return k < rows.depth.size() && std::abs(rows.depth[k] - x) <= match;
+                const double first = k < rows.depth.size() ? std::max(rows.depth[k], nulls[n]) : nulls[n];
+                return std::abs(first - x) <= match;
+            };
             for (std::size_t r = 0; r + 1 < runs.size(); ++r) {
                 const double next = runs[r + 1].first;
                 const long long last = runs[r].members + static_cast<long long>((runs[r].first - next) / spacingZ) + 1;
@@ -254,13 +321,30 @@ bool TDataExporter::ExportToXOLLOG(const std::filesystem::path& filename, TInter
                     const double x = runs[r].first + double(j) * step;
                     if (x <= next + match)
                         break;
-                    if (near(x) == rows.end())
-                        rows.try_emplace(x).first->second.DEPT = x;
+                    if (!nearAny(x))
+                        nulls.push_back(x);
                 }
             }
-            start = rows.begin()->first;
-            stop = rows.rbegin()->first;
-            written = static_cast<long long>(rows.size());
+            TDepthRows merged;
+            merged.depth.reserve(rows.depth.size() + nulls.size());
+            merged.line.reserve(rows.depth.size() + nulls.size());
+            std::size_t k = 0;
+            for (const double x : nulls) {
+                for (; k < rows.depth.size() && rows.depth[k] > x; ++k) {
+                    merged.depth.push_back(rows.depth[k]);
+                    merged.line.push_back(rows.line[k]);
+                }
+                merged.depth.push_back(x);
+                merged.line.emplace_back().DEPT = x;
+            }
+            for (; k < rows.depth.size(); ++k) {
+                merged.depth.push_back(rows.depth[k]);
+                merged.line.push_back(rows.line[k]);
+            }
+            rows = std::move(merged);
+            start = rows.depth.front();
+            stop = rows.depth.back();
+            written = static_cast<long long>(rows.depth.size());
         } else {
             start = runs.back().first;
             stop = start + (runs.back().members - 1) * step;
@@ -312,14 +396,20 @@ bool TDataExporter::ExportToXOLLOG(const std::filesystem::path& filename, TInter
             for (std::size_t r = 0; r + 1 < runs.size(); ++r) {
                 for (int j = 0; j < runs[r].members; ++j) {
                     out << '#';
-                    WriteRow(out, rowAt(runs[r].first + j * step), nullCell.Text());
+                    const double d = runs[r].first + j * step;
+                    WriteRow(out, rowAt(d, FirstNotAbove(rows.depth, d + match)), nullCell.Text());
                 }
             }
         }
         out.Line("~ASCII Log data section");
         out.Reserve(std::size_t(written) * 128);
-        for (long long j = 0; j < written; ++j)
-            WriteRow(out, rowAt(start + double(j) * step), nullCell.Text());
+        // The depths written fall, so each search starts where the last ended.
+        std::size_t from = 0;
+        for (long long j = 0; j < written; ++j) {
+            const double d = start + double(j) * step;
+            from = FirstNotAbove(rows.depth, d + match, from);
+            WriteRow(out, rowAt(d, from), nullCell.Text());
+        }
     });
 }
 

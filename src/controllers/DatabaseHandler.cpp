@@ -1214,6 +1214,8 @@ bool TaskLoad::Borehole()
             ApplyGeometry(m_state, r, m_spacing, {geo.ColumnDouble(13), geo.ColumnDouble(14), geo.ColumnDouble(15)},
                           geo.ColumnDouble(17), geo.ColumnTextView(16));
             m_state.ds->DPID[size_t(r)] = id;
+            // Kept as stored: a log is written at these depths.
+            m_state.ds->Depth[size_t(r)] = geo.ColumnDouble(17);
         }
     }
     if (filled < n) {

@@ -40,7 +40,7 @@ void CopyCell(const TIPColumn& from, int source, TIPColumn& to, int dest)
 #define QV_COUNT_COLUMN(type, name) +1
 constexpr int kColumnArrays = 0 QV_TASK_DATASET_COLUMNS(QV_COUNT_COLUMN);
 #undef QV_COUNT_COLUMN
-static_assert(kColumnArrays == 34, "a column array was added or lost");
+static_assert(kColumnArrays == 35, "a column array was added or lost");
 
 constexpr std::array<const char*, DataColumnCount> kTitles = {
     "Time",         "MeasID",         "DPID",         "Channel",

@@ -60,6 +60,7 @@ using TDataPointIDMap = std::unordered_map<int, int>;
     X(TRealColumn, Longitude)                                                            \
     X(TTextColumn, DpKey)            /* electrode-combination key; "R" marks remote */   \
     X(TIntColumn, Mode)              /* measuring mode (borehole tasks) */               \
+    X(TRealColumn, Depth)            /* Z of the measure's position (borehole tasks) */  \
     X(TIntColumn, SwAddressesA)      /* switch addresses, 0 when not found */            \
     X(TIntColumn, SwAddressesB)                                                          \
     X(TIntColumn, SwAddressesM)                                                          \

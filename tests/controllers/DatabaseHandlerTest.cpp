@@ -321,6 +321,7 @@ TEST(DatabaseHandlerLoad, BoreholeRowsAreMeasuresAtTheirDepth)
         EXPECT_EQ(ds->ElectrodeArrayM[r], (TPosition{0, 0, 1 + depth}));
         EXPECT_GE(ds->ElectrodeArrayB[r].Z, 1e30);  // remote stays remote
         EXPECT_EQ(ds->FocusPoint[r], (TPosition{0, 0, 0.5 + depth}));
+        EXPECT_EQ(ds->Depth[r], depth);  // as stored, for the log export
         EXPECT_EQ(ds->Mode[r], i % 2 ? 1003 : 1007);
         EXPECT_DOUBLE_EQ(ds->Rho[r], 50 + i);
         EXPECT_DOUBLE_EQ(ds->I[r], 50);
@@ -350,6 +351,7 @@ TEST(DatabaseHandlerLoad, BoreholeMeasureWithoutPositionIsLeftOutWithANotice)
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(ds->DPID[size_t(i)], 101 + i);
         EXPECT_DOUBLE_EQ(ds->Rho[size_t(i)], 50 + i);
+        EXPECT_EQ(ds->Depth[size_t(i)], 10 - 0.5 * (i / 2));
     }
     EXPECT_FALSE(ds->tryGetIndexOfDataPointID(106));
     EXPECT_TRUE(rec.Has("without a position"));
