@@ -1,9 +1,10 @@
 // Plotting engine benchmarks.
 //
-// Triangulation: 10^5 points, uniform scatter and a section-shaped lattice,
-// triangulated by the program's triangulator and, in the same iteration on the
-// same points, by qhull. The reported time is ours; `qhull_ms` is qhull's and
-// `ratio` is ours / qhull's (goal: at most 0.33).
+// Triangulation: uniform scatter (10^5 and 10^6 points), a section-shaped
+// lattice and a square one (about 10^5 points each), triangulated by the
+// program's triangulator and, in the same iteration on the same points, by
+// qhull. The reported time is ours; `qhull_ms` is qhull's and `ratio` is
+// ours / qhull's (goal: at most 0.11).
 //
 // Section: a dipole-dipole line on a regular lattice (about 10^4 points, and
 // 10^5 for comparison) drawn as the section view draws it, into an image of
@@ -61,7 +62,9 @@ void TriangulateBesideQhull(benchmark::State& state, const std::vector<qv::dVert
 
 void BM_TriangulateUniform(benchmark::State& state)
 {
-    static const auto points = qv::test::UniformPoints(100000, 1);
+    static std::map<int, std::vector<qv::dVertex>> sets;
+    auto& points = sets[static_cast<int>(state.range(0))];
+    if (points.empty()) points = qv::test::UniformPoints(static_cast<int>(state.range(0)), 1);
     TriangulateBesideQhull(state, points);
 }
 
@@ -69,6 +72,13 @@ void BM_TriangulateLattice(benchmark::State& state)
 {
     // A Wenner-type line of 3380 electrodes with 30 levels: 100 005 points.
     static const auto points = qv::test::WennerLattice(3380, 5, 30);
+    TriangulateBesideQhull(state, points);
+}
+
+void BM_TriangulateSquareLattice(benchmark::State& state)
+{
+    // 300 x 300 points 1 apart: every cell's corners are cocircular.
+    static const auto points = qv::test::IntegerGrid(300, 300);
     TriangulateBesideQhull(state, points);
 }
 
@@ -174,8 +184,11 @@ void BM_SectionRender(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_TriangulateUniform)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_TriangulateUniform)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
+// qhull takes seconds here: a few iterations are enough.
+BENCHMARK(BM_TriangulateUniform)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_TriangulateLattice)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_TriangulateSquareLattice)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_SectionBuildAndRender)->Arg(420)->Arg(4020)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SectionStages)->Arg(420)->Arg(4020)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SectionRender)

@@ -1,11 +1,9 @@
 #include "plotting/Delaunay.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
-#include <functional>
-#include <map>
-#include <unordered_set>
 #include <utility>
 
 #include "plotting/Predicates.h"
@@ -43,15 +41,66 @@ void QuickSort(std::vector<dVertex>& v, std::ptrdiff_t lo, std::ptrdiff_t hi)
 }
 
 // A triangle of the working triangulation: corners counter-clockwise, n[k] the
-// neighbour across the edge opposite corner k. Triangles outside the hull have
-// the vertex at infinity as corner 2; corners 0 and 1 are then a hull edge
-// seen from outside.
+// link to the neighbour across the edge opposite corner k. A link names a
+// triangle and the edge of it that is shared: 4 * triangle + edge, so crossing
+// an edge needs no search. Triangles outside the hull have the vertex at
+// infinity as corner 2; corners 0 and 1 are then a hull edge seen from outside.
 struct Tri {
     int v[3];
     int n[3];
 };
 
 constexpr int kDead = -1;
+constexpr int kNext[3] = {1, 2, 0};
+constexpr int kPrev[3] = {2, 0, 1};
+
+inline int Link(int t, int e) { return t << 2 | e; }
+inline int LinkTri(int link) { return link >> 2; }
+inline int LinkEdge(int link) { return link & 3; }
+
+// Position on a Hilbert curve through a 2^bits x 2^bits grid: cells near in
+// this order are near in the plane.
+std::uint32_t HilbertIndex(std::uint32_t x, std::uint32_t y, int bits)
+{
+    std::uint32_t d = 0;
+    for (std::uint32_t s = 1u << (bits - 1); s > 0; s >>= 1) {
+        const std::uint32_t rx = (x & s) ? 1 : 0;
+        const std::uint32_t ry = (y & s) ? 1 : 0;
+        d += s * s * ((3 * rx) ^ ry);
+        if (ry == 0) {
+            if (rx == 1) {
+                x ^= s - 1;
+                y ^= s - 1;
+            }
+            std::swap(x, y);
+        }
+    }
+    return d;
+}
+
+// A well-mixed 32-bit hash of an index, fixed so every run picks the same rounds.
+std::uint32_t Mix(std::uint32_t h)
+{
+    h ^= h >> 16;
+    h *= 0x85ebca6bu;
+    h ^= h >> 13;
+    h *= 0xc2b2ae35u;
+    h ^= h >> 16;
+    return h;
+}
+
+// Sorts by the bits [from, to) of the keys, least significant digit first.
+void RadixSort(std::vector<std::uint64_t>& keys, int from, int to)
+{
+    std::vector<std::uint64_t> buffer(keys.size());
+    for (int shift = from; shift < to; shift += 8) {
+        std::size_t count[257] = {};
+        for (std::uint64_t k : keys) ++count[((k >> shift) & 0xFF) + 1];
+        for (int d = 0; d < 256; ++d) count[d + 1] += count[d];
+        for (std::uint64_t k : keys) buffer[count[(k >> shift) & 0xFF]++] = k;
+        keys.swap(buffer);
+    }
+}
 
 class Triangulator {
 public:
@@ -60,6 +109,9 @@ public:
     void Collect(std::vector<dTriangle>& out) const;
 
 private:
+    using Point = dVertex;
+    // A border edge a->b of the hole (counter-clockwise around it) and the
+    // link to the triangle beyond, seen from that triangle.
     struct BoundaryEdge {
         int a, b, outside;
     };
@@ -67,19 +119,25 @@ private:
     bool IsGhost(const Tri& t) const { return t.v[2] == m_infinite; }
     int Orient(int a, int b, int p) const
     {
-        return Orient2dSign(m_x[a], m_y[a], m_x[b], m_y[b], m_x[p], m_y[p]);
+        const Point& pa = m_p[static_cast<std::size_t>(a)];
+        const Point& pb = m_p[static_cast<std::size_t>(b)];
+        const Point& pp = m_p[static_cast<std::size_t>(p)];
+        return Orient2dSign(pa.x, pa.y, pb.x, pb.y, pp.x, pp.y);
     }
     bool OnSegment(int a, int b, int p) const;
-    bool Same(int a, int b) const { return m_x[a] == m_x[b] && m_y[a] == m_y[b]; }
-    bool InDisk(int t, int p) const;
-    int Band(int p) const;
+    bool Same(int a, int b) const
+    {
+        const Point& pa = m_p[static_cast<std::size_t>(a)];
+        const Point& pb = m_p[static_cast<std::size_t>(b)];
+        return pa.x == pb.x && pa.y == pb.y;
+    }
+    inline bool InDisk(int t, int p) const;
 
-    void Begin(int p);
+    std::vector<std::uint64_t> InsertionOrder() const;
+    void Begin(std::vector<int>& chain, int p);
     int Locate(int start, int p);
     int LocateByScan(int p) const;
     void Insert(int p);
-    int NewSlot(std::size_t cavityIndex);
-    void Remember(int t);
     std::uint32_t Random()
     {
         m_random ^= m_random << 13;
@@ -90,69 +148,42 @@ private:
 
     int m_count;
     int m_infinite;
-    std::vector<double> m_x, m_y;
+    const std::vector<dVertex>& m_p;
     std::vector<Tri> m_tris;
-    std::vector<int> m_free;
-    std::vector<int> m_vertexTri;
-    std::vector<std::uint32_t> m_mark;
-    std::uint32_t m_stamp = 0;
+    std::vector<int> m_stack;
     std::vector<int> m_cavity;
     std::vector<BoundaryEdge> m_boundary;
-    std::vector<int> m_startsAt, m_endsAt;
-    std::vector<int> m_bandLast;
-    double m_minY = 0, m_bandScale = 0;
-    int m_last = -1;
+    std::vector<int> m_slots;
+    int m_lastTri = kDead;
     bool m_started = false;
-    std::vector<int> m_chain;
     std::uint32_t m_random = 2463534242u;
 };
 
 Triangulator::Triangulator(const std::vector<dVertex>& points)
-    : m_count(static_cast<int>(points.size())), m_infinite(m_count)
+    : m_count(static_cast<int>(points.size())), m_infinite(m_count), m_p(points)
 {
-    m_x.reserve(points.size());
-    m_y.reserve(points.size());
-    double minY = points.empty() ? 0 : points[0].y;
-    double maxY = minY;
-    for (const dVertex& p : points) {
-        m_x.push_back(p.x);
-        m_y.push_back(p.y);
-        minY = std::min(minY, p.y);
-        maxY = std::max(maxY, p.y);
-    }
-    m_vertexTri.assign(points.size(), kDead);
-    m_startsAt.assign(points.size() + 1, kDead);
-    m_endsAt.assign(points.size() + 1, kDead);
-    m_tris.reserve(2 * points.size() + 8);
-    m_mark.reserve(2 * points.size() + 8);
-
-    // Height bands remember the latest point inserted in them: with points in
-    // x order, that point is a near neighbour of the next one in its band.
-    const int bands = std::max(1, static_cast<int>(std::sqrt(static_cast<double>(m_count) / 2)));
-    m_bandLast.assign(static_cast<std::size_t>(bands), kDead);
-    m_minY = minY;
-    m_bandScale = maxY > minY ? bands / (maxY - minY) : 0;
-}
-
-int Triangulator::Band(int p) const
-{
-    const double f = (m_y[p] - m_minY) * m_bandScale;
-    const int last = static_cast<int>(m_bandLast.size()) - 1;
-    if (!(f > 0)) return 0;
-    return f >= last ? last : static_cast<int>(f);
 }
 
 bool Triangulator::OnSegment(int a, int b, int p) const
 {
-    return std::min(m_x[a], m_x[b]) <= m_x[p] && m_x[p] <= std::max(m_x[a], m_x[b]) &&
-           std::min(m_y[a], m_y[b]) <= m_y[p] && m_y[p] <= std::max(m_y[a], m_y[b]);
+    const Point& pa = m_p[static_cast<std::size_t>(a)];
+    const Point& pb = m_p[static_cast<std::size_t>(b)];
+    const Point& pp = m_p[static_cast<std::size_t>(p)];
+    return std::min(pa.x, pb.x) <= pp.x && pp.x <= std::max(pa.x, pb.x) &&
+           std::min(pa.y, pb.y) <= pp.y && pp.y <= std::max(pa.y, pb.y);
 }
 
-// Does the closed circumdisk of triangle t hold point p? For a triangle on the
+// Does the circumdisk of triangle t hold point p? For a triangle on the
 // vertex at infinity the disk is the open half-plane beyond its hull edge plus
 // the closed edge itself: the limit of the circle through the edge and a point
 // moving away to infinity.
-bool Triangulator::InDisk(int t, int p) const
+//
+// A point exactly on a circle is decided as if every point were lifted onto
+// the paraboloid a little lower the later it comes in x order, the latest of
+// the four dominating. That is what inserting in x order and counting the
+// circle as inside gives, but it does not depend on the order of insertion,
+// so the points can go in in any order and give the same triangles.
+inline bool Triangulator::InDisk(int t, int p) const
 {
     const Tri& tri = m_tris[static_cast<std::size_t>(t)];
     const int a = tri.v[0], b = tri.v[1], c = tri.v[2];
@@ -160,111 +191,190 @@ bool Triangulator::InDisk(int t, int p) const
         const int o = Orient(a, b, p);
         return o > 0 || (o == 0 && OnSegment(a, b, p));
     }
-    return InCircleSign(m_x[a], m_y[a], m_x[b], m_y[b], m_x[c], m_y[c], m_x[p], m_y[p]) >= 0;
+    const Point& pa = m_p[static_cast<std::size_t>(a)];
+    const Point& pb = m_p[static_cast<std::size_t>(b)];
+    const Point& pc = m_p[static_cast<std::size_t>(c)];
+    const Point& pp = m_p[static_cast<std::size_t>(p)];
+    const int sign = InCircleSign(pa.x, pa.y, pb.x, pb.y, pc.x, pc.y, pp.x, pp.y);
+    if (sign != 0) return sign > 0;
+    // Lowering p puts it inside. Lowering corner k instead pulls the circle in
+    // on k's side of the opposite edge and pushes it out on the other, where p
+    // then lies inside. Four cocircular points have no three on a line, so
+    // that orientation is never zero.
+    if (p > a && p > b && p > c) return true;
+    const int k = a > b ? (a > c ? 0 : 2) : (b > c ? 1 : 2);
+    return Orient(tri.v[kNext[k]], tri.v[kPrev[k]], p) < 0;
 }
 
-void Triangulator::Remember(int t)
+// The points in the order they go in, as keys whose low 32 bits are the
+// point: exact duplicates of an earlier point (in x order) left out, the rest
+// in rounds of growing size, each round along a Hilbert curve. Every round
+// falls into a triangulation that already spans the points, so holes stay
+// small, and along the curve each point is near the one before, so the walk
+// that finds it is short.
+std::vector<std::uint64_t> Triangulator::InsertionOrder() const
 {
-    const Tri& tri = m_tris[static_cast<std::size_t>(t)];
-    for (int v : tri.v)
-        if (v != m_infinite) m_vertexTri[static_cast<std::size_t>(v)] = t;
+    double minX = m_p[0].x, maxX = minX, minY = m_p[0].y, maxY = minY;
+    for (const Point& q : m_p) {
+        minX = std::min(minX, q.x);
+        maxX = std::max(maxX, q.x);
+        minY = std::min(minY, q.y);
+        maxY = std::max(maxY, q.y);
+    }
+    const std::size_t n = m_p.size();
+    // About four grid cells per point; the same scale on both axes keeps the
+    // cells square.
+    int bits = 1;
+    while (bits < 13 && (std::size_t{1} << (2 * bits)) < 4 * n) ++bits;
+    const double cells = static_cast<double>((1u << bits) - 1);
+    const double extent = std::max(maxX - minX, maxY - minY);
+    const double scale = extent > 0 ? cells / extent : 0;
+    const auto cell = [&](double v) {
+        return static_cast<std::uint32_t>(std::min(std::max(v * scale, 0.0), cells));
+    };
+    // Round r (0 first) takes the points whose hash has `levels` - r trailing
+    // zeros, round 0 those with more too: rounds double in size.
+    int levels = 0;
+    while ((n >> (levels + 1)) >= 64) ++levels;
+    std::vector<std::uint64_t> keys;
+    keys.reserve(n);
+    const auto add = [&](int i) {
+        const Point& q = m_p[static_cast<std::size_t>(i)];
+        const std::uint32_t h = HilbertIndex(cell(q.x - minX), cell(q.y - minY), bits);
+        const int zeros = std::countr_zero(Mix(static_cast<std::uint32_t>(i)) | 0x80000000u);
+        const std::uint64_t round = static_cast<std::uint64_t>(levels - std::min(zeros, levels));
+        keys.push_back((round << (32 + 2 * bits)) | (std::uint64_t{h} << 32) | static_cast<std::uint32_t>(i));
+    };
+
+    // Equal points have equal x, so they share a run of the sorted points.
+    std::vector<int> run;
+    std::vector<char> keep;
+    for (int i = 0; i < m_count;) {
+        int j = i + 1;
+        while (j < m_count && m_p[static_cast<std::size_t>(j)].x == m_p[static_cast<std::size_t>(i)].x) ++j;
+        if (j == i + 1) {
+            add(i);
+            i = j;
+            continue;
+        }
+        run.clear();
+        for (int k = i; k < j; ++k) run.push_back(k);
+        std::sort(run.begin(), run.end(), [this](int a, int b) {
+            const double ya = m_p[static_cast<std::size_t>(a)].y, yb = m_p[static_cast<std::size_t>(b)].y;
+            return ya < yb || (!(yb < ya) && a < b);
+        });
+        keep.assign(static_cast<std::size_t>(j - i), 0);
+        for (std::size_t k = 0; k < run.size(); ++k)
+            if (k == 0 || m_p[static_cast<std::size_t>(run[k])].y != m_p[static_cast<std::size_t>(run[k - 1])].y)
+                keep[static_cast<std::size_t>(run[k] - i)] = 1;
+        for (int k = i; k < j; ++k)
+            if (keep[static_cast<std::size_t>(k - i)]) add(k);
+        i = j;
+    }
+    RadixSort(keys, 32, 32 + 2 * bits + 5);
+    return keys;
 }
 
 void Triangulator::Run()
 {
+    const std::vector<std::uint64_t> order = InsertionOrder();
+    m_tris.reserve(2 * order.size() + 8);
     // Until a point leaves the line of the first two, the points are kept in
-    // a chain; duplicates are found by their exact coordinates.
-    struct PairHash {
-        std::size_t operator()(const std::pair<double, double>& k) const
-        {
-            return std::hash<double>()(k.first) * 0x9E3779B97F4A7C15ull ^
-                   std::hash<double>()(k.second);
-        }
-    };
-    std::unordered_set<std::pair<double, double>, PairHash> seen;
-    for (int p = 0; p < m_count; ++p) {
+    // a chain.
+    std::vector<int> chain;
+    for (std::uint64_t key : order) {
+        const int p = static_cast<int>(key & 0xFFFFFFFFu);
         if (m_started) {
             Insert(p);
             continue;
         }
-        // 0.0 + v turns -0.0 into 0.0, so both zeros are one coordinate.
-        if (!seen.insert({0.0 + m_x[p], 0.0 + m_y[p]}).second) continue;
-        if (m_chain.size() < 2 || Orient(m_chain[0], m_chain[1], p) == 0) {
-            m_chain.push_back(p);
+        if (chain.size() < 2 || Orient(chain[0], chain[1], p) == 0) {
+            chain.push_back(p);
             continue;
         }
-        Begin(p);
+        Begin(chain, p);
     }
 }
 
 // The first triangles: the collinear points so far, in order along their line,
 // fanned to the first point off that line, and closed outside by triangles on
 // the vertex at infinity.
-void Triangulator::Begin(int p)
+void Triangulator::Begin(std::vector<int>& chain, int p)
 {
-    std::sort(m_chain.begin(), m_chain.end(), [this](int a, int b) {
-        return m_x[a] < m_x[b] || (m_x[a] == m_x[b] && m_y[a] < m_y[b]);
+    std::sort(chain.begin(), chain.end(), [this](int a, int b) {
+        const Point& pa = m_p[static_cast<std::size_t>(a)];
+        const Point& pb = m_p[static_cast<std::size_t>(b)];
+        return pa.x < pb.x || (pa.x == pb.x && pa.y < pb.y);
     });
-    if (Orient(m_chain[0], m_chain[1], p) < 0) std::reverse(m_chain.begin(), m_chain.end());
+    if (Orient(chain[0], chain[1], p) < 0) std::reverse(chain.begin(), chain.end());
 
-    const std::size_t k = m_chain.size();
+    const std::size_t k = chain.size();
     for (std::size_t j = 0; j + 1 < k; ++j)
-        m_tris.push_back({{m_chain[j], m_chain[j + 1], p}, {kDead, kDead, kDead}});
+        m_tris.push_back({{chain[j], chain[j + 1], p}, {kDead, kDead, kDead}});
     // Hull counter-clockwise: the chain, then p; each hull edge u->w gets the
     // outside triangle (w, u, infinity).
-    std::vector<int> hull(m_chain);
+    std::vector<int> hull(chain);
     hull.push_back(p);
     for (std::size_t j = 0; j < hull.size(); ++j) {
         const int u = hull[j];
         const int w = hull[(j + 1) % hull.size()];
         m_tris.push_back({{w, u, m_infinite}, {kDead, kDead, kDead}});
     }
-    std::map<std::pair<int, int>, std::pair<int, int>> edges;
+    // Pair every directed edge with its reverse.
+    struct Edge {
+        int from, to, link;
+    };
+    std::vector<Edge> edges;
     for (int t = 0; t < static_cast<int>(m_tris.size()); ++t)
         for (int e = 0; e < 3; ++e) {
             const Tri& tri = m_tris[static_cast<std::size_t>(t)];
-            edges[{tri.v[(e + 1) % 3], tri.v[(e + 2) % 3]}] = {t, e};
+            edges.push_back({tri.v[kNext[e]], tri.v[kPrev[e]], Link(t, e)});
         }
-    for (auto& [edge, place] : edges) {
-        const auto& other = edges.at({edge.second, edge.first});
-        m_tris[static_cast<std::size_t>(place.first)].n[place.second] = other.first;
+    const auto before = [](const Edge& l, const Edge& r) {
+        return l.from < r.from || (l.from == r.from && l.to < r.to);
+    };
+    std::sort(edges.begin(), edges.end(), before);
+    for (const Edge& edge : edges) {
+        const Edge reverse{edge.to, edge.from, 0};
+        const auto other = std::lower_bound(edges.begin(), edges.end(), reverse, before);
+        m_tris[static_cast<std::size_t>(LinkTri(edge.link))].n[LinkEdge(edge.link)] = other->link;
     }
-    m_mark.assign(m_tris.size(), 0);
-    for (int t = 0; t < static_cast<int>(m_tris.size()); ++t) Remember(t);
-    for (int c : m_chain) m_bandLast[static_cast<std::size_t>(Band(c))] = c;
-    m_bandLast[static_cast<std::size_t>(Band(p))] = p;
-    m_last = p;
+    m_lastTri = 0;
     m_started = true;
 }
 
-// Walks from triangle `start` towards p, crossing any edge that has p strictly
-// on its far side, and answers a triangle whose closed circumdisk holds p: the
-// real triangle that contains p, or an outside triangle whose hull edge p sees.
+// Walks from triangle `start` towards p, crossing an edge that has p strictly
+// on its far side (tried from a random one, so the walk cannot cycle), and
+// answers a triangle whose closed circumdisk holds p: the real triangle that
+// contains p, or an outside triangle whose hull edge p sees.
 int Triangulator::Locate(int start, int p)
 {
     int t = start;
+    int entered = -1;  // the edge of t the walk came in by: p is not beyond it
     const std::size_t limit = 4 * m_tris.size() + 64;
     for (std::size_t steps = 0; steps < limit; ++steps) {
         const Tri& tri = m_tris[static_cast<std::size_t>(t)];
+        int next = kDead;
         if (IsGhost(tri)) {
             const int o = Orient(tri.v[0], tri.v[1], p);
             if (o > 0 || (o == 0 && OnSegment(tri.v[0], tri.v[1], p))) return t;
-            t = tri.n[2];
-            if (t < 0) return LocateByScan(p);
-            continue;
-        }
-        const int first = static_cast<int>(Random() % 3);
-        int next = kDead;
-        for (int k = 0; k < 3; ++k) {
-            const int e = (first + k) % 3;
-            if (Orient(tri.v[(e + 1) % 3], tri.v[(e + 2) % 3], p) < 0) {
-                next = tri.n[e];
-                break;
+            next = tri.n[2];
+        } else {
+            // Past the first triangle only the two edges other than the one
+            // the walk came in by are tried, in random order.
+            const std::uint32_t r = Random();
+            int e = entered < 0 ? static_cast<int>(r % 3) : ((r & 1) ? kNext[entered] : kPrev[entered]);
+            for (int k = entered < 0 ? 3 : 2; k > 0; --k, e = (entered < 0 ? kNext[e] : 3 - entered - e)) {
+                if (Orient(tri.v[kNext[e]], tri.v[kPrev[e]], p) < 0) {
+                    next = tri.n[e];
+                    break;
+                }
             }
+            if (next == kDead) return t;
         }
-        if (next == kDead) return t;
-        t = next;
-        if (t < 0) return LocateByScan(p);  // a broken link: never index with it
+        if (next < 0) return LocateByScan(p);  // a broken link: never index with it
+        t = LinkTri(next);
+        entered = LinkEdge(next);
     }
     // A walk in a Delaunay triangulation always ends; this is only a guard.
     return LocateByScan(p);
@@ -287,97 +397,81 @@ int Triangulator::LocateByScan(int p) const
     return outside;
 }
 
-int Triangulator::NewSlot(std::size_t cavityIndex)
-{
-    if (cavityIndex < m_cavity.size()) return m_cavity[cavityIndex];
-    if (!m_free.empty()) {
-        const int t = m_free.back();
-        m_free.pop_back();
-        return t;
-    }
-    m_tris.push_back({});
-    m_mark.push_back(0);
-    return static_cast<int>(m_tris.size()) - 1;
-}
-
 void Triangulator::Insert(int p)
 {
-    int hint = m_bandLast[static_cast<std::size_t>(Band(p))];
-    if (hint == kDead) hint = m_last;
-    const int start = m_vertexTri[static_cast<std::size_t>(hint)];
-    const int located = start < 0 ? LocateByScan(p) : Locate(start, p);
+    const int located = Locate(m_lastTri, p);
     if (located == kDead) return;
-    const Tri& home = m_tris[static_cast<std::size_t>(located)];
-    for (int v : home.v)
+    for (int v : m_tris[static_cast<std::size_t>(located)].v)
         if (v != m_infinite && Same(v, p)) return;  // an exact duplicate
 
-    // The hole: every triangle whose closed circumdisk holds p. It is
-    // connected, so growing it over neighbours finds all of it.
-    m_stamp += 1;
-    const std::uint32_t inside = 2 * m_stamp;
-    const std::uint32_t outside = inside + 1;
+    // The hole: every triangle whose circumdisk holds p. It is connected and
+    // has no vertex inside, so its triangles form a tree across their shared
+    // edges: a depth-first search from the located triangle meets each of
+    // them once (no marks needed) and meets the border edges in
+    // counter-clockwise order. A triangle outside that borders the hole on
+    // two edges is only tested twice.
     m_cavity.clear();
     m_boundary.clear();
+    m_stack.clear();
     m_cavity.push_back(located);
-    m_mark[static_cast<std::size_t>(located)] = inside;
-    for (std::size_t k = 0; k < m_cavity.size(); ++k) {
-        const int c = m_cavity[k];
-        for (int e = 0; e < 3; ++e) {
-            const Tri& tri = m_tris[static_cast<std::size_t>(c)];
-            const int nb = tri.n[e];
-            if (nb < 0) return;  // a broken link: leave the point out rather than corrupt the mesh
-            std::uint32_t& mark = m_mark[static_cast<std::size_t>(nb)];
-            if (mark == inside) continue;
-            if (mark != outside) {
-                if (InDisk(nb, p)) {
-                    mark = inside;
-                    m_cavity.push_back(nb);
-                    continue;
-                }
-                mark = outside;
-            }
-            m_boundary.push_back({tri.v[(e + 1) % 3], tri.v[(e + 2) % 3], nb});
+    for (int e = 2; e >= 0; --e) m_stack.push_back(Link(located, e));
+    while (!m_stack.empty()) {
+        const int at = m_stack.back();
+        m_stack.pop_back();
+        const Tri& tri = m_tris[static_cast<std::size_t>(LinkTri(at))];
+        const int e = LinkEdge(at);
+        const int across = tri.n[e];
+        if (across < 0) return;  // a broken link: leave the point out rather than corrupt the mesh
+        const int nb = LinkTri(across);
+        if (InDisk(nb, p)) {
+            // A hole that grows past the mesh has gone round in a circle: the
+            // decisions were not consistent.
+            if (m_cavity.size() >= m_tris.size()) return;
+            m_cavity.push_back(nb);
+            const int f = LinkEdge(across);
+            m_stack.push_back(Link(nb, kPrev[f]));
+            m_stack.push_back(Link(nb, kNext[f]));
+            continue;
         }
+        m_boundary.push_back({tri.v[kNext[e]], tri.v[kPrev[e]], across});
     }
 
-    // A proper hole has two border edges more than it has triangles; anything
-    // else means the decisions were not consistent, and fanning it would
-    // corrupt the mesh. Nothing has been changed yet, so the point is left out.
-    if (m_boundary.size() != m_cavity.size() + 2) return;
+    // A proper hole has two border edges more than it has triangles, and its
+    // border is one closed path; anything else means the decisions were not
+    // consistent, and fanning it would corrupt the mesh. Nothing has been
+    // changed yet, so the point is left out.
+    const std::size_t m = m_boundary.size();
+    if (m != m_cavity.size() + 2) return;
+    for (std::size_t i = 0; i < m; ++i)
+        if (m_boundary[i].b != m_boundary[(i + 1) % m].a) return;
 
-    // Fan the hole's border to p, reusing the hole's slots first.
-    std::size_t used = 0;
-    for (const BoundaryEdge& edge : m_boundary) {
-        const int t = NewSlot(used++);
-        m_tris[static_cast<std::size_t>(t)] = {{edge.a, edge.b, p}, {kDead, kDead, edge.outside}};
-        Tri& out = m_tris[static_cast<std::size_t>(edge.outside)];
-        for (int k = 0; k < 3; ++k)
-            if (out.v[(k + 1) % 3] == edge.b && out.v[(k + 2) % 3] == edge.a) out.n[k] = t;
-        m_startsAt[static_cast<std::size_t>(edge.a)] = t;
-        m_endsAt[static_cast<std::size_t>(edge.b)] = t;
+    // Fan the border to p, reusing the hole's slots first. Triangle i is
+    // (a_i, b_i, p), turned so that the vertex at infinity is corner 2.
+    m_slots.assign(m_cavity.begin(), m_cavity.end());
+    while (m_slots.size() < m) {
+        m_slots.push_back(static_cast<int>(m_tris.size()));
+        m_tris.push_back({});
     }
-    for (; used < m_cavity.size(); ++used) {
-        // Cannot happen for a proper hole (it has two triangles fewer than
-        // its border has edges); kept so a slot is never left half-linked.
-        const int t = m_cavity[used];
-        m_tris[static_cast<std::size_t>(t)].v[0] = kDead;
-        m_free.push_back(t);
-    }
-    for (const BoundaryEdge& edge : m_boundary) {
-        const int t = m_startsAt[static_cast<std::size_t>(edge.a)];
-        Tri& tri = m_tris[static_cast<std::size_t>(t)];
-        tri.n[0] = m_startsAt[static_cast<std::size_t>(edge.b)];
-        tri.n[1] = m_endsAt[static_cast<std::size_t>(edge.a)];
-        // Keep the vertex at infinity in corner 2.
-        if (edge.a == m_infinite) {
-            tri = {{tri.v[1], tri.v[2], tri.v[0]}, {tri.n[1], tri.n[2], tri.n[0]}};
-        } else if (edge.b == m_infinite) {
-            tri = {{tri.v[2], tri.v[0], tri.v[1]}, {tri.n[2], tri.n[0], tri.n[1]}};
+    const auto turn = [this](const BoundaryEdge& edge) {
+        return edge.a == m_infinite ? 1 : (edge.b == m_infinite ? 2 : 0);
+    };
+    // The link to corner k of fan triangle i, k counted before turning.
+    const auto fanLink = [&](std::size_t i, int k) {
+        return Link(m_slots[i], (k + 3 - turn(m_boundary[i])) % 3);
+    };
+    for (std::size_t i = 0; i < m; ++i) {
+        const BoundaryEdge& edge = m_boundary[i];
+        const int r = turn(edge);
+        const int v[3] = {edge.a, edge.b, p};
+        const int n[3] = {fanLink((i + 1) % m, 1), fanLink((i + m - 1) % m, 0), edge.outside};
+        Tri& tri = m_tris[static_cast<std::size_t>(m_slots[i])];
+        for (int k = 0; k < 3; ++k) {
+            tri.v[(k + 3 - r) % 3] = v[k];
+            tri.n[(k + 3 - r) % 3] = n[k];
         }
-        Remember(t);
+        m_tris[static_cast<std::size_t>(LinkTri(edge.outside))].n[LinkEdge(edge.outside)] = fanLink(i, 2);
     }
-    m_bandLast[static_cast<std::size_t>(Band(p))] = p;
-    m_last = p;
+    m_lastTri = m_slots[0];
 }
 
 void Triangulator::Collect(std::vector<dTriangle>& out) const

@@ -2,16 +2,19 @@
 // The built-in Delaunay triangulator.
 //
 // Points are sorted by x (a Hoare quicksort with middle pivot, so points of
-// equal x come out in a fixed, reproducible order) and inserted one after the
-// other, Bowyer-Watson style: every triangle whose closed circumcircle holds
-// the new point is removed and the hole is fanned from the point. A point on a
-// circumcircle counts as inside, so among cocircular points the one inserted
-// last decides the diagonals.
+// equal x come out in a fixed, reproducible order) and numbered in that order.
+// Exact duplicates of an earlier point are left out; the rest are inserted
+// Bowyer-Watson style: every triangle whose circumcircle holds the new point
+// is removed and the hole is fanned from the point.
 //
-// Each point is located by a walk from a triangle near the previous point of
-// its height band, and its hole is grown over neighbouring triangles only, so a
-// run takes O(n log n) for section data instead of visiting every triangle per
-// point. Orientation and in-circle decisions are exact (plotting/Predicates.h):
+// They go in in rounds of doubling size, each round along a Hilbert curve, so
+// each point is found by a short walk from the one before and its hole stays
+// small, however the points are spread. Orientation and
+// in-circle decisions are exact (plotting/Predicates.h), and a point exactly
+// on a circumcircle is decided by its place in x order, as if each point lay
+// a little lower on the lifting paraboloid the later it comes: among
+// cocircular points the last in x order decides the diagonals, whatever the
+// order of insertion. So the triangles depend on the points alone, and
 // lattice-shaped sections, full of cocircular points, triangulate cleanly.
 //
 // The outside of the hull is closed with triangles on a vertex at infinity

@@ -1,7 +1,5 @@
 #include "plotting/Predicates.h"
 
-#include <cmath>
-
 // The exact stage works on floating-point expansions: a number held as a sum of
 // doubles of increasing magnitude that do not overlap, so its sign is the sign
 // of its largest component. Sums and products of doubles are made exact with
@@ -12,12 +10,7 @@
 namespace qv {
 namespace {
 
-constexpr double kEpsilon = 0x1p-53;  // half an ulp of 1
 constexpr double kSplitter = 134217729.0;  // 2^27 + 1
-// Error bounds of the fast evaluations, relative to the sum of the absolute
-// values of their terms.
-constexpr double kOrientBound = (3.0 + 16.0 * kEpsilon) * kEpsilon;
-constexpr double kInCircleBound = (10.0 + 96.0 * kEpsilon) * kEpsilon;
 
 inline void TwoSum(double a, double b, double& x, double& y)
 {
@@ -225,52 +218,20 @@ int InCircleExact(double ax, double ay, double bx, double by, double cx, double 
     return det.Sign();
 }
 
-inline int SignOf(double v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
-
 }  // namespace
 
-int Orient2dSign(double ax, double ay, double bx, double by, double cx, double cy)
+namespace predicates {
+
+int Orient2dExactSign(double ax, double ay, double bx, double by, double cx, double cy)
 {
-    const double left = (ax - cx) * (by - cy);
-    const double right = (ay - cy) * (bx - cx);
-    const double det = left - right;
-    double sum;
-    if (left > 0) {
-        if (right <= 0) return SignOf(det);
-        sum = left + right;
-    } else if (left < 0) {
-        if (right >= 0) return SignOf(det);
-        sum = -left - right;
-    } else {
-        return SignOf(det);
-    }
-    const double bound = kOrientBound * sum;
-    if (det >= bound || -det >= bound) return SignOf(det);
     return OrientExact(ax, ay, bx, by, cx, cy);
 }
 
-int InCircleSign(double ax, double ay, double bx, double by, double cx, double cy, double dx,
-                 double dy)
+int InCircleExactSign(double ax, double ay, double bx, double by, double cx, double cy, double dx,
+                      double dy)
 {
-    const double adx = ax - dx, ady = ay - dy;
-    const double bdx = bx - dx, bdy = by - dy;
-    const double cdx = cx - dx, cdy = cy - dy;
-
-    const double bdxcdy = bdx * cdy, cdxbdy = cdx * bdy;
-    const double cdxady = cdx * ady, adxcdy = adx * cdy;
-    const double adxbdy = adx * bdy, bdxady = bdx * ady;
-    const double aLift = adx * adx + ady * ady;
-    const double bLift = bdx * bdx + bdy * bdy;
-    const double cLift = cdx * cdx + cdy * cdy;
-
-    const double det =
-        aLift * (bdxcdy - cdxbdy) + bLift * (cdxady - adxcdy) + cLift * (adxbdy - bdxady);
-    const double permanent = (std::fabs(bdxcdy) + std::fabs(cdxbdy)) * aLift +
-                             (std::fabs(cdxady) + std::fabs(adxcdy)) * bLift +
-                             (std::fabs(adxbdy) + std::fabs(bdxady)) * cLift;
-    const double bound = kInCircleBound * permanent;
-    if (det > bound || -det > bound) return SignOf(det);
     return InCircleExact(ax, ay, bx, by, cx, cy, dx, dy);
 }
 
+}  // namespace predicates
 }  // namespace qv

@@ -252,8 +252,8 @@ TEST(Delaunay, PropertiesOnSectionShapedAndDegenerateInputs)
     }
 }
 
-// Among cocircular points the one inserted last decides: the last corner of
-// this square (in x order) is fanned to the whole square.
+// Among cocircular points the last in x order decides: the last corner of
+// this square is fanned to the whole square.
 TEST(Delaunay, CocircularTiesGoToTheLastInsertedPoint)
 {
     const Triangulated t = Triangulate({{2, 0, 0}, {1, 1, 0}, {0, 0, 0}, {1, -1, 0}});
