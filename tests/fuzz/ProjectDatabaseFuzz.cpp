@@ -27,6 +27,7 @@
 #include <map>
 #include <new>
 #include <numeric>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -37,9 +38,11 @@
 #include "controllers/DatabaseHandler.h"
 #include "controllers/TaskDataset.h"
 #include "fuzz/FuzzSupport.h"
+#include "model/Comparers.h"
 #include "model/Errors.h"
 #include "model/InternalProject.h"
 #include "model/InternalTask.h"
+#include "model/NumberFormat.h"
 #include "support/RecordingNotifier.h"
 #include "support/fixtures/ProjectDbBuilder.h"
 #include "support/isolated_environment.h"
@@ -87,9 +90,9 @@ fs::path WorkFolder()
     return test::makeTempFolder("project-db");
 }
 
-// Two surface tasks (one single-channel, one multi-channel) and a borehole
-// task, all with IP, stations, contact tests, settings and a log, and
-// electrode-coordinate layouts of the program's own tables.
+// Two surface tasks (one single-channel, one multi-channel), a borehole task
+// and a cross-hole task, with IP, stations, contact tests, settings and a
+// log, and electrode-coordinate layouts of the program's own tables.
 void BuildProject(const fs::path& file)
 {
     test::ProjectDbBuilder b(file);
@@ -103,9 +106,18 @@ void BuildProject(const fs::path& file)
     o.receiverChannels = 2;
     w.Add(test::SurveyKind::MultiChannel, "Line 2", o);
     o.electrodes = 6;
-    w.Add(test::SurveyKind::Borehole, "BH1", o);
+    const test::SurveyTask hole = w.Add(test::SurveyKind::Borehole, "BH1", o);
+    o.ipWindows = 0;
+    w.Add(test::SurveyKind::Tomography, "BH1-BH2", o);
     b.ecLayout(line.id, "Along cable", true, {{0, 0, 0}, {2.5, 0, 0.1}, {5, 0, 0.3}, {7.5, 0, 0.2}});
     b.ecLayout(line.id, "Horizontal", false, {{0, 0, 0}, {2.5, 0.1, 0.1}, {5, 0.2, 0.3}});
+    // The logged borehole gets two IP windows and a second receiver channel,
+    // which its reading treats apart from a line's.
+    const std::string task = std::to_string(hole.id);
+    b.Exec("INSERT INTO DPV SELECT DPID, TaskID, MeasureID, 3, k, Channel, DataValue / 100, 0, 0 FROM DPV, "
+           "(SELECT 1 AS k UNION SELECT 2) WHERE TaskID = " + task + " AND DatatypeID = 2");
+    b.Exec("INSERT INTO DPV SELECT DPID, TaskID, MeasureID, DatatypeID, SeqNum, 2, DataValue * 2, DataSDev, ADRange "
+           "FROM DPV WHERE TaskID = " + task + " AND DatatypeID IN (1, 5, 7) AND Channel = 1");
     b.Close();
 }
 
@@ -160,8 +172,9 @@ const char* const kTexts[] = {
     "2026-05-14 10:00:00", "9999-99-99 99:99:99", "0000-00-00 00:00:00", "R", "\xff\xfe", "\r\n", "-",
 };
 
-// Binds the value the input describes; false for an input that has run out.
-bool BindValue(fuzz::Input& input, sqlite3_stmt* stmt, std::uint8_t kind)
+// Binds the value the input describes. A huge text goes into one cell only:
+// in every row of a table it would make a file that no run reads quickly.
+void BindValue(fuzz::Input& input, sqlite3_stmt* stmt, std::uint8_t kind, bool oneCell)
 {
     switch (kind % 8) {
     case 0: sqlite3_bind_null(stmt, 1); break;
@@ -177,7 +190,8 @@ bool BindValue(fuzz::Input& input, sqlite3_stmt* stmt, std::uint8_t kind)
     case 4: sqlite3_bind_double(stmt, 1, input.Double()); break;
     case 5: {
         // Up to 256 KiB of the text repeated.
-        const unsigned shift = input.Byte() % 19;
+        const std::uint8_t repeat = input.Byte();
+        const unsigned shift = oneCell ? repeat % 19u : 0u;
         const std::string piece = input.Text();
         std::string text;
         if (!piece.empty()) {
@@ -200,7 +214,6 @@ bool BindValue(fuzz::Input& input, sqlite3_stmt* stmt, std::uint8_t kind)
         break;
     }
     }
-    return true;
 }
 
 // Writes the pristine file and applies the input's edits; edits the engine
@@ -227,7 +240,7 @@ std::uint8_t Damage(fuzz::Input& input)
         sqlite3_stmt* stmt = nullptr;
         if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
             std::abort();
-        BindValue(input, stmt, kind);
+        BindValue(input, stmt, kind, (kind & 8) == 0);
         sqlite3_step(stmt);
         sqlite3_finalize(stmt);
     }
@@ -315,16 +328,37 @@ void CheckTable(const TTaskDataset& ds)
         const bool windowed = kind == eDataColIP || kind == eDataColVIP;
         for (int window = windowed ? 1 : 0; window <= (windowed ? ds.number_of_ip_values() : 0); ++window) {
             const TTableColumnCells cells(ds, kind, window);
-            for (int r = 0; r < n; ++r) {
-                if (cells.IsNumeric())
-                    QV_FUZZ_CHECK(cells.Text(r).size() <= size_t(TTableColumnCells::MaxTextChars));
-                (void)cells.Key(r);
+            for (int r = 0; r < n && cells.IsNumeric(); ++r) {
+                // The number sorted by is the number shown.
+                const std::string text = cells.Text(r);
+                QV_FUZZ_CHECK(text.size() <= size_t(TTableColumnCells::MaxTextChars));
+                const double key = cells.Key(r);
+                if (std::isfinite(key) && !(cells.Rule() == TTableColumnCells::TRule::Rho && text == "-99999")) {
+                    const std::optional<double> shown = ParseDouble(text);
+                    QV_FUZZ_CHECK(shown && *shown == key);
+                }
             }
             std::vector<int> rows = order;
             SortTableRows(cells, rows, (kind & 1) != 0);
             QV_FUZZ_CHECK(IsPermutation(rows, n));
         }
     }
+}
+
+// Each electrode position once, in order, and every electrode of the rows
+// among them.
+void CheckElectrodePositions(TInternalTask& task, const TTaskDataset& ds)
+{
+    const TPositionArray positions = ds.createUniqueElectrodePositionList(task.ElectrodeSpacing());
+    const TPositionComparer less;
+    QV_FUZZ_CHECK(std::is_sorted(positions.begin(), positions.end(), less));
+    auto hasNaN = [](const TPosition& p) { return std::isnan(p.X) || std::isnan(p.Y) || std::isnan(p.Z); };
+    for (size_t i = 1; i < positions.size(); ++i)
+        QV_FUZZ_CHECK(hasNaN(positions[i]) || !(positions[i] == positions[i - 1]));
+    for (const TPositionColumn* column : {&ds.ElectrodeArrayA, &ds.ElectrodeArrayB, &ds.ElectrodeArrayM,
+                                          &ds.ElectrodeArrayN})
+        for (const TPosition& p : *column)
+            QV_FUZZ_CHECK(hasNaN(p) || std::binary_search(positions.begin(), positions.end(), p, less));
 }
 
 void CheckIPCurves(TInternalTask& task, const TTaskDataset& ds)
@@ -488,6 +522,7 @@ void CheckTask(TInternalProject& project, TInternalTask& task, std::uint8_t opti
         QV_FUZZ_CHECK(!g_undamaged || ds.number_of_datapoints() > 0);
         const std::vector<std::string> first = CellTexts(ds);
         CheckTable(ds);
+        CheckElectrodePositions(task, ds);
         CheckIPCurves(task, ds);
         CheckSection(task, ds);
         CheckIPStatistics(task, ds);
