@@ -7,13 +7,13 @@
 // together: columns of one length, ids that name rows, cells a table can
 // show, a second read that gives the same dataset.
 //
-// The input: a byte of options (bits 0-2 the export format, 7 for none; bits
-// 3-4 the task read in depth; bit 5 topography in the export, bit 6 summed
-// IP and local coordinates; bit 7 answers questions with yes), then a list
-// of edits: table, column, value kind, row (or every row), then the value:
-// NULL, an integer or real (chosen from the extremes, or raw bits), a text
-// (any bytes, NUL and invalid UTF-8 included, repeated up to 256 KiB) or a
-// blob.
+// The input: a byte of options (bits 0-2 the export format, 7 for the
+// section view instead; bits 3-4 the task read in depth; bit 5 topography in
+// the export, bit 6 summed IP and local coordinates; bit 7 answers questions
+// with yes), then a list of edits: table, column, value kind, row (or every
+// row), then the value: NULL, an integer or real (chosen from the extremes,
+// or raw bits), a text (any bytes, NUL and invalid UTF-8 included, repeated
+// up to 256 KiB) or a blob.
 
 #include <sqlite3.h>
 
@@ -51,6 +51,7 @@
 #include "views/logic/ProjectSummaryRows.h"
 #include "views/logic/PropertiesToolTexts.h"
 #include "views/logic/PseudoSectionCalc.h"
+#include "views/logic/PseudoSectionLogic.h"
 #include "views/logic/TableCells.h"
 #include "views/logic/ViewElectrodeArrayDataGrid.h"
 
@@ -486,6 +487,32 @@ void CheckMeasure(TInternalProject& project, TInternalTask& task, const TTaskDat
     Guarded([&] { (void)task.createDepthMap(); });
 }
 
+// The section view opened, switched to chargeability where the task has IP,
+// and closed, which writes its settings files; opened again it reads them
+// back without complaint.
+void CheckSectionView(TInternalTask& task, TErrors& errors)
+{
+    Guarded([&] {
+        {
+            TPseudoSectionLogic view(task, g_folder, nullptr);
+            if (view.HasIP()) {
+                view.Panel().PlotIP = true;
+                view.PlotTypeClicked();
+            }
+            view.StartClosing();
+        }
+        const int before = errors.Count();
+        TPseudoSectionLogic again(task, g_folder, nullptr);
+        for (int i = before; i < errors.Count(); ++i) {
+            const TError& e = *errors.Item(i);
+            if (e.Proc == "LoadDiagramSettings") {
+                std::fprintf(stderr, "%s\n", e.Text.c_str());
+                QV_FUZZ_CHECK(!"the section view's own settings did not read back");
+            }
+        }
+    });
+}
+
 // An export as the dialog starts it: IP windows as the task names them.
 void Export(TInternalTask& task, std::uint8_t options)
 {
@@ -507,7 +534,7 @@ void Export(TInternalTask& task, std::uint8_t options)
     });
 }
 
-void CheckTask(TInternalProject& project, TInternalTask& task, std::uint8_t options)
+void CheckTask(TInternalProject& project, TInternalTask& task, std::uint8_t options, TErrors& errors)
 {
     Guarded([&] { QV_FUZZ_CHECK(task.NDataPoints() >= 0); });
     Guarded([&] {
@@ -534,7 +561,20 @@ void CheckTask(TInternalProject& project, TInternalTask& task, std::uint8_t opti
         QV_FUZZ_CHECK(CellTexts(again) == first);
     });
     CheckLayouts(task);
+    // Without an export, the section view (it is the slower of the two).
+    if ((options & 7) == 7)
+        CheckSectionView(task, errors);
     Export(task, options);
+}
+
+// Leaves the project file alone in the folder: exports and settings files
+// named after damaged task names would pile up.
+void ClearFolder()
+{
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(g_folder, ec))
+        if (entry.path() != g_file)
+            fs::remove_all(entry.path(), ec);
 }
 
 }  // namespace
@@ -584,7 +624,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // One task in depth per input keeps the runs short; the others
         // were read as far as opening the project reads them.
         if (!project.Tasks().empty())
-            CheckTask(project, *project.Tasks()[(options >> 3 & 3) % project.Tasks().size()], options);
+            CheckTask(project, *project.Tasks()[(options >> 3 & 3) % project.Tasks().size()], options, errors);
     });
+    ClearFolder();
     return 0;
 }
