@@ -1,3 +1,4 @@
+#include <gmpxx.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -259,6 +260,88 @@ TEST(Delaunay, CocircularTiesGoToTheLastInsertedPoint)
     const Triangulated t = Triangulate({{2, 0, 0}, {1, 1, 0}, {0, 0, 0}, {1, -1, 0}});
     const std::set<test::TriangleKey> expected{{0, 1, 3}, {0, 2, 3}};
     EXPECT_EQ(TriangleSet(t.triangles), expected);
+}
+
+// Brute-force Delaunay triangles of points with small integer coordinates,
+// each lifted onto the paraboloid and then lowered by 2^(-64 (N - rank)), rank
+// being its place in x order: every triangle whose lifted circle holds no
+// other point. Exact duplicates after the first are left out.
+std::set<test::TriangleKey> LiftedOrderReference(const std::vector<dVertex>& v)
+{
+    const int n = static_cast<int>(v.size());
+    std::vector<int> points;
+    for (int i = 0; i < n; ++i) {
+        bool repeat = false;
+        for (int j : points) repeat |= v[j].x == v[i].x && v[j].y == v[i].y;
+        if (!repeat) points.push_back(i);
+    }
+    // Lifts scaled by 2^(64 n) to stay integral.
+    std::vector<mpz_class> lift(v.size());
+    for (int i = 0; i < n; ++i) {
+        mpz_class whole = static_cast<long>(v[i].x * v[i].x + v[i].y * v[i].y), low = 1;
+        mpz_mul_2exp(whole.get_mpz_t(), whole.get_mpz_t(), 64 * n);
+        mpz_mul_2exp(low.get_mpz_t(), low.get_mpz_t(), 64 * i);
+        lift[i] = whole - low;
+    }
+    // > 0 when d's lifted point lies below the plane of a, b, c's
+    // (counter-clockwise): d inside their circle.
+    const auto inside = [&](int a, int b, int c, int d) {
+        const auto row = [&](int q, mpz_class r[3]) {
+            r[0] = static_cast<long>(v[q].x - v[d].x);
+            r[1] = static_cast<long>(v[q].y - v[d].y);
+            r[2] = lift[q] - lift[d];
+        };
+        mpz_class ra[3], rb[3], rc[3];
+        row(a, ra);
+        row(b, rb);
+        row(c, rc);
+        const mpz_class det = ra[0] * (rb[1] * rc[2] - rb[2] * rc[1]) -
+                              ra[1] * (rb[0] * rc[2] - rb[2] * rc[0]) +
+                              ra[2] * (rb[0] * rc[1] - rb[1] * rc[0]);
+        EXPECT_NE(sgn(det), 0);
+        return sgn(det) > 0;
+    };
+    std::set<test::TriangleKey> triangles;
+    for (std::size_t i = 0; i < points.size(); ++i)
+        for (std::size_t j = i + 1; j < points.size(); ++j)
+            for (std::size_t k = j + 1; k < points.size(); ++k) {
+                int a = points[i], b = points[j], c = points[k];
+                const int turn = test::ExactOrient(v[a], v[b], v[c]);
+                if (turn == 0) continue;
+                if (turn < 0) std::swap(b, c);
+                bool empty = true;
+                for (int d : points)
+                    if (d != a && d != b && d != c && inside(a, b, c, d)) {
+                        empty = false;
+                        break;
+                    }
+                if (empty) triangles.insert({points[i], points[j], points[k]});
+            }
+    return triangles;
+}
+
+// Points on small integer grids are full of cocircular, collinear and repeated
+// points. Whatever order the triangulator inserts them in, a tie must go the
+// way the lifted order of the points says: the triangles are those of the
+// brute-force reference.
+TEST(Delaunay, TiesOnIntegerGridsFollowTheXOrderOfThePoints)
+{
+    std::vector<std::vector<dVertex>> sets = {test::IntegerGrid(4, 4), test::IntegerGrid(5, 3),
+                                              test::Shuffled(test::IntegerGrid(4, 3), 8)};
+    std::mt19937_64 random(17);
+    std::uniform_int_distribution<int> size(4, 12), side(1, 4);
+    for (int round = 0; round < 600; ++round) {
+        std::uniform_int_distribution<int> coordinate(0, side(random));
+        std::vector<dVertex> points;
+        for (int i = size(random); i > 0; --i)
+            points.push_back({double(coordinate(random)), double(coordinate(random)), double(i)});
+        sets.push_back(points);
+    }
+    for (const auto& points : sets) {
+        const Triangulated t = Triangulate(points);
+        ASSERT_EQ(TriangleSet(t.triangles), LiftedOrderReference(t.vertices))
+            << "set " << (&points - sets.data());
+    }
 }
 
 // On points in general position the sweep and the fast triangulator agree on
