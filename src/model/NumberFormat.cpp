@@ -118,9 +118,43 @@ Digits RoundSignificant(double absValue, int significant)
     return out;
 }
 
+// Writes the last `count` (1..19) decimal digits of `value`, with leading
+// zeros where it has fewer. Eight digits at a time in 32-bit arithmetic,
+// which is cheaper than dividing the whole value by 100 for every pair.
+void WriteDigits(char* out, std::uint64_t value, int count)
+{
+    static constexpr char kPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                                     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                                     "8081828384858687888990919293949596979899";
+    auto pairs = [&](char* end, std::uint32_t v, int digits) {
+        for (; digits >= 2; digits -= 2) {
+            end -= 2;
+            std::memcpy(end, kPairs + 2 * (v % 100), 2);
+            v /= 100;
+        }
+        if (digits > 0)
+            end[-1] = char('0' + v % 10);
+    };
+    char* end = out + count;
+    for (; count > 8; count -= 8, end -= 8) {
+        pairs(end, std::uint32_t(value % 100000000), 8);
+        value /= 100000000;
+    }
+    pairs(end, std::uint32_t(value), count);
+}
+
+// The number of decimal digits of `value` (1 for 0).
+int DigitCount(std::uint64_t value)
+{
+    int count = 1;
+    for (std::uint64_t limit = 10; count < 20 && value >= limit; limit *= 10)
+        ++count;
+    return count;
+}
+
 // Powers of ten that a double holds exactly.
-constexpr double kExactPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,
-                                  1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17};
+constexpr double kExactPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                  1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 // The common case of `RoundFixedDigitsTo` without a decimal conversion. The
 // value scaled by 10^decimals is rounded once, and rounding is monotone: as
@@ -135,16 +169,15 @@ char* RoundFixedDigitsFast(char* out, double absValue, int decimals)
     const double scaled = absValue * kExactPow10[decimals];
     if (!(scaled < 0x1p52))
         return nullptr;
-    const double whole = std::floor(scaled);
-    const double fraction = scaled - whole;  // exact below 2^52
+    const std::uint64_t whole = std::uint64_t(scaled);
+    const double fraction = scaled - double(whole);  // exact below 2^52
     if (fraction == 0.5)
         return nullptr;
-    const std::uint64_t rounded = std::uint64_t(whole) + (fraction > 0.5 ? 1 : 0);
-    char digits[24];
-    const int count = int(std::to_chars(digits, digits + sizeof digits, rounded).ptr - digits);
+    const std::uint64_t rounded = whole + (fraction > 0.5 ? 1 : 0);
     // At least one integer digit, as the exact conversion writes "0.05".
-    out = std::fill_n(out, std::max(decimals + 1 - count, 0), '0');
-    return std::copy_n(digits, count, out);
+    const int count = std::max(DigitCount(rounded), decimals + 1);
+    WriteDigits(out, rounded, count);
+    return out + count;
 }
 
 // Fixed notation of |value| with `decimals` (0..60) fraction digits, half away
@@ -221,6 +254,48 @@ bool IsDigit(char c)
 
 namespace {
 
+// |value| (not below the smallest normal double) rounded to `significant`
+// digits (1..15) without a decimal conversion where that is sure: scaled by a
+// power of ten that a double holds into [10^(significant-1), 10^significant),
+// the value is rounded once, and as in `RoundFixedDigitsFast` that product is
+// on the same side of every half as the exact one, unless it is a half itself.
+// False where it cannot tell (that, or a power of ten beyond 10^22).
+bool RoundSignificantScaled(double absValue, int significant, Digits& s)
+{
+    constexpr int kPowers = int(std::size(kExactPow10));
+    std::uint64_t bits;
+    std::memcpy(&bits, &absValue, sizeof bits);
+    // absValue lies in [2^binary, 2^(binary+1)); the decimal exponent of its
+    // first digit is floor(binary * log10(2)) or the next.
+    const int binary = int(bits >> 52) - 1023;
+    int first = (binary * 78913) >> 18;  // floor(binary * log10(2)) for |binary| < 1650
+    const double low = kExactPow10[significant - 1], high = kExactPow10[significant];
+    for (int attempt = 0; attempt < 2; ++attempt, ++first) {
+        const int scale = significant - 1 - first;
+        if (scale >= kPowers || -scale >= kPowers)
+            return false;
+        const double scaled = scale >= 0 ? absValue * kExactPow10[scale] : absValue / kExactPow10[-scale];
+        if (scaled >= high)
+            continue;
+        if (scaled < low)
+            return false;  // not with the first estimate, which is never too high
+        const std::uint64_t whole = std::uint64_t(scaled);  // below 10^15
+        const double fraction = scaled - double(whole);
+        if (fraction == 0.5)
+            return false;
+        std::uint64_t rounded = whole + (fraction > 0.5 ? 1 : 0);
+        s.exponent = first;
+        if (rounded == std::uint64_t(high)) {  // rounded up into the next power of ten
+            rounded /= 10;
+            ++s.exponent;
+        }
+        s.count = significant;
+        WriteDigits(s.d, rounded, significant);
+        return true;
+    }
+    return false;
+}
+
 // |value| rounded to `significant` digits. Up to 15 digits the shortest
 // representation that reads back as the same double decides the rounding
 // whenever its dropped digits are not exactly a half: it lies within half a
@@ -230,6 +305,8 @@ void RoundSignificantFast(double absValue, int significant, Digits& s)
 {
     // Subnormal numbers carry fewer digits than that; they take the exact path.
     if (significant <= 15 && absValue >= std::numeric_limits<double>::min()) {
+        if (RoundSignificantScaled(absValue, significant, s))
+            return;
         char buf[32];
         const auto r = std::to_chars(buf, buf + sizeof buf, absValue, std::chars_format::scientific);
         ReadScientific(buf, r.ptr, s);

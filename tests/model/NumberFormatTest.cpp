@@ -89,7 +89,7 @@ TEST(NumberFormat, GeneralFormatRoundsLikeTheExactConversion)
     std::mt19937_64 rng(777);
     std::uniform_int_distribution<std::uint64_t> bits;
     std::uniform_int_distribution<int> digitsDist(1, 15);
-    std::uniform_int_distribution<int> kindDist(0, 2);
+    std::uniform_int_distribution<int> kindDist(0, 3);
     for (int i = 0; i < 200000; ++i) {
         double v;
         const int kind = kindDist(rng);
@@ -103,15 +103,25 @@ TEST(NumberFormat, GeneralFormatRoundsLikeTheExactConversion)
             v = double(bits(rng) % 100000) / 1000.0;
             if (bits(rng) % 2)
                 v = std::nextafter(v, 1e300);
-        } else {
+        } else if (kind == 2) {
             v = std::ldexp(double(bits(rng) % 4096), int(bits(rng) % 80) - 40);  // exact binary values
+        } else {
+            // Beside powers of ten, where the first digit moves and rounding
+            // may carry into the next power.
+            v = std::pow(10.0, int(bits(rng) % 80) - 40);
+            if (bits(rng) % 2)
+                v *= 1 - 0.5 * std::pow(10.0, -int(bits(rng) % 16));
+            for (int step = int(bits(rng) % 5); step > 0; --step)
+                v = std::nextafter(v, bits(rng) % 2 ? 0.0 : 1e300);
         }
         const int digits = digitsDist(rng);
         char ref[64];
         auto r = std::to_chars(ref, ref + sizeof ref, v, std::chars_format::scientific, digits - 1);
         const auto ours = ParseDouble(FormatGeneral(v, digits));
         const auto exact = ParseDouble(std::string_view(ref, size_t(r.ptr - ref)));
-        ASSERT_TRUE(ours && exact);
+        if (!exact)
+            continue;  // rounded beyond the largest double ("2E308"): no double to compare with
+        ASSERT_TRUE(ours) << FormatGeneral(v, 17) << " with " << digits << " digits";
         if (*ours == *exact)
             continue;
         // Only an exact half may differ (to_chars rounds it to even, we away from zero).
