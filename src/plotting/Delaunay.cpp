@@ -1,6 +1,7 @@
 #include "plotting/Delaunay.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -40,15 +41,18 @@ void QuickSort(std::vector<dVertex>& v, std::ptrdiff_t lo, std::ptrdiff_t hi)
     }
 }
 
-// A triangle of the working triangulation: corners counter-clockwise, n[k] the
-// link to the neighbour across the edge opposite corner k. A link names a
-// triangle and the edge of it that is shared: 4 * triangle + edge, so crossing
-// an edge needs no search. Triangles outside the hull have the vertex at
-// infinity as corner 2; corners 0 and 1 are then a hull edge seen from outside.
-struct Tri {
-    int v[3];
+// A triangle of the working triangulation: its corners counter-clockwise, and
+// n[k] the link to the neighbour across the edge opposite corner k. A link
+// names a triangle and the edge of it that is shared: 4 * triangle + edge, so
+// crossing an edge needs no search. Triangles outside the hull have the vertex
+// at infinity as corner 2; corners 0 and 1 are then a hull edge seen from
+// outside. Corners and links are kept apart so the corners can become the
+// result in place.
+using Corners = std::array<int, 3>;
+struct Links {
     int n[3];
 };
+static_assert(sizeof(Corners) == sizeof(dTriangle));
 
 constexpr int kDead = -1;
 constexpr int kNext[3] = {1, 2, 0};
@@ -106,7 +110,8 @@ class Triangulator {
 public:
     explicit Triangulator(const std::vector<dVertex>& points);
     void Run();
-    void Collect(std::vector<dTriangle>& out) const;
+    // Hands over the triangles: clockwise, 1-based.
+    void Collect(std::vector<dTriangle>& out);
 
 private:
     using Point = dVertex;
@@ -114,9 +119,20 @@ private:
     // link to the triangle beyond, seen from that triangle.
     struct BoundaryEdge {
         int a, b, outside;
+        int turn;  // how far the fan triangle on it turns to put infinity at corner 2
     };
 
-    bool IsGhost(const Tri& t) const { return t.v[2] == m_infinite; }
+    Corners CornersOf(int t) const { return std::bit_cast<Corners>(m_corners[static_cast<std::size_t>(t)]); }
+    void SetCorners(int t, const Corners& c) { m_corners[static_cast<std::size_t>(t)] = std::bit_cast<dTriangle>(c); }
+    Links& LinksOf(int t) { return m_links[static_cast<std::size_t>(t)]; }
+    const Links& LinksOf(int t) const { return m_links[static_cast<std::size_t>(t)]; }
+    bool IsGhost(int t) const { return m_corners[static_cast<std::size_t>(t)].vv2 == m_infinite; }
+    int NewTriangle(const Corners& c)
+    {
+        m_corners.push_back(std::bit_cast<dTriangle>(c));
+        m_links.push_back({{kDead, kDead, kDead}});
+        return static_cast<int>(m_corners.size()) - 1;
+    }
     int Orient(int a, int b, int p) const
     {
         const Point& pa = m_p[static_cast<std::size_t>(a)];
@@ -149,7 +165,8 @@ private:
     int m_count;
     int m_infinite;
     const std::vector<dVertex>& m_p;
-    std::vector<Tri> m_tris;
+    std::vector<dTriangle> m_corners;
+    std::vector<Links> m_links;
     std::vector<int> m_stack;
     std::vector<int> m_cavity;
     std::vector<BoundaryEdge> m_boundary;
@@ -185,8 +202,8 @@ bool Triangulator::OnSegment(int a, int b, int p) const
 // so the points can go in in any order and give the same triangles.
 inline bool Triangulator::InDisk(int t, int p) const
 {
-    const Tri& tri = m_tris[static_cast<std::size_t>(t)];
-    const int a = tri.v[0], b = tri.v[1], c = tri.v[2];
+    const Corners tri = CornersOf(t);
+    const int a = tri[0], b = tri[1], c = tri[2];
     if (c == m_infinite) {
         const int o = Orient(a, b, p);
         return o > 0 || (o == 0 && OnSegment(a, b, p));
@@ -203,7 +220,7 @@ inline bool Triangulator::InDisk(int t, int p) const
     // that orientation is never zero.
     if (p > a && p > b && p > c) return true;
     const int k = a > b ? (a > c ? 0 : 2) : (b > c ? 1 : 2);
-    return Orient(tri.v[kNext[k]], tri.v[kPrev[k]], p) < 0;
+    return Orient(tri[kNext[k]], tri[kPrev[k]], p) < 0;
 }
 
 // The points in the order they go in, as keys whose low 32 bits are the
@@ -278,7 +295,8 @@ std::vector<std::uint64_t> Triangulator::InsertionOrder() const
 void Triangulator::Run()
 {
     const std::vector<std::uint64_t> order = InsertionOrder();
-    m_tris.reserve(2 * order.size() + 8);
+    m_corners.reserve(2 * order.size() + 8);
+    m_links.reserve(2 * order.size() + 8);
     // Until a point leaves the line of the first two, the points are kept in
     // a chain.
     std::vector<int> chain;
@@ -309,26 +327,21 @@ void Triangulator::Begin(std::vector<int>& chain, int p)
     if (Orient(chain[0], chain[1], p) < 0) std::reverse(chain.begin(), chain.end());
 
     const std::size_t k = chain.size();
-    for (std::size_t j = 0; j + 1 < k; ++j)
-        m_tris.push_back({{chain[j], chain[j + 1], p}, {kDead, kDead, kDead}});
+    for (std::size_t j = 0; j + 1 < k; ++j) NewTriangle({chain[j], chain[j + 1], p});
     // Hull counter-clockwise: the chain, then p; each hull edge u->w gets the
     // outside triangle (w, u, infinity).
     std::vector<int> hull(chain);
     hull.push_back(p);
-    for (std::size_t j = 0; j < hull.size(); ++j) {
-        const int u = hull[j];
-        const int w = hull[(j + 1) % hull.size()];
-        m_tris.push_back({{w, u, m_infinite}, {kDead, kDead, kDead}});
-    }
+    for (std::size_t j = 0; j < hull.size(); ++j) NewTriangle({hull[(j + 1) % hull.size()], hull[j], m_infinite});
     // Pair every directed edge with its reverse.
     struct Edge {
         int from, to, link;
     };
     std::vector<Edge> edges;
-    for (int t = 0; t < static_cast<int>(m_tris.size()); ++t)
+    for (int t = 0; t < static_cast<int>(m_corners.size()); ++t)
         for (int e = 0; e < 3; ++e) {
-            const Tri& tri = m_tris[static_cast<std::size_t>(t)];
-            edges.push_back({tri.v[kNext[e]], tri.v[kPrev[e]], Link(t, e)});
+            const Corners tri = CornersOf(t);
+            edges.push_back({tri[kNext[e]], tri[kPrev[e]], Link(t, e)});
         }
     const auto before = [](const Edge& l, const Edge& r) {
         return l.from < r.from || (l.from == r.from && l.to < r.to);
@@ -337,7 +350,7 @@ void Triangulator::Begin(std::vector<int>& chain, int p)
     for (const Edge& edge : edges) {
         const Edge reverse{edge.to, edge.from, 0};
         const auto other = std::lower_bound(edges.begin(), edges.end(), reverse, before);
-        m_tris[static_cast<std::size_t>(LinkTri(edge.link))].n[LinkEdge(edge.link)] = other->link;
+        LinksOf(LinkTri(edge.link)).n[LinkEdge(edge.link)] = other->link;
     }
     m_lastTri = 0;
     m_started = true;
@@ -351,22 +364,22 @@ int Triangulator::Locate(int start, int p)
 {
     int t = start;
     int entered = -1;  // the edge of t the walk came in by: p is not beyond it
-    const std::size_t limit = 4 * m_tris.size() + 64;
+    const std::size_t limit = 4 * m_corners.size() + 64;
     for (std::size_t steps = 0; steps < limit; ++steps) {
-        const Tri& tri = m_tris[static_cast<std::size_t>(t)];
+        const Corners tri = CornersOf(t);
         int next = kDead;
-        if (IsGhost(tri)) {
-            const int o = Orient(tri.v[0], tri.v[1], p);
-            if (o > 0 || (o == 0 && OnSegment(tri.v[0], tri.v[1], p))) return t;
-            next = tri.n[2];
+        if (tri[2] == m_infinite) {
+            const int o = Orient(tri[0], tri[1], p);
+            if (o > 0 || (o == 0 && OnSegment(tri[0], tri[1], p))) return t;
+            next = LinksOf(t).n[2];
         } else {
             // Past the first triangle only the two edges other than the one
             // the walk came in by are tried, in random order.
             const std::uint32_t r = Random();
             int e = entered < 0 ? static_cast<int>(r % 3) : ((r & 1) ? kNext[entered] : kPrev[entered]);
             for (int k = entered < 0 ? 3 : 2; k > 0; --k, e = (entered < 0 ? kNext[e] : 3 - entered - e)) {
-                if (Orient(tri.v[kNext[e]], tri.v[kPrev[e]], p) < 0) {
-                    next = tri.n[e];
+                if (Orient(tri[kNext[e]], tri[kPrev[e]], p) < 0) {
+                    next = LinksOf(t).n[e];
                     break;
                 }
             }
@@ -383,15 +396,14 @@ int Triangulator::Locate(int start, int p)
 int Triangulator::LocateByScan(int p) const
 {
     int outside = kDead;
-    for (int t = 0; t < static_cast<int>(m_tris.size()); ++t) {
-        const Tri& tri = m_tris[static_cast<std::size_t>(t)];
-        if (tri.v[0] == kDead) continue;
-        if (IsGhost(tri)) {
+    for (int t = 0; t < static_cast<int>(m_corners.size()); ++t) {
+        const Corners tri = CornersOf(t);
+        if (tri[2] == m_infinite) {
             if (outside == kDead && InDisk(t, p)) outside = t;
             continue;
         }
-        if (Orient(tri.v[0], tri.v[1], p) >= 0 && Orient(tri.v[1], tri.v[2], p) >= 0 &&
-            Orient(tri.v[2], tri.v[0], p) >= 0)
+        if (Orient(tri[0], tri[1], p) >= 0 && Orient(tri[1], tri[2], p) >= 0 &&
+            Orient(tri[2], tri[0], p) >= 0)
             return t;
     }
     return outside;
@@ -401,7 +413,7 @@ void Triangulator::Insert(int p)
 {
     const int located = Locate(m_lastTri, p);
     if (located == kDead) return;
-    for (int v : m_tris[static_cast<std::size_t>(located)].v)
+    for (int v : CornersOf(located))
         if (v != m_infinite && Same(v, p)) return;  // an exact duplicate
 
     // The hole: every triangle whose circumdisk holds p. It is connected and
@@ -418,22 +430,23 @@ void Triangulator::Insert(int p)
     while (!m_stack.empty()) {
         const int at = m_stack.back();
         m_stack.pop_back();
-        const Tri& tri = m_tris[static_cast<std::size_t>(LinkTri(at))];
         const int e = LinkEdge(at);
-        const int across = tri.n[e];
+        const int across = LinksOf(LinkTri(at)).n[e];
         if (across < 0) return;  // a broken link: leave the point out rather than corrupt the mesh
         const int nb = LinkTri(across);
         if (InDisk(nb, p)) {
             // A hole that grows past the mesh has gone round in a circle: the
             // decisions were not consistent.
-            if (m_cavity.size() >= m_tris.size()) return;
+            if (m_cavity.size() >= m_corners.size()) return;
             m_cavity.push_back(nb);
             const int f = LinkEdge(across);
             m_stack.push_back(Link(nb, kPrev[f]));
             m_stack.push_back(Link(nb, kNext[f]));
             continue;
         }
-        m_boundary.push_back({tri.v[kNext[e]], tri.v[kPrev[e]], across});
+        const Corners tri = CornersOf(LinkTri(at));
+        const int a = tri[kNext[e]], b = tri[kPrev[e]];
+        m_boundary.push_back({a, b, across, a == m_infinite ? 1 : (b == m_infinite ? 2 : 0)});
     }
 
     // A proper hole has two border edges more than it has triangles, and its
@@ -448,42 +461,41 @@ void Triangulator::Insert(int p)
     // Fan the border to p, reusing the hole's slots first. Triangle i is
     // (a_i, b_i, p), turned so that the vertex at infinity is corner 2.
     m_slots.assign(m_cavity.begin(), m_cavity.end());
-    while (m_slots.size() < m) {
-        m_slots.push_back(static_cast<int>(m_tris.size()));
-        m_tris.push_back({});
-    }
-    const auto turn = [this](const BoundaryEdge& edge) {
-        return edge.a == m_infinite ? 1 : (edge.b == m_infinite ? 2 : 0);
-    };
+    while (m_slots.size() < m) m_slots.push_back(NewTriangle({}));
     // The link to corner k of fan triangle i, k counted before turning.
     const auto fanLink = [&](std::size_t i, int k) {
-        return Link(m_slots[i], (k + 3 - turn(m_boundary[i])) % 3);
+        return Link(m_slots[i], (k + 3 - m_boundary[i].turn) % 3);
     };
     for (std::size_t i = 0; i < m; ++i) {
         const BoundaryEdge& edge = m_boundary[i];
-        const int r = turn(edge);
+        const int r = edge.turn;
         const int v[3] = {edge.a, edge.b, p};
         const int n[3] = {fanLink((i + 1) % m, 1), fanLink((i + m - 1) % m, 0), edge.outside};
-        Tri& tri = m_tris[static_cast<std::size_t>(m_slots[i])];
+        const int t = m_slots[i];
+        Corners corners;
+        Links& links = LinksOf(t);
         for (int k = 0; k < 3; ++k) {
-            tri.v[(k + 3 - r) % 3] = v[k];
-            tri.n[(k + 3 - r) % 3] = n[k];
+            corners[static_cast<std::size_t>((k + 3 - r) % 3)] = v[k];
+            links.n[(k + 3 - r) % 3] = n[k];
         }
-        m_tris[static_cast<std::size_t>(LinkTri(edge.outside))].n[LinkEdge(edge.outside)] = fanLink(i, 2);
+        SetCorners(t, corners);
+        LinksOf(LinkTri(edge.outside)).n[LinkEdge(edge.outside)] = fanLink(i, 2);
     }
     m_lastTri = m_slots[0];
 }
 
-void Triangulator::Collect(std::vector<dTriangle>& out) const
+void Triangulator::Collect(std::vector<dTriangle>& out)
 {
     out.clear();
     if (!m_started) return;
-    out.reserve(m_tris.size());
-    for (const Tri& tri : m_tris) {
-        if (tri.v[0] == kDead || IsGhost(tri)) continue;
-        // Clockwise, 1-based.
-        out.push_back({tri.v[0] + 1, tri.v[2] + 1, tri.v[1] + 1});
+    std::size_t kept = 0;
+    for (std::size_t t = 0; t < m_corners.size(); ++t) {
+        const Corners tri = CornersOf(static_cast<int>(t));
+        if (tri[2] == m_infinite) continue;
+        m_corners[kept++] = {tri[0] + 1, tri[2] + 1, tri[1] + 1};
     }
+    m_corners.resize(kept);
+    out.swap(m_corners);
 }
 
 }  // namespace
