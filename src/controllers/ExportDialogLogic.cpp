@@ -189,7 +189,9 @@ void TExportDialogLogic::Activate()
     try {
         m_c.ExportEnabled = false;
         m_isBH = m_task.isBHData();
-        m_ipWindows = std::max(0, m_task.getNumberOfIPValues());
+        // The stored count may name windows the dataset does not hold (a
+        // damaged window number): none beyond them is offered.
+        m_ipWindows = std::clamp(m_task.getNumberOfIPValues(), 0, TIPdata::MaxIP);
         m_hasIP = m_ipWindows > 0;
         m_isBT = m_task.isBTTask();
         m_activated = true;

@@ -349,6 +349,26 @@ TEST_F(ExportDialogLogicTest, WindowNumbersSpanTheTaskWindowsAndStayOrdered)
     EXPECT_TRUE(c.SingleWindow.Enabled);
 }
 
+TEST_F(ExportDialogLogicTest, WindowNumbersStopAtTheWindowsADatasetHolds)
+{
+    // A damaged window number (a crash while the instrument wrote): the
+    // dataset keeps 100 windows, and the dialog offers no window beyond them.
+    ExportDialogProject own;
+    test::ExecSql(own.File(), "UPDATE DPV SET SeqNum = 2147483647 WHERE rowid = (SELECT MIN(rowid) FROM DPV "
+                              "WHERE DatatypeID = 3 AND SeqNum = 2 AND TaskID = " + std::to_string(own.IPLine.id) + ")");
+    auto task = own.Open(own.IPLine, false);
+    TExportDialogLogic logic(*task, "Survey", FakeWriter().Exporter());
+    logic.setState({});
+    logic.Activate();
+    logic.ChooseWindowMode(ewmSum);
+    logic.ChangeEndWindow(1000);
+    const TExportDialogControls& c = logic.Controls();
+    EXPECT_EQ(task->Dataset().number_of_ip_values(), TIPdata::MaxIP);
+    for (const TSpinControl* spin : {&c.StartWindow, &c.EndWindow, &c.SingleWindow})
+        EXPECT_EQ(spin->Maximum, TIPdata::MaxIP);
+    EXPECT_EQ(c.EndWindow.Value, TIPdata::MaxIP);
+}
+
 TEST_F(ExportDialogLogicTest, AllArraysIsClearedByOneArrayButNeverSetByThem)
 {
     auto task = Project().OpenMixed();

@@ -36,6 +36,7 @@
 
 #include "controllers/DataExporter.h"
 #include "controllers/DatabaseHandler.h"
+#include "controllers/ExportDialogLogic.h"
 #include "controllers/TaskDataset.h"
 #include "fuzz/FuzzSupport.h"
 #include "model/Comparers.h"
@@ -513,24 +514,41 @@ void CheckSectionView(TInternalTask& task, TErrors& errors)
     });
 }
 
-// An export as the dialog starts it: IP windows as the task names them.
+// An export through the export dialog: its window numbers stay in their
+// range, it offers only types it enables, and an export it reports as done
+// has written the file its save dialog named.
 void Export(TInternalTask& task, std::uint8_t options)
 {
     if ((options & 7) >= kExportFormatCount)
         return;
     Guarded([&] {
-        const auto format = TExportFormats(options & 7);
-        TExportOptions o;
-        const int windows = std::max(0, task.getNumberOfIPValues());
-        o.DoIncludeIPData = windows > 0;
-        o.DoSumIpData = (options & 0x40) != 0;
-        o.StartIPSumWindow = 1;
-        o.EndIPSumWindow = std::max(1, windows);
-        o.ExportTopographyData = (options & 0x20) != 0 && task.hasElectrodeCoordinateData();
-        o.ExportLocalCoordinates = (options & 0x40) != 0;
-        o.ApplyTo(*task.Dataset().Filter);
-        (void)ExportTaskToFile(task, g_folder / ("export." + std::string(ExportFormatExtension(format))), "Fuzz",
-                               format);
+        TExportDialogLogic dialog(task, "Fuzz");  // the task writers
+        dialog.setState({});
+        dialog.Activate();
+        const int type = options & 7;
+        dialog.ChooseFileType(type);
+        if (options & 0x40) {
+            dialog.ChooseWindowMode(ewmSum);
+            dialog.ChangeEndWindow(std::numeric_limits<int>::max());
+            dialog.ChangeStartWindow(2);
+        }
+        if (options & 0x20)
+            dialog.ChooseTopography((options & 0x40) ? etoLocal : etoWorld);
+        const TExportDialogControls& c = dialog.Controls();
+        if (!c.ExportEnabled)
+            return;
+        // A task has at most the windows a dataset holds.
+        for (const TSpinControl* spin : {&c.StartWindow, &c.EndWindow, &c.SingleWindow})
+            QV_FUZZ_CHECK(spin->Minimum <= spin->Value && spin->Value <= spin->Maximum &&
+                          spin->Maximum <= TIPdata::MaxIP);
+        QV_FUZZ_CHECK(c.StartWindow.Value <= c.EndWindow.Value);
+        QV_FUZZ_CHECK(c.FileType >= 0 && c.FileTypeEnabled[std::size_t(c.FileType)]);
+        const fs::path chosen = g_folder / "export";
+        const TExportOutcome outcome =
+            dialog.ExportClicked([&chosen](const TSaveFileRequest&) { return std::optional(chosen.string()); });
+        if (outcome == TExportOutcome::eoExported)
+            QV_FUZZ_CHECK(fs::exists(fs::path(chosen).concat("." + SaveFileRequestOf(c.FileType).DefaultExtension)));
+        dialog.Close();
     });
 }
 
