@@ -280,10 +280,12 @@ void AppendIPValues(TExportText& out, TInternalTask& task, const TTaskDataset& d
         return;
     }
     const double divisor = f.ExportIPinmsec ? 1000.0 : 1.0;
-    const auto ip = ds.IP[row];
+    // Window numbers up to the task's count, which is at most TIPdata::MaxIP.
+    const double* windows = ds.IP.RowWindows(row);
+    const int width = ds.IP.Width();
     for (int k = 1; k <= ds.number_of_ip_values(); ++k) {
         out << separator;
-        out.Number(ip.IP(k) / divisor);
+        out.Number((k <= width ? windows[k - 1] : 0.0) / divisor);
     }
 }
 

@@ -71,6 +71,9 @@ public:
         CheckWindow(k);
         return k <= m_width ? m_values[Offset(row) + size_t(k - 1)] : 0.0;
     }
+    // The `Width()` windows of a row, window 1 first, for loops over many
+    // cells that check the window numbers once.
+    const double* RowWindows(int row) const { return m_values.data() + Offset(row); }
     // Window k of a row, widening the column when k lies above its width.
     double& WindowRef(int row, int k);
 

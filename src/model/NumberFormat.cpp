@@ -118,29 +118,38 @@ Digits RoundSignificant(double absValue, int significant)
     return out;
 }
 
-// Writes the last `count` (1..19) decimal digits of `value`, with leading
-// zeros where it has fewer. Eight digits at a time in 32-bit arithmetic,
-// which is cheaper than dividing the whole value by 100 for every pair.
-void WriteDigits(char* out, std::uint64_t value, int count)
+constexpr char kDigitPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                               "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                               "8081828384858687888990919293949596979899";
+
+// Four digits of `value` (below 10^4) at `out`.
+inline void WriteFourDigits(char* out, std::uint32_t value)
 {
-    static constexpr char kPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-                                     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-                                     "8081828384858687888990919293949596979899";
-    auto pairs = [&](char* end, std::uint32_t v, int digits) {
-        for (; digits >= 2; digits -= 2) {
-            end -= 2;
-            std::memcpy(end, kPairs + 2 * (v % 100), 2);
-            v /= 100;
-        }
-        if (digits > 0)
-            end[-1] = char('0' + v % 10);
-    };
+    std::memcpy(out, kDigitPairs + 2 * (value / 100), 2);
+    std::memcpy(out + 2, kDigitPairs + 2 * (value % 100), 2);
+}
+
+// Writes the last `count` (1..19) decimal digits of `value`, with leading
+// zeros where it has fewer. Eight digits at a time in 32-bit arithmetic, in
+// two independent halves, which is cheaper than dividing the whole value by
+// 100 for every pair.
+inline void WriteDigits(char* out, std::uint64_t value, int count)
+{
     char* end = out + count;
     for (; count > 8; count -= 8, end -= 8) {
-        pairs(end, std::uint32_t(value % 100000000), 8);
+        const auto eight = std::uint32_t(value % 100000000);
         value /= 100000000;
+        WriteFourDigits(end - 8, eight / 10000);
+        WriteFourDigits(end - 4, eight % 10000);
     }
-    pairs(end, std::uint32_t(value), count);
+    auto rest = std::uint32_t(value);
+    for (; count >= 2; count -= 2) {
+        end -= 2;
+        std::memcpy(end, kDigitPairs + 2 * (rest % 100), 2);
+        rest /= 100;
+    }
+    if (count > 0)
+        end[-1] = char('0' + rest % 10);
 }
 
 // The number of decimal digits of `value` (1 for 0).
