@@ -93,17 +93,20 @@ std::uint32_t Mix(std::uint32_t h)
     return h;
 }
 
-// Sorts by the bits [from, to) of the keys, least significant digit first.
-void RadixSort(std::vector<std::uint64_t>& keys, int from, int to)
+// Sorts keys[0, n) by their bits [from, to), least significant digit first;
+// `buffer` has room for n keys.
+void RadixSort(std::uint64_t* keys, std::size_t n, int from, int to, std::uint64_t* buffer)
 {
-    std::vector<std::uint64_t> buffer(keys.size());
+    std::uint64_t* in = keys;
+    std::uint64_t* out = buffer;
     for (int shift = from; shift < to; shift += 8) {
         std::size_t count[257] = {};
-        for (std::uint64_t k : keys) ++count[((k >> shift) & 0xFF) + 1];
+        for (std::size_t i = 0; i < n; ++i) ++count[((in[i] >> shift) & 0xFF) + 1];
         for (int d = 0; d < 256; ++d) count[d + 1] += count[d];
-        for (std::uint64_t k : keys) buffer[count[(k >> shift) & 0xFF]++] = k;
-        keys.swap(buffer);
+        for (std::size_t i = 0; i < n; ++i) out[count[(in[i] >> shift) & 0xFF]++] = in[i];
+        std::swap(in, out);
     }
+    if (in != keys) std::copy(in, in + n, keys);
 }
 
 class Triangulator {
@@ -150,6 +153,7 @@ private:
     inline bool InDisk(int t, int p) const;
 
     std::vector<std::uint64_t> InsertionOrder() const;
+    void AlongCurve(std::uint64_t* keys, std::size_t n, std::uint64_t* buffer, int depth) const;
     void Begin(std::vector<int>& chain, int p);
     int Locate(int start, int p);
     int LocateByScan(int p) const;
@@ -231,24 +235,7 @@ inline bool Triangulator::InDisk(int t, int p) const
 // that finds it is short.
 std::vector<std::uint64_t> Triangulator::InsertionOrder() const
 {
-    double minX = m_p[0].x, maxX = minX, minY = m_p[0].y, maxY = minY;
-    for (const Point& q : m_p) {
-        minX = std::min(minX, q.x);
-        maxX = std::max(maxX, q.x);
-        minY = std::min(minY, q.y);
-        maxY = std::max(maxY, q.y);
-    }
     const std::size_t n = m_p.size();
-    // About four grid cells per point; the same scale on both axes keeps the
-    // cells square.
-    int bits = 1;
-    while (bits < 13 && (std::size_t{1} << (2 * bits)) < 4 * n) ++bits;
-    const double cells = static_cast<double>((1u << bits) - 1);
-    const double extent = std::max(maxX - minX, maxY - minY);
-    const double scale = extent > 0 ? cells / extent : 0;
-    const auto cell = [&](double v) {
-        return static_cast<std::uint32_t>(std::min(std::max(v * scale, 0.0), cells));
-    };
     // Round r (0 first) takes the points whose hash has `levels` - r trailing
     // zeros, round 0 those with more too: rounds double in size.
     int levels = 0;
@@ -256,11 +243,9 @@ std::vector<std::uint64_t> Triangulator::InsertionOrder() const
     std::vector<std::uint64_t> keys;
     keys.reserve(n);
     const auto add = [&](int i) {
-        const Point& q = m_p[static_cast<std::size_t>(i)];
-        const std::uint32_t h = HilbertIndex(cell(q.x - minX), cell(q.y - minY), bits);
         const int zeros = std::countr_zero(Mix(static_cast<std::uint32_t>(i)) | 0x80000000u);
         const std::uint64_t round = static_cast<std::uint64_t>(levels - std::min(zeros, levels));
-        keys.push_back((round << (32 + 2 * bits)) | (std::uint64_t{h} << 32) | static_cast<std::uint32_t>(i));
+        keys.push_back(round << 32 | static_cast<std::uint32_t>(i));
     };
 
     // Equal points have equal x, so they share a run of the sorted points.
@@ -288,8 +273,60 @@ std::vector<std::uint64_t> Triangulator::InsertionOrder() const
             if (keep[static_cast<std::size_t>(k - i)]) add(k);
         i = j;
     }
-    RadixSort(keys, 32, 32 + 2 * bits + 5);
+
+    std::vector<std::uint64_t> buffer(keys.size());
+    RadixSort(keys.data(), keys.size(), 32, 40, buffer.data());
+    for (std::size_t first = 0; first < keys.size();) {
+        std::size_t last = first + 1;
+        while (last < keys.size() && keys[last] >> 32 == keys[first] >> 32) ++last;
+        AlongCurve(keys.data() + first, last - first, buffer.data(), 0);
+        first = last;
+    }
     return keys;
+}
+
+// Orders the points of keys[0, n) (in their low 32 bits) along a Hilbert curve
+// through their bounding square, at about four cells per point. A cell that
+// still holds many points (a cluster far from the rest) is ordered the same
+// way on its own, so a lone outlier cannot lump the others together.
+void Triangulator::AlongCurve(std::uint64_t* keys, std::size_t n, std::uint64_t* buffer, int depth) const
+{
+    const auto at = [&](std::size_t k) -> const Point& {
+        return m_p[static_cast<std::size_t>(keys[k] & 0xFFFFFFFFu)];
+    };
+    double minX = at(0).x, maxX = minX, minY = at(0).y, maxY = minY;
+    for (std::size_t k = 1; k < n; ++k) {
+        minX = std::min(minX, at(k).x);
+        maxX = std::max(maxX, at(k).x);
+        minY = std::min(minY, at(k).y);
+        maxY = std::max(maxY, at(k).y);
+    }
+    const double extent = std::max(maxX - minX, maxY - minY);
+    if (!(extent > 0)) return;
+    int bits = 1;
+    while (bits < 16 && (std::size_t{1} << (2 * bits)) < 4 * n) ++bits;
+    const double cells = static_cast<double>((1u << bits) - 1);
+    const double scale = cells / extent;
+    const auto cell = [&](double v) {
+        return static_cast<std::uint32_t>(std::min(std::max(v * scale, 0.0), cells));
+    };
+    for (std::size_t k = 0; k < n; ++k) {
+        const Point& q = at(k);
+        const std::uint64_t h = HilbertIndex(cell(q.x - minX), cell(q.y - minY), bits);
+        keys[k] = h << 32 | (keys[k] & 0xFFFFFFFFu);
+    }
+    if (n < 256)
+        std::sort(keys, keys + n);
+    else
+        RadixSort(keys, n, 32, 32 + 2 * bits, buffer);
+    constexpr std::size_t kCrowded = 32;
+    if (depth >= 8) return;
+    for (std::size_t first = 0; first < n;) {
+        std::size_t last = first + 1;
+        while (last < n && keys[last] >> 32 == keys[first] >> 32) ++last;
+        if (last - first > kCrowded) AlongCurve(keys + first, last - first, buffer, depth + 1);
+        first = last;
+    }
 }
 
 void Triangulator::Run()

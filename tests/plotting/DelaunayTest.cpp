@@ -223,6 +223,11 @@ TEST(Delaunay, PropertiesOnSectionShapedAndDegenerateInputs)
     for (int k = 0; k < 24; ++k)
         circle.push_back({std::cos(k * M_PI / 12) * 8, std::sin(k * M_PI / 12) * 8, 0});
     circle.push_back({0, 0, 0});
+    // A mistyped coordinate far away lumps the real points together.
+    std::vector<dVertex> outlier = test::WennerLattice(96, 5, 30);
+    outlier.push_back({1e9, -10, 0});
+    std::vector<dVertex> clusters = test::UniformPoints(3000, 14);
+    for (std::size_t i = 0; i < clusters.size(); i += 2) clusters[i].x += 1e12;
     std::vector<dVertex> withDuplicates = test::WennerLattice(30, 2, 6);
     const std::size_t half = withDuplicates.size() / 2;
     for (std::size_t i = 0; i < half; ++i) withDuplicates.push_back(withDuplicates[i]);
@@ -244,6 +249,8 @@ TEST(Delaunay, PropertiesOnSectionShapedAndDegenerateInputs)
         {"tiny extent", tiny},
         {"cocircular with centre", circle},
         {"exact duplicates", withDuplicates},
+        {"far outlier", outlier},
+        {"two far clusters", clusters},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
