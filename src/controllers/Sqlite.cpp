@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <limits>
 #include <system_error>
@@ -167,7 +168,14 @@ int TSQLiteStatement::ColumnCount() const { return sqlite3_column_count(m_stmt);
 
 bool TSQLiteStatement::IsNull(int column) const { return ColumnType(column) == SQLITE_NULL; }
 
-int TSQLiteStatement::ColumnInt(int column) const { return sqlite3_column_int(m_stmt, column); }
+int TSQLiteStatement::ColumnInt(int column) const
+{
+    // The engine keeps the low 32 bits of a larger number, so a damaged
+    // 4294967297 would read as 1 and name another row; the nearest int names
+    // none.
+    const std::int64_t value = sqlite3_column_int64(m_stmt, column);
+    return int(std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
 
 std::int64_t TSQLiteStatement::ColumnInt64(int column) const { return sqlite3_column_int64(m_stmt, column); }
 

@@ -86,7 +86,8 @@ public:
     void Reset();
     void ClearBindings();
 
-    // Columns of the current row, by index from 0. NULL reads as 0 or "".
+    // Columns of the current row, by index from 0. NULL reads as 0 or "";
+    // a number beyond the range of int reads as the nearest int.
     int ColumnCount() const;
     bool IsNull(int column) const;
     int ColumnInt(int column) const;

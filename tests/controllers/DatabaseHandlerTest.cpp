@@ -225,6 +225,21 @@ TEST(DatabaseHandlerLoad, WindowCountRowsAndWindowsOutsideTheRecord)
     }
 }
 
+TEST(DatabaseHandlerLoad, DamagedNumbersBeyondIntNameNoOtherPointOrWindow)
+{
+    // Cells holding 2^32 + n, read before the true rows: one names data
+    // point 2, one window 1 of point 2, by their low 32 bits only.
+    Recorders rec;
+    const fs::path file = WriteS1();
+    test::ExecSql(file, "INSERT INTO DPV(rowid, DPID, TaskID, MeasureID, DatatypeID, SeqNum, Channel, DataValue) "
+                        "VALUES (-2, 4294967298, 1, 2, 2, 0, 1, 999), (-1, 2, 1, 2, 3, 4294967297, 1, 0.999)");
+    auto ds = TDatabaseHandler(file).getTaskValues(1, false);
+    ASSERT_EQ(ds->number_of_datapoints(), 3);
+    const int row = ds->getIndexOfDataPointID(2);
+    EXPECT_DOUBLE_EQ(ds->Rho[size_t(row)], 102);
+    EXPECT_DOUBLE_EQ(ds->IP[row].IP(1), 5);
+}
+
 TEST(DatabaseHandlerLoad, ZeroResistancesGiveOneMessageForTheLoad)
 {
     Recorders rec;

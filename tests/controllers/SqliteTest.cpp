@@ -94,6 +94,27 @@ TEST(SQLiteLayer, PositionalParametersAndColumns)
     EXPECT_EQ(connection.QueryInt("SELECT ID FROM T WHERE ID > 10"), std::nullopt);
 }
 
+TEST(SQLiteLayer, IntegersBeyondTheRangeOfIntSaturate)
+{
+    // The engine would keep the low 32 bits: 4294967297 would read as 1.
+    const fs::path file = MakeDatabase();
+    TSQLiteConnection connection(file);
+    const struct {
+        const char* sql;
+        int expected;
+    } cases[] = {
+        {"4294967297", INT32_MAX},        {"-4294967297", INT32_MIN}, {"9223372036854775807", INT32_MAX},
+        {"-9223372036854775808", INT32_MIN}, {"3e9", INT32_MAX},     {"-3e300", INT32_MIN},
+        {"'99999999999'", INT32_MAX},      {"2147483647", INT32_MAX},  {"-2147483648", INT32_MIN},
+        {"-7", -7},                        {"2.9", 2},                 {"NULL", 0},
+    };
+    for (const auto& c : cases) {
+        TSQLiteStatement stmt = connection.Prepare(std::string("SELECT ") + c.sql);
+        ASSERT_TRUE(stmt.Step());
+        EXPECT_EQ(stmt.ColumnInt(0), c.expected) << c.sql;
+    }
+}
+
 TEST(SQLiteLayer, EngineFailuresCarryTheExtendedCodeAndMessage)
 {
     const fs::path file = MakeDatabase();
