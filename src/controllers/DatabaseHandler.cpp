@@ -700,7 +700,14 @@ int TDatabaseHandler::getMeasureSampleRate(int piMeasureId)
                     Notice("Cannot find SampleRateHz value", proc);
                 } else {
                     rate = value.ColumnInt(0);
-                    result = int(std::int64_t(base) * rate / 50);
+                    const std::int64_t scaled = std::int64_t(base) * rate / 50;
+                    // Damaged settings: no rate rather than the low 32 bits of one.
+                    if (scaled < std::numeric_limits<int>::min() || scaled > std::numeric_limits<int>::max())
+                        Notice("Sample rate out of range: BaseFreqHz " + std::to_string(base) + ", SampleRateHz " +
+                                   std::to_string(rate),
+                               proc);
+                    else
+                        result = int(scaled);
                 }
             }
         }

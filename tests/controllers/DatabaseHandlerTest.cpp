@@ -606,6 +606,14 @@ TEST(DatabaseHandlerGetters, SampleRateScalesToTheBaseFrequency)
     test::ExecSql(file, "DELETE FROM AcqSettings WHERE Setting = 'BaseFreqHz'");
     EXPECT_EQ(TDatabaseHandler(file).getMeasureSampleRate(1), 0);
     EXPECT_TRUE(rec.Has("Cannot find BaseFreqHz value"));
+
+    // Damaged settings whose scaled rate an int cannot hold: no rate, never
+    // the low 32 bits of it (150 * 2147483647 / 50 would read as 2147483645).
+    const fs::path damaged = WriteS1();
+    test::ExecSql(damaged, "UPDATE AcqSettings SET Value = '150' WHERE Setting = 'BaseFreqHz'");
+    test::ExecSql(damaged, "UPDATE AcqSettings SET Value = '2147483647' WHERE Setting = 'SampleRateHz'");
+    EXPECT_EQ(TDatabaseHandler(damaged).getMeasureSampleRate(1), 0);
+    EXPECT_TRUE(rec.Has("Sample rate out of range"));
 }
 
 }  // namespace
