@@ -493,30 +493,31 @@ void Triangulator::Insert(int p)
     const std::size_t m = m_boundary.size();
     if (m != m_cavity.size() + 2) return;
     for (std::size_t i = 0; i < m; ++i)
-        if (m_boundary[i].b != m_boundary[(i + 1) % m].a) return;
+        if (m_boundary[i].b != m_boundary[i + 1 == m ? 0 : i + 1].a) return;
 
     // Fan the border to p, reusing the hole's slots first. Triangle i is
     // (a_i, b_i, p), turned so that the vertex at infinity is corner 2.
     m_slots.assign(m_cavity.begin(), m_cavity.end());
     while (m_slots.size() < m) m_slots.push_back(NewTriangle({}));
-    // The link to corner k of fan triangle i, k counted before turning.
-    const auto fanLink = [&](std::size_t i, int k) {
-        return Link(m_slots[i], (k + 3 - m_boundary[i].turn) % 3);
-    };
+    // Where corner k, counted before turning, lands in a triangle turned by r.
+    static constexpr int kTurned[3][3] = {{0, 1, 2}, {2, 0, 1}, {1, 2, 0}};
+    std::size_t previous = m - 1;
     for (std::size_t i = 0; i < m; ++i) {
+        const std::size_t next = i + 1 == m ? 0 : i + 1;
         const BoundaryEdge& edge = m_boundary[i];
-        const int r = edge.turn;
-        const int v[3] = {edge.a, edge.b, p};
-        const int n[3] = {fanLink((i + 1) % m, 1), fanLink((i + m - 1) % m, 0), edge.outside};
+        const int* turned = kTurned[edge.turn];
         const int t = m_slots[i];
         Corners corners;
-        Links& links = LinksOf(t);
-        for (int k = 0; k < 3; ++k) {
-            corners[static_cast<std::size_t>((k + 3 - r) % 3)] = v[k];
-            links.n[(k + 3 - r) % 3] = n[k];
-        }
+        corners[static_cast<std::size_t>(turned[0])] = edge.a;
+        corners[static_cast<std::size_t>(turned[1])] = edge.b;
+        corners[static_cast<std::size_t>(turned[2])] = p;
         SetCorners(t, corners);
-        LinksOf(LinkTri(edge.outside)).n[LinkEdge(edge.outside)] = fanLink(i, 2);
+        Links& links = LinksOf(t);
+        links.n[turned[0]] = Link(m_slots[next], kTurned[m_boundary[next].turn][1]);
+        links.n[turned[1]] = Link(m_slots[previous], kTurned[m_boundary[previous].turn][0]);
+        links.n[turned[2]] = edge.outside;
+        LinksOf(LinkTri(edge.outside)).n[LinkEdge(edge.outside)] = Link(t, turned[2]);
+        previous = i;
     }
     m_lastTri = m_slots[0];
 }
