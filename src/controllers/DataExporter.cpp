@@ -186,7 +186,9 @@ double TDataExporter::ElectrodeDistances(double Ax, double Ay, double Bx, double
     auto distance = [](double x1, double y1, double x2, double y2) {
         if (std::abs(x1) >= kFar || std::abs(y1) >= kFar || std::abs(x2) >= kFar || std::abs(y2) >= kFar)
             return kFar;
-        return std::hypot(x1 - x2, y1 - y2);
+        // hypot(x, 0) is |x| exactly; electrodes on a line skip the slow call.
+        const double dy = y1 - y2;
+        return dy == 0 ? std::abs(x1 - x2) : std::hypot(x1 - x2, dy);
     };
     const double AM = distance(Ax, Ay, Mx, My);
     const double AN = distance(Ax, Ay, Nx, Ny);

@@ -311,6 +311,10 @@ bool TTaskDataset::isDataPointEnabled(int dataPointIndex) const
     const TDatasetFilter& f = *Filter;
     if (f.IsOnlyPositiveDataEnabled && !(Rho[size_t(dataPointIndex)] >= 0))
         return false;
+    // With every array kind included the kind need not be worked out.
+    if (f.DoIncludeNestedArrays && f.DoIncludeReciprocalNestedArrays && f.DoIncludeDipoleDipole &&
+        f.DoIncludePoleDipoleArrays && f.DoIncludePolePoleArrays && f.DoIncludeGammaArrays)
+        return true;
     switch (getDataPointMeasurementType(dataPointIndex)) {
     case 16: return f.DoIncludeNestedArrays;
     case 17: return f.DoIncludeReciprocalNestedArrays;

@@ -152,11 +152,32 @@ inline void WriteDigits(char* out, std::uint64_t value, int count)
         end[-1] = char('0' + rest % 10);
 }
 
-// The number of decimal digits of `value` (1 for 0).
-int DigitCount(std::uint64_t value)
+constexpr std::uint64_t kPow10Int[] = {1ull,
+                                       10ull,
+                                       100ull,
+                                       1000ull,
+                                       10000ull,
+                                       100000ull,
+                                       1000000ull,
+                                       10000000ull,
+                                       100000000ull,
+                                       1000000000ull,
+                                       10000000000ull,
+                                       100000000000ull,
+                                       1000000000000ull,
+                                       10000000000000ull,
+                                       100000000000000ull,
+                                       1000000000000000ull,
+                                       10000000000000000ull,
+                                       100000000000000000ull,
+                                       1000000000000000000ull,
+                                       10000000000000000000ull};
+
+// The number of decimal digits of `value`, or `atLeast` (1..20) when that is more.
+int DigitCount(std::uint64_t value, int atLeast = 1)
 {
-    int count = 1;
-    for (std::uint64_t limit = 10; count < 20 && value >= limit; limit *= 10)
+    int count = atLeast;
+    while (count < 20 && value >= kPow10Int[count])
         ++count;
     return count;
 }
@@ -165,28 +186,25 @@ int DigitCount(std::uint64_t value)
 constexpr double kExactPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-// The common case of `RoundFixedDigitsTo` without a decimal conversion. The
-// value scaled by 10^decimals is rounded once, and rounding is monotone: as
-// every half lies on a double below 2^52, the product is on the same side of
-// it as the exact value, unless it is that half itself (which a value just
-// beside one may round to). Returns nullptr for that and for products too
+// |value| * 10^decimals rounded half away from zero, in the common case
+// without a decimal conversion. The product is rounded once, and rounding is
+// monotone: as every half lies on a double below 2^52, the product is on the
+// same side of it as the exact value, unless it is that half itself (which a
+// value just beside one may round to). False for that and for products too
 // large to count in an integer.
-char* RoundFixedDigitsFast(char* out, double absValue, int decimals)
+bool RoundFixedScaled(double absValue, int decimals, std::uint64_t& rounded)
 {
     if (decimals >= int(std::size(kExactPow10)))
-        return nullptr;
+        return false;
     const double scaled = absValue * kExactPow10[decimals];
     if (!(scaled < 0x1p52))
-        return nullptr;
+        return false;
     const std::uint64_t whole = std::uint64_t(scaled);
     const double fraction = scaled - double(whole);  // exact below 2^52
     if (fraction == 0.5)
-        return nullptr;
-    const std::uint64_t rounded = whole + (fraction > 0.5 ? 1 : 0);
-    // At least one integer digit, as the exact conversion writes "0.05".
-    const int count = std::max(DigitCount(rounded), decimals + 1);
-    WriteDigits(out, rounded, count);
-    return out + count;
+        return false;
+    rounded = whole + (fraction > 0.5 ? 1 : 0);
+    return true;
 }
 
 // Fixed notation of |value| with `decimals` (0..60) fraction digits, half away
@@ -195,8 +213,12 @@ char* RoundFixedDigitsFast(char* out, double absValue, int decimals)
 // the end of the digits.
 char* RoundFixedDigitsTo(char* out, double absValue, int decimals)
 {
-    if (char* end = RoundFixedDigitsFast(out, absValue, decimals))
-        return end;
+    if (std::uint64_t rounded = 0; RoundFixedScaled(absValue, decimals, rounded)) {
+        // At least one integer digit, as the exact conversion writes "0.05".
+        const int count = DigitCount(rounded, decimals + 1);
+        WriteDigits(out, rounded, count);
+        return out + count;
+    }
     char* end = std::to_chars(out, out + kFixedFormatMaxChars, absValue, std::chars_format::fixed, decimals).ptr;
     end = std::remove(out, end, '.');
     // Tie: the exact value ends with a 5 right after the last kept digit.
@@ -629,6 +651,20 @@ char* FormatFixedTo(char* out, double value, int decimals)
         return std::copy(text.begin(), text.end(), out);
     }
     decimals = std::clamp(decimals, 0, 60);
+    if (std::uint64_t rounded = 0; decimals < 20 && RoundFixedScaled(std::fabs(value), decimals, rounded)) {
+        if (value < 0 && rounded != 0)
+            *out++ = '-';
+        const std::uint64_t integer = rounded / kPow10Int[decimals];
+        const int integers = DigitCount(integer);
+        WriteDigits(out, integer, integers);
+        out += integers;
+        if (decimals > 0) {
+            *out++ = '.';
+            WriteDigits(out, rounded - integer * kPow10Int[decimals], decimals);
+            out += decimals;
+        }
+        return out;
+    }
     char digits[kFixedFormatMaxChars];
     const char* end = RoundFixedDigitsTo(digits, std::fabs(value), decimals);
     if (value < 0 && !AllZero(std::string_view(digits, size_t(end - digits))))
