@@ -165,6 +165,16 @@ Expansion<4> CrossTerm(double p, double q, double r, double s)
 
 int OrientExact(double ax, double ay, double bx, double by, double cx, double cy)
 {
+    // Points on a lattice mostly have exact differences: then one cross term
+    // of them is the whole determinant.
+    double acx, acxTail, bcx, bcxTail, acy, acyTail, bcy, bcyTail;
+    TwoDiff(ax, cx, acx, acxTail);
+    TwoDiff(bx, cx, bcx, bcxTail);
+    TwoDiff(ay, cy, acy, acyTail);
+    TwoDiff(by, cy, bcy, bcyTail);
+    if (acxTail == 0 && bcxTail == 0 && acyTail == 0 && bcyTail == 0)
+        return CrossTerm(acx, bcy, acy, bcx).Sign();
+
     const Expansion<4> ab = CrossTerm(ax, by, ay, bx);
     const Expansion<4> bc = CrossTerm(bx, cy, by, cx);
     const Expansion<4> ca = CrossTerm(cx, ay, cy, ax);

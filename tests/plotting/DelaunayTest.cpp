@@ -69,6 +69,34 @@ TEST(Predicates, AgreeWithRationalArithmeticOnNearDegenerateInput)
     EXPECT_GT(zeros, 100);  // the exact stage was really exercised
 }
 
+// Points a few ulps off a line: the plain evaluation often gets the
+// orientation wrong, so the exact stage decides, both where the coordinate
+// differences are exact (points near each other, as on a lattice) and where
+// they are not.
+TEST(Predicates, OrientationOfNearlyCollinearPointsIsExact)
+{
+    std::mt19937_64 random(11);
+    std::uniform_real_distribution<double> unit(0, 1);
+    std::uniform_int_distribution<int> ulps(-2, 2);
+    int plainWrong = 0;
+    for (int i = 0; i < 20000; ++i) {
+        const double x0 = i % 2 ? 1000 * unit(random) : 1 + unit(random);
+        const double y0 = -50 * unit(random), dx = unit(random), dy = unit(random) - 0.5;
+        dVertex p[3];
+        for (int k = 0; k < 3; ++k) {
+            const double t = (i % 2 ? 100 : 0.3) * unit(random);
+            p[k] = {x0 + t * dx, y0 + t * dy, 0};
+        }
+        for (int k = ulps(random); k != 0; k += (k > 0 ? -1 : 1))
+            p[2].y = std::nextafter(p[2].y, k > 0 ? INFINITY : -INFINITY);
+        const int exact = test::ExactOrient(p[0], p[1], p[2]);
+        ASSERT_EQ(Orient2dSign(p[0].x, p[0].y, p[1].x, p[1].y, p[2].x, p[2].y), exact) << i;
+        const double plain = (p[0].x - p[2].x) * (p[1].y - p[2].y) - (p[0].y - p[2].y) * (p[1].x - p[2].x);
+        plainWrong += (plain > 0) - (plain < 0) != exact;
+    }
+    EXPECT_GT(plainWrong, 100);  // the hard cases were really met
+}
+
 TEST(Delaunay, SmallAndDegenerateInputs)
 {
     struct Case {
