@@ -47,7 +47,8 @@ void QuickSort(std::vector<dVertex>& v, std::ptrdiff_t lo, std::ptrdiff_t hi)
 // crossing an edge needs no search. Triangles outside the hull have the vertex
 // at infinity as corner 2; corners 0 and 1 are then a hull edge seen from
 // outside. Corners and links are kept apart so the corners can become the
-// result in place.
+// result in place. There are about twice as many triangles as points, so links
+// fit an int up to some 2^28 points, far more than memory holds.
 using Corners = std::array<int, 3>;
 struct Links {
     int n[3];
