@@ -362,25 +362,42 @@ void RoundSignificantFast(double absValue, int significant, Digits& s)
     s = RoundSignificant(absValue, significant);
 }
 
+// Copies `count` (0..24) characters of a general number's text in pieces of
+// eight: for a few characters cheaper than a library call (a loop would be
+// made into one). Up to eight bytes past either end are read or written,
+// which the digits (`Digits::d`) and the output (kGeneralFormatMaxChars) have
+// room for.
+char* CopyDigits(char* out, const char* from, int count)
+{
+    std::memcpy(out, from, 8);
+    if (count > 8) {
+        std::memcpy(out + 8, from + 8, 8);
+        if (count > 16)
+            std::memcpy(out + 16, from + 16, 8);
+    }
+    return out + count;
+}
+
 // Writes the digits in fixed notation with the point after `integerDigits` of
 // them (<= 0: leading zeros after "0."), trailing fraction zeros dropped.
 char* WritePlain(char* out, const char* digits, int count, int integerDigits)
 {
+    static constexpr char kZeros[] = "0000000000000000000000000";
     while (count > 0 && count > integerDigits && digits[count - 1] == '0')
         --count;
     if (integerDigits <= 0) {
         *out++ = '0';
         *out++ = '.';
-        out = std::fill_n(out, -integerDigits, '0');
-        return std::copy_n(digits, count, out);
+        out = CopyDigits(out, kZeros, -integerDigits);
+        return CopyDigits(out, digits, count);
     }
     if (count <= integerDigits) {
-        out = std::copy_n(digits, count, out);
-        return std::fill_n(out, integerDigits - count, '0');
+        out = CopyDigits(out, digits, count);
+        return CopyDigits(out, kZeros, integerDigits - count);
     }
-    out = std::copy_n(digits, integerDigits, out);
+    out = CopyDigits(out, digits, integerDigits);
     *out++ = '.';
-    return std::copy_n(digits + integerDigits, count - integerDigits, out);
+    return CopyDigits(out, digits + integerDigits, count - integerDigits);
 }
 
 }  // namespace
@@ -407,7 +424,7 @@ char* FormatGeneralTo(char* out, double value, int significantDigits)
         *out++ = r.d[0];
         if (count > 1) {
             *out++ = '.';
-            out = std::copy_n(r.d + 1, count - 1, out);
+            out = CopyDigits(out, r.d + 1, count - 1);
         }
         *out++ = 'E';
         return std::to_chars(out, out + 8, r.exponent).ptr;
