@@ -576,9 +576,11 @@ TEST(DataExporterAGS, PulsesFollowTheModeAndAreBounded)
         EXPECT_EQ(CountWarnings(env.errors.Errors(), expected), 1);
         // The entry says what went wrong in the writer, not a user's mistake.
         TErrors& errors = env.errors.Errors();
-        for (int i = 0; i < errors.Count(); ++i)
-            if (errors.Item(i)->Text == expected)
+        for (int i = 0; i < errors.Count(); ++i) {
+            if (errors.Item(i)->Text == expected) {
                 EXPECT_EQ(errors.Item(i)->EType, eErrorUnknown) << c.refusal;
+            }
+        }
     }
 }
 
