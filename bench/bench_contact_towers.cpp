@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "OffscreenBenchmarkMain.h"
 #include "views/ElectrodeContactTestTowerChart.h"
 
 namespace {
@@ -82,13 +83,5 @@ BENCHMARK(BM_TowerFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
 // Widgets need an application; no display is used.
 int main(int argc, char** argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunOffscreenBenchmarks<QApplication>(argc, argv);
 }

@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 
+#include "OffscreenBenchmarkMain.h"
 #include "app/ProjectExplorer.h"
 #include "controllers/ProjectHandler.h"
 #include "controllers/StatusBarController.h"
@@ -196,13 +197,5 @@ BENCHMARK(BM_RedrawProjectTree)->Unit(benchmark::kMillisecond)->UseManualTime()-
 // Widgets need an application; no display is used.
 int main(int argc, char** argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunOffscreenBenchmarks<QApplication>(argc, argv);
 }

@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "OffscreenBenchmarkMain.h"
 #include "plotting/Delaunay.h"
 #include "plotting/PointSets.h"
 #include "plotting/QhullDelaunay.h"
@@ -202,13 +203,5 @@ BENCHMARK(BM_SectionRender)
 // The picture font needs a GUI application; no display is used.
 int main(int argc, char** argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunOffscreenBenchmarks<QGuiApplication>(argc, argv);
 }

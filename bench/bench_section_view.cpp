@@ -26,6 +26,7 @@
 #include <memory>
 #include <vector>
 
+#include "OffscreenBenchmarkMain.h"
 #include "model/InternalProject.h"
 #include "plotting/ui/CadImageRenderer.h"
 #include "plotting/ui/QtTextMeasurer.h"
@@ -236,13 +237,5 @@ BENCHMARK(BM_Resize)->UseManualTime()->Unit(benchmark::kMillisecond);
 // The picture font needs a GUI application; no display is used.
 int main(int argc, char** argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunOffscreenBenchmarks<QGuiApplication>(argc, argv);
 }

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "OffscreenBenchmarkMain.h"
 #include "controllers/ProjectHandler.h"
 #include "controllers/TaskDataset.h"
 #include "model/AppIni.h"
@@ -314,13 +315,5 @@ BENCHMARK(BM_Memory)->Iterations(3)->Unit(benchmark::kMillisecond);
 // Widgets need an application; no display is used.
 int main(int argc, char** argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunOffscreenBenchmarks<QApplication>(argc, argv);
 }
