@@ -169,6 +169,7 @@ TSshEndpoint InstrumentEndpoint(std::string_view address, std::string user, std:
     endpoint.KnownHostsFile = KnownHostsFileOf(access);
     endpoint.ConnectTimeoutMs = connectTimeoutMs;
     endpoint.IdleTimeoutMs = idleTimeoutMs;
+    endpoint.DeadlineMs = access.CommandDeadlineMs;
     return endpoint;
 }
 
@@ -220,8 +221,9 @@ bool TKQComm::InitComm()
     }
     try {
         const TInstrumentAccess& access = InstrumentAccess();
-        const TSshEndpoint endpoint = InstrumentEndpoint(m_hostname, access.User, access.LinkPassword,
-                                                         access.SftpConnectTimeoutMs, access.SftpIdleTimeoutMs);
+        TSshEndpoint endpoint = InstrumentEndpoint(m_hostname, access.User, access.LinkPassword,
+                                                   access.SftpConnectTimeoutMs, access.SftpIdleTimeoutMs);
+        endpoint.DeadlineMs = access.ListingDeadlineMs;
 
         if (!m_sftp.Connect(endpoint)) {
             // A refused host key must reach the user with its fingerprints.

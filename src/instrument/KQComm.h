@@ -78,7 +78,8 @@ TInstrumentAddress ParseInstrumentAddress(std::string_view address, int defaultP
 // Both texts name the same host and port ("10.0.0.5" and "10.0.0.5:22" do).
 bool SameInstrumentAddress(std::string_view a, std::string_view b);
 // The endpoint of an instrument address with the process's port and
-// known-hosts file (`InstrumentAccess`) and the given login and time-outs.
+// known-hosts file (`InstrumentAccess`), the given login and time-outs, and
+// the deadline of a remote command.
 TSshEndpoint InstrumentEndpoint(std::string_view address, std::string user, std::string password,
                                 int connectTimeoutMs, int idleTimeoutMs);
 

@@ -6,8 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <map>
+#include <climits>
 #include <cstring>
+#include <map>
 
 namespace qv {
 namespace {
@@ -235,7 +236,7 @@ bool TSftpClient::InitializeSftp()
     const std::string init = TOut().U32(5).U8(FXP_INIT).U32(3).Bytes();
     if (ssh_channel_write(channel, init.data(), std::uint32_t(init.size())) != int(init.size()))
         return fail(5, std::string("Cannot start SFTP: ") + ssh_get_error(session));
-    auto version = Receive();
+    auto version = Receive(ReplyDue());
     if (!version)
         return fail(6, "No SFTP version from the server: " + m_error);
     if (version->Type != FXP_VERSION || version->Id < 3)
@@ -283,15 +284,35 @@ std::uint32_t TSftpClient::Send(std::uint8_t type, std::string_view payload)
     return id;
 }
 
-bool TSftpClient::ReadExact(char* into, std::size_t count)
+TSftpClient::TClock::time_point TSftpClient::ReplyDue() const
 {
-    const int idle = m_connection.Endpoint().IdleTimeoutMs;
+    return TClock::now() + std::chrono::milliseconds(m_connection.Endpoint().IdleTimeoutMs);
+}
+
+TSftpClient::TClock::time_point TSftpClient::ListingEnd() const
+{
+    return TClock::now() + std::chrono::milliseconds(m_connection.Endpoint().DeadlineMs);
+}
+
+std::string TSftpClient::ListingLate() const
+{
+    return "the listing did not end within " + std::to_string(m_connection.Endpoint().DeadlineMs) + " ms";
+}
+
+bool TSftpClient::ReadExact(char* into, std::size_t count, TClock::time_point due)
+{
     while (count > 0) {
         if (!IsConnected())
             return Lost("The connection to the instrument was closed");
-        int available = ssh_channel_poll_timeout(Channel(m_channel), idle, 0);
+        // Bytes that arrive do not move the time the answer is due: a reply
+        // trickling in a byte at a time must not wait for ever.
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(due - TClock::now()).count();
+        int available = left > 0 ? ssh_channel_poll_timeout(Channel(m_channel), int(std::min<long long>(left, INT_MAX)), 0) : 0;
+        if (available == 0 && TClock::now() < due)
+            continue;
         if (available == 0)
-            return Lost("The instrument did not answer within " + std::to_string(idle) + " ms");
+            return Lost("The instrument did not answer within " + std::to_string(m_connection.Endpoint().IdleTimeoutMs) +
+                        " ms");
         if (available < 0)
             return Lost(available == SSH_EOF ? "The instrument closed the file connection"
                                              : "The connection to the instrument failed: " +
@@ -305,10 +326,10 @@ bool TSftpClient::ReadExact(char* into, std::size_t count)
     return true;
 }
 
-std::optional<TSftpClient::TPacket> TSftpClient::Receive()
+std::optional<TSftpClient::TPacket> TSftpClient::Receive(TClock::time_point due)
 {
     char head[9];
-    if (!ReadExact(head, 4))
+    if (!ReadExact(head, 4, due))
         return std::nullopt;
     TIn lengthIn(std::string_view(head, 4));
     std::uint32_t length = lengthIn.U32();
@@ -316,14 +337,14 @@ std::optional<TSftpClient::TPacket> TSftpClient::Receive()
         Lost("The instrument sent a malformed SFTP packet");
         return std::nullopt;
     }
-    if (!ReadExact(head + 4, 5))
+    if (!ReadExact(head + 4, 5, due))
         return std::nullopt;
     TPacket packet;
     packet.Type = std::uint8_t(head[4]);
     TIn idIn(std::string_view(head + 5, 4));
     packet.Id = idIn.U32();
     packet.Body.resize(length - 5);
-    if (!ReadExact(packet.Body.data(), packet.Body.size()))
+    if (!ReadExact(packet.Body.data(), packet.Body.size(), due))
         return std::nullopt;
     return packet;
 }
@@ -333,7 +354,7 @@ std::optional<TSftpClient::TPacket> TSftpClient::Call(std::uint8_t type, std::st
     std::uint32_t id = Send(type, payload);
     if (id == 0)
         return std::nullopt;
-    auto reply = Receive();
+    auto reply = Receive(ReplyDue());
     if (reply && reply->Id != id) {
         Lost("The instrument answered out of turn");
         return std::nullopt;
@@ -381,12 +402,15 @@ bool TSftpClient::CloseHandle(const std::string& handle, std::string_view what)
 bool TSftpClient::Drain(std::vector<TPending>& pending)
 {
     // Replies to requests still in flight are read and dropped, so the next
-    // request gets its own reply.
+    // request gets its own reply. Only such a reply moves the time the next
+    // one is due: stray packets cannot keep the wait going.
+    auto due = ReplyDue();
     while (!pending.empty()) {
-        auto reply = Receive();
+        auto reply = Receive(due);
         if (!reply)
             return false;
-        std::erase_if(pending, [&](const TPending& p) { return p.Id == reply->Id; });
+        if (std::erase_if(pending, [&](const TPending& p) { return p.Id == reply->Id; }) > 0)
+            due = ReplyDue();
     }
     return true;
 }
@@ -400,9 +424,14 @@ std::optional<std::vector<TRemoteEntry>> TSftpClient::ReadDir(const std::string&
         return std::nullopt;
     if (opened)
         *opened = true;
+    const auto end = ListingEnd();
     std::vector<TRemoteEntry> entries;
     bool listed = true;
     for (;;) {
+        if (TClock::now() >= end) {
+            Lost("Cannot read folder " + path + ": " + ListingLate());
+            return std::nullopt;
+        }
         auto reply = Call(FXP_READDIR, TOut().Str(*handle).Bytes());
         if (!reply)
             return std::nullopt;
@@ -457,6 +486,7 @@ std::vector<TSftpClient::TDirListing> TSftpClient::ReadDirs(const std::vector<st
         std::string Handle;
         bool Listed = true;
         bool Done = false;
+        TClock::time_point End;  // the listing's deadline
     };
     std::vector<TDirListing> results(paths.size());
     std::vector<TFolder> folders(paths.size());
@@ -490,6 +520,7 @@ std::vector<TSftpClient::TDirListing> TSftpClient::ReadDirs(const std::vector<st
     auto start = [&]() {
         while (next < paths.size() && waiting.size() < kFoldersInFlight) {
             results[next].Entries.emplace();
+            folders[next].End = ListingEnd();
             if (!send(next, FXP_OPENDIR, TOut().Str(paths[next]).Bytes()))
                 return false;
             ++next;
@@ -498,17 +529,21 @@ std::vector<TSftpClient::TDirListing> TSftpClient::ReadDirs(const std::vector<st
     };
     if (!start())
         return lost("Cannot list folders: " + m_error);
+    auto due = ReplyDue();
     while (!waiting.empty()) {
-        auto reply = Receive();
+        auto reply = Receive(due);
         if (!reply)
             return lost("Cannot list folders: " + m_error);
         const auto it = waiting.find(reply->Id);
         if (it == waiting.end())
             return lost("Cannot list folders: the instrument answered out of turn");
+        due = ReplyDue();
         const std::size_t i = it->second;
         waiting.erase(it);
         TFolder& folder = folders[i];
         const std::string& path = paths[i];
+        if (folder.Step != TStep::stClose && TClock::now() >= folder.End)
+            return lost("Cannot read folder " + path + ": " + ListingLate());
         bool sent = true;
         switch (folder.Step) {
         case TStep::stOpen:
@@ -633,12 +668,14 @@ bool TSftpClient::DownloadFile(const std::string& remote, const std::filesystem:
 {
     const std::string what = "Cannot download " + remote;
     m_localFailure = false;
+    // A lost connection says nothing of the file: the message names it.
+    auto named = [&] { return m_error.starts_with(what) ? false : Fail(what + ": " + m_error); };
     auto handle = OpenHandle(FXP_OPEN, TOut().Str(remote).U32(FXF_READ).U32(0).Bytes(), what);
     if (!handle)
-        return false;
+        return named();
     auto attributes = Call(FXP_FSTAT, TOut().Str(*handle).Bytes());
     if (!attributes)
-        return false;
+        return named();
     std::optional<std::uint64_t> size;
     if (attributes->Type == FXP_ATTRS) {
         TIn in(attributes->Body);
@@ -647,6 +684,14 @@ bool TSftpClient::DownloadFile(const std::string& remote, const std::filesystem:
         if (flags & ATTR_SIZE)
             size = entry.Size;
     }
+    // Without a size from the open file the read goes one byte past the
+    // listed size, or past the limit, so a longer file shows and fails.
+    const std::optional<std::uint64_t> listed = control ? control->ListedSize : std::nullopt;
+    const std::uint64_t most = size ? *size : listed ? *listed : control ? control->MaxUnsizedBytes : kLargestInstrumentFile;
+    const std::uint64_t readTo = size ? *size : most + 1;
+    const std::string tooLong = listed ? what + ": the file is longer than the " + std::to_string(most) + " bytes listed"
+                                       : what + ": the instrument gives no size for the file, and it has more than " +
+                                             std::to_string(most) + " bytes";
 
     // The bytes go to a temporary file beside the target, renamed once complete.
     std::string temp = local.string() + ".part-XXXXXX";
@@ -668,13 +713,15 @@ bool TSftpClient::DownloadFile(const std::string& remote, const std::filesystem:
     std::uint64_t next = 0, received = 0;
     bool eof = false;
     std::string failure;
+    // Only the answer to a read in flight moves the time the next one is due.
+    auto due = ReplyDue();
     while (failure.empty()) {
         if (Cancelled(control)) {
             failure = what + ": cancelled";
             break;
         }
-        while (!eof && (!size || next < *size) && int(pending.size()) < kRequestsInFlight) {
-            std::uint32_t length = size ? std::uint32_t(std::min<std::uint64_t>(kChunkBytes, *size - next)) : kChunkBytes;
+        while (!eof && next < readTo && int(pending.size()) < kRequestsInFlight) {
+            std::uint32_t length = std::uint32_t(std::min<std::uint64_t>(kChunkBytes, readTo - next));
             std::uint32_t id = Send(FXP_READ, TOut().Str(*handle).U64(next).U32(length).Bytes());
             if (id == 0)
                 return abandon(m_error);
@@ -683,7 +730,7 @@ bool TSftpClient::DownloadFile(const std::string& remote, const std::filesystem:
         }
         if (pending.empty())
             break;
-        auto reply = Receive();
+        auto reply = Receive(due);
         if (!reply)
             return abandon(what + ": " + m_error);
         auto it = std::find_if(pending.begin(), pending.end(), [&](const TPending& p) { return p.Id == reply->Id; });
@@ -691,6 +738,7 @@ bool TSftpClient::DownloadFile(const std::string& remote, const std::filesystem:
             Lost("unexpected reply");
             return abandon(what + ": the instrument answered out of turn");
         }
+        due = ReplyDue();
         TPending request = *it;
         pending.erase(it);
         if (reply->Type == FXP_DATA) {
@@ -699,6 +747,10 @@ bool TSftpClient::DownloadFile(const std::string& remote, const std::filesystem:
             if (!in.Ok() || data.size() > request.Length || data.empty()) {
                 Lost("malformed data");
                 return abandon(what + ": malformed data from the instrument");
+            }
+            if (request.Offset + data.size() > most) {
+                failure = tooLong;
+                break;
             }
             if (::pwrite(fd, data.data(), data.size(), off_t(request.Offset)) != ssize_t(data.size())) {
                 failure = what + ": cannot write " + temp + ": " + std::strerror(errno);
@@ -715,10 +767,10 @@ bool TSftpClient::DownloadFile(const std::string& remote, const std::filesystem:
                     return abandon(m_error);
                 pending.push_back({id, from, rest});
             }
-            Report(control, received, size.value_or(0));
+            Report(control, received, size.value_or(listed.value_or(0)));
         } else if (reply->Type == FXP_STATUS && TIn(reply->Body).U32() == FX_EOF) {
             eof = true;
-            if (size && request.Offset < *size)
+            if ((size || listed) && request.Offset < most)
                 failure = what + ": the file became shorter while it was read";
         } else {
             StatusOk(reply, what);
@@ -726,14 +778,15 @@ bool TSftpClient::DownloadFile(const std::string& remote, const std::filesystem:
         }
     }
     if (!Drain(pending))
-        return abandon(what + ": " + m_error);
+        return abandon((failure.empty() ? what : failure) + ": " + m_error);
     bool closed = CloseHandle(*handle, what);
     if (!failure.empty())
         return abandon(failure);
     if (!closed)
         return abandon(m_error);
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || (size && std::uint64_t(st.st_size) != *size) || std::uint64_t(st.st_size) != received)
+    if (::fstat(fd, &st) != 0 || ((size || listed) && std::uint64_t(st.st_size) != most) ||
+        std::uint64_t(st.st_size) != received)
         return abandon(what + ": the local copy does not have the size of the file on the instrument");
     if (::close(fd) != 0) {
         ::unlink(temp.c_str());
@@ -757,6 +810,7 @@ bool TSftpClient::WriteStream(const std::string& handle, std::uint64_t offset, i
     bool localEnd = false;
     std::string failure;
     std::string chunk(kChunkBytes, '\0');
+    auto due = ReplyDue();
     while (failure.empty()) {
         if (Cancelled(control)) {
             failure = std::string(what) + ": cancelled";
@@ -780,12 +834,13 @@ bool TSftpClient::WriteStream(const std::string& handle, std::uint64_t offset, i
         }
         if (pending.empty())
             break;
-        auto reply = Receive();
+        auto reply = Receive(due);
         if (!reply)
             return false;
         auto it = std::find_if(pending.begin(), pending.end(), [&](const TPending& p) { return p.Id == reply->Id; });
         if (it == pending.end())
             return Lost(std::string(what) + ": the instrument answered out of turn");
+        due = ReplyDue();
         std::uint32_t length = it->Length;
         pending.erase(it);
         if (!StatusOk(reply, what)) {

@@ -2,12 +2,16 @@
 // File access on an instrument over SFTP (protocol version 3) on a checked,
 // logged-in SSH connection.
 //
-// Every wait for the server is bounded by the idle time-out; a server that
-// stays silent longer ends the connection, so no call can hang. Sizes and
-// times are 64-bit. Downloads and uploads keep many requests in flight, so a
-// transfer is limited by the network rather than by round trips.
+// Every wait for the server is bounded: a request must be answered within
+// the idle time-out (other packets, or a reply trickling in, do not count),
+// and a folder listing ends within the endpoint's deadline however many
+// replies it gets. A server that misses either loses the connection, so no
+// call can hang. Sizes and times are 64-bit. Downloads and uploads keep many
+// requests in flight, so a transfer is limited by the network rather than by
+// round trips.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -35,11 +39,21 @@ struct TRemoteEntry {
     std::int64_t ModifiedUnix = 0;  // seconds since 1970-01-01 UTC; 0 when unknown
 };
 
+// The largest file a download expects on an instrument when the server gives
+// no size at all: the instrument's software has always given file sizes in
+// 32 bits, so none of its project files passes 4 GiB - 1 bytes.
+inline constexpr std::uint64_t kLargestInstrumentFile = 0xFFFFFFFFu;
+
 // Progress of a transfer and a way to stop it. The cancel flag is read
 // between chunks.
 struct TTransferControl {
     std::function<void(std::uint64_t done, std::uint64_t total)> OnProgress;
     const std::atomic<bool>* Cancel = nullptr;
+    // The size the folder listing gave: a download whose open file has no
+    // size reads that much and fails when the file turns out longer.
+    std::optional<std::uint64_t> ListedSize;
+    // A download with no size at all fails past this many bytes.
+    std::uint64_t MaxUnsizedBytes = kLargestInstrumentFile;
 };
 
 class TSftpClient;
@@ -150,9 +164,15 @@ private:
     struct TPacket;
     struct TPending;
 
+    using TClock = std::chrono::steady_clock;
+    // When the answer to a request sent now is due.
+    TClock::time_point ReplyDue() const;
+    // When a folder listing that starts now must have ended, and what is said then.
+    TClock::time_point ListingEnd() const;
+    std::string ListingLate() const;
     std::uint32_t Send(std::uint8_t type, std::string_view payload);
-    bool ReadExact(char* into, std::size_t count);
-    std::optional<TPacket> Receive();
+    bool ReadExact(char* into, std::size_t count, TClock::time_point due);
+    std::optional<TPacket> Receive(TClock::time_point due);
     std::optional<TPacket> Call(std::uint8_t type, std::string_view payload);
     bool StatusOk(const std::optional<TPacket>& reply, std::string_view what);
     std::optional<std::string> OpenHandle(std::uint8_t type, std::string_view payload, std::string_view what);

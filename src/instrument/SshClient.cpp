@@ -3,6 +3,7 @@
 #include <libssh/callbacks.h>
 #include <libssh/libssh.h>
 
+#include <algorithm>
 #include <chrono>
 #include <sstream>
 
@@ -365,18 +366,26 @@ TExecResult RunSshCommand(const TSshEndpoint& endpoint, std::string_view command
 
     ssh_event event = ssh_event_new();
     ssh_event_add_session(event, session);
-    state.LastActivity = Clock::now();
-    // Output is taken as it comes; only a silence longer than the idle time-out ends the wait.
+    const Clock::time_point started = Clock::now();
+    state.LastActivity = started;
+    // Output is taken as it comes; a silence longer than the idle time-out
+    // ends the wait, and so does the deadline, however much the command prints.
     while (!state.Closed) {
         if (state.TooLong)
             break;
-        long long left = endpoint.IdleTimeoutMs - MsSince(state.LastActivity);
+        const long long left = endpoint.IdleTimeoutMs - MsSince(state.LastActivity);
+        const long long toDeadline = endpoint.DeadlineMs - MsSince(started);
+        if (toDeadline <= 0) {
+            result.TimedOut = true;
+            result.ErrorText = "The command did not finish within " + std::to_string(endpoint.DeadlineMs) + " ms";
+            break;
+        }
         if (left <= 0) {
             result.TimedOut = true;
             result.ErrorText = "The instrument sent nothing for " + std::to_string(endpoint.IdleTimeoutMs) + " ms";
             break;
         }
-        if (ssh_event_dopoll(event, int(left)) == SSH_ERROR || !ssh_is_connected(session)) {
+        if (ssh_event_dopoll(event, int(std::min(left, toDeadline))) == SSH_ERROR || !ssh_is_connected(session)) {
             if (!state.Closed)
                 result.ErrorText = "The connection was lost while the command ran: " + std::string(ssh_get_error(session));
             break;
@@ -394,6 +403,8 @@ TExecResult RunSshCommand(const TSshEndpoint& endpoint, std::string_view command
         result.ErrorText = "The command did not finish";
     // Closing the channel may still read packets; none may reach `state` after this function.
     ssh_remove_channel_callbacks(channel, &callbacks);
+    if (!state.Closed)
+        ssh_channel_close(channel);
     ssh_channel_free(channel);
     return result;
 }

@@ -35,6 +35,15 @@ struct TInstrumentAccess {
     // Remote commands: connecting, and the longest wait for output.
     int CommandConnectTimeoutMs = 30000;
     int CommandTimeoutMs = 15000;
+    // The longest one remote command may run, however much it prints. The
+    // slowest real step is the update dialog's: unpacking an update archive
+    // with tar and running its update script on the instrument's card, a few
+    // minutes; cutting an update short is worse than a long wait.
+    int CommandDeadlineMs = 30 * 60 * 1000;
+    // The longest one folder listing may take, however many replies it gets.
+    // The largest real folder, a full-waveform folder of some thousand raw
+    // files, lists in a few dozen round trips: seconds even over a slow link.
+    int ListingDeadlineMs = 5 * 60 * 1000;
 };
 
 // The access values of this process; tests replace them with `ScopedInstrumentAccess`.
@@ -62,8 +71,13 @@ struct TSshEndpoint {
     std::string Password;  // never written to a log, a trace or a file
     std::filesystem::path KnownHostsFile;
     int ConnectTimeoutMs = 30000;
-    // The longest the server may stay silent during an operation.
+    // The longest the server may stay silent during an operation: for
+    // requests on the file connection, the longest wait for the answer to
+    // one of them (bytes of other packets do not count).
     int IdleTimeoutMs = 15000;
+    // The longest a whole command, or a whole folder listing, may take (see
+    // `TInstrumentAccess`).
+    int DeadlineMs = 30 * 60 * 1000;
 };
 
 // What became of one remote command. A command that could not be run has
@@ -133,8 +147,9 @@ bool ForgetHostKey(const std::filesystem::path& knownHostsFile, std::string_view
 
 // Connects, checks the host key, logs in, runs `command` in a session channel
 // and collects its output until the channel closes. Waits at most
-// `ConnectTimeoutMs` to connect and `IdleTimeoutMs` for each piece of output.
-// The connection is always closed afterwards.
+// `ConnectTimeoutMs` to connect, `IdleTimeoutMs` for each piece of output and
+// `DeadlineMs` for the whole command; then the channel is closed and the
+// result is `TimedOut`. The connection is always closed afterwards.
 TExecResult RunSshCommand(const TSshEndpoint& endpoint, std::string_view command);
 
 }  // namespace qv

@@ -1,0 +1,201 @@
+#!/usr/bin/python3
+"""A misbehaving SSH server for the link's tests.
+
+Listens on 127.0.0.1 at a port of the kernel's choice, prints "PORT <n>" on a
+line of its own once it accepts connections, lets one user log in with a
+password and then misbehaves as its scenario says, on every connection, until
+it is killed. The SFTP side speaks just enough of version 3 for the client.
+
+Scenarios:
+  drain-hang      a file of 10 MiB whose first read fails; the reads still in
+                  flight are never answered, and a status with an unknown id
+                  follows every quarter second
+  trickle         every reply announces a long packet, then sends one byte
+                  of it every fifth of a second
+  unsized         a file without a size in its attributes; --file-bytes
+                  bytes (endless when negative), then its end
+  endless-folder  a folder listing that brings one new entry per reply, for ever
+  trickle-command a command that prints one byte every fifth of a second and
+                  never ends
+"""
+
+import argparse
+import socket
+import struct
+import sys
+import threading
+import time
+
+import paramiko
+
+FXP_INIT, FXP_VERSION, FXP_OPEN, FXP_CLOSE, FXP_READ = 1, 2, 3, 4, 5
+FXP_FSTAT, FXP_OPENDIR, FXP_READDIR, FXP_STAT = 8, 11, 12, 17
+FXP_STATUS, FXP_HANDLE, FXP_DATA, FXP_NAME, FXP_ATTRS = 101, 102, 103, 104, 105
+FX_OK, FX_EOF, FX_FAILURE = 0, 1, 4
+ATTR_SIZE, ATTR_PERMISSIONS = 1, 4
+REGULAR, DIRECTORY = 0o100644, 0o040755
+
+
+def u32(v):
+    return struct.pack(">I", v)
+
+
+def text(b):
+    return u32(len(b)) + b
+
+
+def status(request_id, code, message=b""):
+    return FXP_STATUS, u32(request_id) + u32(code) + text(message) + text(b"")
+
+
+class Link:
+    """One SFTP conversation on a channel."""
+
+    def __init__(self, channel, options):
+        self.channel = channel
+        self.options = options
+        self.lock = threading.Lock()
+        self.served = 0  # bytes of the unsized file handed out
+
+    def recv_exact(self, n):
+        data = b""
+        while len(data) < n:
+            piece = self.channel.recv(n - len(data))
+            if not piece:
+                raise EOFError
+            data += piece
+        return data
+
+    def send(self, kind, payload):
+        with self.lock:
+            self.channel.sendall(u32(len(payload) + 1) + bytes([kind]) + payload)
+
+    def serve(self):
+        length = struct.unpack(">I", self.recv_exact(4))[0]
+        self.recv_exact(length)  # INIT and the client's version
+        self.send(FXP_VERSION, u32(3))
+        while True:
+            length = struct.unpack(">I", self.recv_exact(4))[0]
+            body = self.recv_exact(length)
+            kind, request_id = body[0], struct.unpack(">I", body[1:5])[0]
+            reply = self.answer(kind, request_id, body[5:])
+            if reply is not None:
+                self.send(*reply)
+
+    def answer(self, kind, request_id, rest):
+        scenario = self.options.scenario
+        if scenario == "trickle":
+            threading.Thread(target=self.trickle, daemon=True).start()
+            return None
+        if kind in (FXP_OPEN, FXP_OPENDIR):
+            return FXP_HANDLE, u32(request_id) + text(b"h")
+        if kind == FXP_CLOSE:
+            return status(request_id, FX_OK)
+        if kind in (FXP_FSTAT, FXP_STAT):
+            if scenario == "unsized":
+                return FXP_ATTRS, u32(request_id) + u32(ATTR_PERMISSIONS) + u32(REGULAR)
+            return FXP_ATTRS, u32(request_id) + u32(ATTR_SIZE | ATTR_PERMISSIONS) + struct.pack(">Q", 10 << 20) + u32(REGULAR)
+        if kind == FXP_READ:
+            offset, count = struct.unpack(">QI", rest[4 + struct.unpack(">I", rest[:4])[0]:][:12])
+            if scenario == "drain-hang":
+                if offset == 0:
+                    threading.Thread(target=self.strays, daemon=True).start()
+                    return status(request_id, FX_FAILURE, b"read failed")
+                return None
+            if scenario == "unsized":
+                limit = self.options.file_bytes
+                if limit >= 0:
+                    count = max(0, min(count, limit - offset))
+                if count == 0:
+                    return status(request_id, FX_EOF)
+                return FXP_DATA, u32(request_id) + text(b"x" * count)
+        if kind == FXP_READDIR and scenario == "endless-folder":
+            self.served += 1
+            name = b"f%d.raw" % self.served
+            attrs = u32(ATTR_SIZE | ATTR_PERMISSIONS) + struct.pack(">Q", 1) + u32(REGULAR)
+            return FXP_NAME, u32(request_id) + u32(1) + text(name) + text(name) + attrs
+        return status(request_id, FX_FAILURE, b"not here")
+
+    def strays(self):
+        stray = 0x7F000000
+        while True:
+            time.sleep(0.25)
+            stray += 1
+            self.send(*status(stray, FX_FAILURE, b"stray"))
+
+    def trickle(self):
+        with self.lock:
+            self.channel.sendall(u32(1000))
+            while True:
+                time.sleep(0.2)
+                self.channel.sendall(b"\x65")
+
+
+class Server(paramiko.ServerInterface):
+    def __init__(self, options):
+        self.options = options
+        self.asked = threading.Event()
+        self.kind = None
+
+    def get_allowed_auths(self, username):
+        return "password"
+
+    def check_auth_password(self, username, password):
+        if (username, password) == (self.options.user, self.options.password):
+            return paramiko.AUTH_SUCCESSFUL
+        return paramiko.AUTH_FAILED
+
+    def check_channel_request(self, kind, chanid):
+        if kind == "session":
+            return paramiko.OPEN_SUCCEEDED
+        return paramiko.OPEN_FAILED_ADMINISTRATIVELY_PROHIBITED
+
+    def check_channel_subsystem_request(self, channel, name):
+        self.kind = "sftp" if name == "sftp" else None
+        self.asked.set()
+        return self.kind is not None
+
+    def check_channel_exec_request(self, channel, command):
+        self.kind = "exec"
+        self.asked.set()
+        return True
+
+
+def session(client, key, options):
+    try:
+        transport = paramiko.Transport(client)
+        transport.add_server_key(key)
+        server = Server(options)
+        transport.start_server(server=server)
+        channel = transport.accept(30)
+        if channel is None or not server.asked.wait(30):
+            return
+        if server.kind == "sftp":
+            Link(channel, options).serve()
+        elif server.kind == "exec" and options.scenario == "trickle-command":
+            while True:
+                channel.sendall(b".")
+                time.sleep(0.2)
+    except (EOFError, OSError, paramiko.SSHException):
+        pass
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--scenario", required=True)
+    parser.add_argument("--user", required=True)
+    parser.add_argument("--password", required=True)
+    parser.add_argument("--file-bytes", type=int, default=-1)
+    options = parser.parse_args()
+    key = paramiko.ECDSAKey.generate()
+    listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    listener.bind(("127.0.0.1", 0))
+    listener.listen(16)
+    print("PORT %d" % listener.getsockname()[1], flush=True)
+    while True:
+        client, _ = listener.accept()
+        threading.Thread(target=session, args=(client, key, options), daemon=True).start()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
