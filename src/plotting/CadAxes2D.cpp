@@ -1,6 +1,8 @@
 #include "plotting/CadAxes2D.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "model/NumberFormat.h"
 
@@ -37,40 +39,129 @@ void TCadAxes2D::Execute()
                "The tick label format \"" + TickLabelFormat + "\" cannot be used; \"%g\" is used instead.");
         format = TLabelFormat();
     }
-    if (TicksBottom || TicksTop)
-        tickLoop(x0, x1, TickDistanceX, L(TickDistanceX), "X", [&](double x) { drawXTicks(x, *format); });
-    if (TicksLeft || TicksRight)
-        tickLoop(y0, y1, TickDistanceY * Scaling->VerticalExaggeration, L(TickDistanceY), "Y",
-                 [&](double y) { drawYTicks(y, *format); });
+    if (TicksBottom || TicksTop) {
+        c.SetTextHeight(L(TickLabelSize));
+        const double step = AutoTickDistanceX ? clearStepX(TickDistanceX, *format) : TickDistanceX;
+        const std::vector<double> ticks = tickPositions(x0, x1, step, L(step), "X");
+        std::vector<std::string> labels;
+        labels.reserve(ticks.size());
+        for (double x : ticks)
+            labels.push_back(format->Apply(x));
+        const std::vector<bool> keep = labelsClearOfEachOther(ticks, false, [&](std::size_t i) {
+            const double w = c.TextSizeX(labels[i]);
+            return std::pair{ticks[i] - w / 2, ticks[i] + w / 2};
+        });
+        for (std::size_t i = 0; i < ticks.size(); ++i)
+            drawXTicks(ticks[i], keep[i] ? &labels[i] : nullptr);
+    }
+    if (TicksLeft || TicksRight) {
+        const double ve = Scaling->VerticalExaggeration;
+        const double step = (AutoTickDistanceY ? clearStepY(TickDistanceY) : TickDistanceY) * ve;
+        // The top of the frame (the surface) always has its tick, and the
+        // labels are kept from there downwards, so the surface is labelled.
+        const std::vector<double> ticks = tickPositions(y0, y1, step, 0, "Y");
+        const double h = L(TickLabelSize);
+        const std::vector<bool> keep = labelsClearOfEachOther(
+            ticks, true, [&](std::size_t i) { return std::pair{ticks[i] - h / 2, ticks[i] + h / 2}; });
+        for (std::size_t i = 0; i < ticks.size(); ++i) {
+            // Labels show the unexaggerated depth.
+            const std::string label = keep[i] ? format->Apply(ticks[i] / ve) : std::string();
+            drawYTicks(ticks[i], keep[i] ? &label : nullptr);
+        }
+    }
 }
 
-template <class Draw>
-void TCadAxes2D::tickLoop(double lower, double upper, double step, double closingGap, const char* axis, Draw draw)
+double TCadAxes2D::NextNiceStep(double step)
 {
+    if (!(step > 0) || !std::isfinite(step))
+        return step;
+    double power = std::pow(10.0, std::floor(std::log10(step)));
+    for (int decade = 0; decade < 4; ++decade, power *= 10)
+        for (double m : {1.0, 2.0, 5.0})
+            if (m * power > step * (1 + 1e-12))
+                return m * power;
+    return step * 10;
+}
+
+// Labels a label height apart: the labels of neighbouring ticks are at most
+// as wide as the widest one.
+double TCadAxes2D::clearStepX(double step, const TLabelFormat& format) const
+{
+    const double h = L(TickLabelSize), extent = MaxPoint.X - MinPoint.X;
+    for (int grown = 0; grown < 1000 && step > 0 && std::isfinite(step); ++grown, step = NextNiceStep(step)) {
+        if (!(step < extent))
+            return step;  // a single regular tick
+        if (step < h || extent / step >= MaxTicks)
+            continue;
+        double widest = 0;
+        for (double x : tickPositions(MinPoint.X, MaxPoint.X, step, INFINITY, "X"))
+            widest = std::max(widest, CadCanvas->TextSizeX(format.Apply(x)));
+        if (step >= widest + h)
+            return step;
+    }
+    return step;
+}
+
+double TCadAxes2D::clearStepY(double step) const
+{
+    const double h = L(TickLabelSize), ve = Scaling->VerticalExaggeration;
+    const double extent = MaxPoint.Y - MinPoint.Y;
+    if (!(ve > 0))
+        return step;
+    for (int grown = 0; grown < 1000 && step > 0 && std::isfinite(step); ++grown, step = NextNiceStep(step))
+        if (!(step * ve < 2 * h) || !(step * ve < extent))
+            return step;
+    return step;
+}
+
+template <class Extent>
+std::vector<bool> TCadAxes2D::labelsClearOfEachOther(const std::vector<double>& ticks, bool fromEnd,
+                                                      Extent extent) const
+{
+    // A quarter of a label's height between two labels keeps them apart.
+    const double gap = L(TickLabelSize) / 4;
+    std::vector<bool> keep(ticks.size(), false);
+    double keptLo = 0, keptHi = 0;
+    for (std::size_t k = 0; k < ticks.size(); ++k) {
+        const std::size_t i = fromEnd ? ticks.size() - 1 - k : k;
+        const auto [lo, hi] = extent(i);
+        if (k > 0 && lo < keptHi + gap && hi > keptLo - gap)
+            continue;
+        keep[i] = true;
+        keptLo = lo;
+        keptHi = hi;
+    }
+    return keep;
+}
+
+std::vector<double> TCadAxes2D::tickPositions(double lower, double upper, double step, double closingGap,
+                                              const char* axis) const
+{
+    std::vector<double> ticks;
     // A step that is not a positive number would never get anywhere.
     if (!(step > 0) || !std::isfinite(step))
-        return;
-    int count = 0;
-    bool drawn = false;
-    double last = lower;
+        return ticks;
     for (double v = lower; v < upper;) {
-        if (count == MaxTicks) {
+        if (ticks.size() == std::size_t(MaxTicks)) {
             Report(*Diagnostics, TDiagnosticSeverity::dsWarning, Module, Procedure,
                    std::string("The tick distance of the ") + axis + " axis gives more than " + FormatInt(MaxTicks) +
                        " ticks; only the first " + FormatInt(MaxTicks) + " are drawn.");
-            return;
+            return ticks;
         }
-        draw(v);
-        ++count;
-        drawn = true;
-        last = v;
+        ticks.push_back(v);
         const double next = v + step;
         if (next == v)
             break;  // the step is lost in the magnitude of the values
         v = next;
     }
-    if (drawn && upper - last >= closingGap)
-        draw(upper);
+    if (ticks.empty() || !(upper - ticks.back() >= closingGap))
+        return ticks;
+    // A last tick that misses the end only by rounding is the end itself.
+    if (upper - ticks.back() <= step * 1e-9)
+        ticks.back() = upper;
+    else
+        ticks.push_back(upper);
+    return ticks;
 }
 
 void TCadAxes2D::drawXCaption()
@@ -128,19 +219,19 @@ void TCadAxes2D::drawYCaption()
     c.TextOut(MinPoint.X, y, LabelY);
 }
 
-void TCadAxes2D::drawXTicks(double x, const TLabelFormat& format)
+void TCadAxes2D::drawXTicks(double x, const std::string* label)
 {
     TCadCanvas& c = *CadCanvas;
     const double tick = L(TickSize);
     const double gap = tick + L(TickLabelDistance);
-    const std::string label = format.Apply(x);
     c.SetTextHeight(L(TickLabelSize));
     if (TicksBottom) {
         c.MoveTo(x, MinPoint.Y);
         c.LineTo(x, MinPoint.Y - tick);
         c.SetTextJustifyX(TCadTextJustify::tjCenter);
         c.SetTextJustifyY(TCadTextJustify::tjTop);
-        c.TextOut(x, MinPoint.Y - gap, label);
+        if (label)
+            c.TextOut(x, MinPoint.Y - gap, *label);
         c.ResetTextJustify();
     }
     if (TicksTop) {
@@ -148,25 +239,25 @@ void TCadAxes2D::drawXTicks(double x, const TLabelFormat& format)
         c.LineTo(x, MaxPoint.Y + tick);
         c.SetTextJustifyX(TCadTextJustify::tjCenter);
         c.SetTextJustifyY(TCadTextJustify::tjBottom);
-        c.TextOut(x, MaxPoint.Y + gap, label);
+        if (label)
+            c.TextOut(x, MaxPoint.Y + gap, *label);
         c.ResetTextJustify();
     }
 }
 
-void TCadAxes2D::drawYTicks(double y, const TLabelFormat& format)
+void TCadAxes2D::drawYTicks(double y, const std::string* label)
 {
     TCadCanvas& c = *CadCanvas;
     const double tick = L(TickSize);
     const double gap = tick + L(TickLabelDistance);
-    // Labels show the unexaggerated depth.
-    const std::string label = format.Apply(y / Scaling->VerticalExaggeration);
     c.SetTextHeight(L(TickLabelSize));
     if (TicksLeft) {
         c.MoveTo(MinPoint.X, y);
         c.LineTo(MinPoint.X - tick, y);
         c.SetTextJustifyX(TCadTextJustify::tjRight);
         c.SetTextJustifyY(TCadTextJustify::tjCenter);
-        c.TextOut(MinPoint.X - gap, y, label);
+        if (label)
+            c.TextOut(MinPoint.X - gap, y, *label);
         c.ResetTextJustify();
     }
     if (TicksRight) {
@@ -174,7 +265,8 @@ void TCadAxes2D::drawYTicks(double y, const TLabelFormat& format)
         c.LineTo(MaxPoint.X + tick, y);
         c.SetTextJustifyX(TCadTextJustify::tjLeft);
         c.SetTextJustifyY(TCadTextJustify::tjCenter);
-        c.TextOut(MaxPoint.X + gap, y, label);
+        if (label)
+            c.TextOut(MaxPoint.X + gap, y, *label);
         c.ResetTextJustify();
     }
 }

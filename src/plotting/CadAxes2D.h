@@ -3,6 +3,7 @@
 // captions, and the scaling that turns paper millimetres into model units.
 
 #include <string>
+#include <vector>
 
 #include "plotting/CadCanvas.h"
 #include "plotting/Diagnostics.h"
@@ -41,6 +42,10 @@ public:
     TCadPoint MaxPoint{1, 1};
     double TickDistanceX = 0.1;  // model units
     double TickDistanceY = 0.1;  // unexaggerated model units
+    // An automatic tick distance may grow (1, 2, 5, 10, ...) until neighbouring
+    // labels stand a label apart; a distance the user chose is kept as it is.
+    bool AutoTickDistanceX = false;
+    bool AutoTickDistanceY = false;
     double TickSize = 1;
     double TickLabelSize = 2.5;
     double TickLabelDistance = 0.5;
@@ -69,19 +74,29 @@ public:
     bool LabelUnitYVisible = false;
 
     // Draws frame, captions and ticks in colour 255; nothing without a canvas
-    // or a scaling.
+    // or a scaling. Every tick is drawn; a label that would overlap the label
+    // kept before it is left out, working from the left end of the X axis and
+    // from the top (the surface) of the Y axis.
     void Execute();
+
+    // The smallest of 1, 2, 5 times a power of ten above `step`.
+    static double NextNiceStep(double step);
 
 private:
     double L(double paper) const { return Scaling->L2G(paper); }
     void drawXCaption();
     void drawYCaption();
-    void drawXTicks(double x, const TLabelFormat& format);
-    void drawYTicks(double y, const TLabelFormat& format);
-    // Runs `draw` at lower, lower + step, ... while below `upper`, then once at
-    // `upper` when the gap to the last tick is at least `closingGap`.
-    template <class Draw>
-    void tickLoop(double lower, double upper, double step, double closingGap, const char* axis, Draw draw);
+    void drawXTicks(double x, const std::string* label);
+    void drawYTicks(double y, const std::string* label);
+    // lower, lower + step, ... while below `upper`, then `upper` when the gap
+    // to the last tick is at least `closingGap`.
+    std::vector<double> tickPositions(double lower, double upper, double step, double closingGap, const char* axis) const;
+    double clearStepX(double step, const TLabelFormat& format) const;
+    double clearStepY(double step) const;
+    // Which ticks keep their label: `extent` gives a label's span along the
+    // axis; labels are taken in the order of `ticks`, or from its end.
+    template <class Extent>
+    std::vector<bool> labelsClearOfEachOther(const std::vector<double>& ticks, bool fromEnd, Extent extent) const;
 };
 
 }  // namespace qv

@@ -216,6 +216,9 @@ template <class V>
 void TCadSettingsRecord<V>::ReadFromIni(const TIniText& ini)
 {
     readFields<V>(ini, sectionOf(&m_v), m_v, fieldsOf(&m_v));
+    // Tick distances read from a file are drawn as they were saved.
+    if constexpr (std::is_same_v<V, TCadAxesValues>)
+        m_v.AutoTickDistanceX = m_v.AutoTickDistanceY = false;
 }
 
 template <class V>

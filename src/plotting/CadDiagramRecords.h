@@ -97,6 +97,11 @@ struct TCadAxesValues {
     int LabelYPosition = 0;
     bool LabelUnitXVisible = false;
     bool LabelUnitYVisible = false;
+    // Tick distances set by the automatic limits may grow when drawn so that
+    // their labels keep apart; a distance set otherwise is drawn as it is.
+    // Not saved: a distance read from a file is kept as it is.
+    bool AutoTickDistanceX = false;
+    bool AutoTickDistanceY = false;
 
     friend bool operator==(const TCadAxesValues&, const TCadAxesValues&) = default;
 };
@@ -152,8 +157,13 @@ public:
     void SetMinX(double v) { set(m_v.MinX, v); }
     void SetMaxY(double v) { set(m_v.MaxY, v); }
     void SetMinY(double v) { set(m_v.MinY, v); }
-    void SetTickDistanceX(double v) { set(m_v.TickDistanceX, v); }
-    void SetTickDistanceY(double v) { set(m_v.TickDistanceY, v); }
+    bool AutoTickDistanceX() const { return m_v.AutoTickDistanceX; }
+    bool AutoTickDistanceY() const { return m_v.AutoTickDistanceY; }
+    // A different distance is a chosen one; writing back the same keeps it automatic.
+    void SetTickDistanceX(double v) { setTickDistance(m_v.TickDistanceX, m_v.AutoTickDistanceX, v, false); }
+    void SetTickDistanceY(double v) { setTickDistance(m_v.TickDistanceY, m_v.AutoTickDistanceY, v, false); }
+    void SetAutoTickDistanceX(double v) { setTickDistance(m_v.TickDistanceX, m_v.AutoTickDistanceX, v, true); }
+    void SetAutoTickDistanceY(double v) { setTickDistance(m_v.TickDistanceY, m_v.AutoTickDistanceY, v, true); }
     void SetTickSize(double v) { set(m_v.TickSize, v); }
     void SetTickLabelDistance(double v) { set(m_v.TickLabelDistance, v); }
     void SetTickLabelSize(double v) { set(m_v.TickLabelSize, v); }
@@ -184,6 +194,11 @@ public:
 private:
     template <class T>
     void set(T& field, T value) { store(field, std::move(value), OnChangeValue); }
+    void setTickDistance(double& field, bool& automatic, double v, bool isAutomatic)
+    {
+        automatic = isAutomatic || (automatic && v == field);
+        set(field, v);
+    }
 };
 
 struct TCadDiagramValues {

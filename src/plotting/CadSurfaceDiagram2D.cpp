@@ -205,6 +205,8 @@ void TCadSurfaceDiagram2D::applyAxesSettings()
     m_axes.LockNotify();
     x.TickDistanceX = a.TickDistanceX();
     x.TickDistanceY = a.TickDistanceY();
+    x.AutoTickDistanceX = a.AutoTickDistanceX();
+    x.AutoTickDistanceY = a.AutoTickDistanceY();
     x.TickSize = a.TickSize();
     x.TickLabelSize = a.TickLabelSize();
     x.TickLabelDistance = a.TickLabelDistance();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,16 @@ struct Axes {
             if (const TCadText* t = l.Text(e))
                 out.push_back({t->TextString, t->Position, t->Height});
         return out;
+    }
+    // Tick lines: every line but the frame's four, drawn afresh.
+    std::size_t ticks()
+    {
+        canvas.Clear();
+        labels();
+        std::size_t lines = 0;
+        for (const TCadElement& e : canvas.Layers(0)->ElementList())
+            lines += e.Kind == TCadElementKind::ekSimpleLine ? 1 : 0;
+        return lines - 4;
     }
     std::vector<std::string> texts()
     {
@@ -141,7 +152,7 @@ TEST(CadAxes2D, TickLoopsAlwaysEnd)
             a.scaling.VerticalExaggeration = k.ve;
             (xAxis ? a.axes.TicksBottom : a.axes.TicksLeft) = true;
             const std::size_t most = xAxis ? k.mostX : k.mostY;
-            EXPECT_EQ(a.labels().size(), most);
+            EXPECT_EQ(a.ticks(), most);
             EXPECT_EQ(a.diagnostics.Reports.size(), most == 10000 ? 1u : 0u);
         }
     }
@@ -212,4 +223,89 @@ TEST(CadAxes2D, UnusableTickFormatFallsBackToGeneral)
     a.canvas.Clear();
     EXPECT_EQ(a.texts(), (Texts{"1234567"}));
     EXPECT_EQ(a.diagnostics.Reports.size(), 2u);
+}
+
+namespace {
+
+// Depth labels of a frame 100 m wide from `bottom` to the surface at 1:1000
+// (labels 2.5 m high).
+struct DepthAxis : Axes {
+    DepthAxis(double bottom, double distance, bool automatic, double ve)
+    {
+        axes.MinPoint = {0, bottom * ve};
+        axes.MaxPoint = {100, 0};
+        axes.TickDistanceY = distance;
+        axes.AutoTickDistanceY = automatic;
+        axes.TicksLeft = true;
+        scaling.ScaleX = 1000;
+        scaling.VerticalExaggeration = ve;
+    }
+};
+
+}  // namespace
+
+TEST(CadAxes2D, NiceStepsGoOneTwoFive)
+{
+    const std::pair<double, double> steps[] = {{1, 2}, {2, 5}, {5, 10}, {3, 5}, {0.3, 0.5}, {50, 100}, {7.5, 10}, {0.001, 0.002}};
+    for (auto [from, to] : steps)
+        EXPECT_DOUBLE_EQ(TCadAxes2D::NextNiceStep(from), to) << from;
+    EXPECT_EQ(TCadAxes2D::NextNiceStep(0), 0);
+}
+
+// Labels 2.5 m high need 5 m between ticks to stand a label apart. An
+// automatic distance grows to that; a typed one keeps its ticks and leaves
+// out the labels that would overlap. The surface is always labelled.
+TEST(CadAxes2D, DepthLabelsKeepClearOfEachOther)
+{
+    struct Case {
+        double bottom, distance;
+        bool automatic;
+        double ve;
+        std::size_t ticks;
+        Texts labels;
+    };
+    const Case cases[] = {
+        {-7, 1, true, 1, 3, {"-7", "0"}},                  // 1, 2, 5: -7, -2 and the surface; "-2" is too close to it
+        {-7, 1, true, 3, 5, {"-7", "-5", "-3", "0"}},      // 2 m at 3 times is 6 m
+        {-7, 1, false, 1, 8, {"-4", "0"}},                 // every metre ticked, labels from the surface down
+        {-40, 10, true, 1, 5, {"-40", "-30", "-20", "-10", "0"}},  // far enough apart already
+        {-2, 1, true, 1, 2, {"0"}},                        // a frame lower than two labels
+        {-13, 3.25, false, 1, 5, {"-13", "-9.75", "-6.5", "-3.25", "0"}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.bottom << " by " << k.distance << (k.automatic ? " auto" : " typed")
+                                        << " VE " << k.ve);
+        DepthAxis a(k.bottom, k.distance, k.automatic, k.ve);
+        const auto labels = a.labels();
+        Texts texts;
+        for (std::size_t i = 0; i < labels.size(); ++i) {
+            texts.push_back(labels[i].text);
+            if (i > 0)
+                EXPECT_GE(labels[i].position.Y - labels[i].height - labels[i - 1].position.Y, 0);
+        }
+        EXPECT_EQ(texts, k.labels);
+        EXPECT_EQ(a.ticks(), k.ticks);
+    }
+}
+
+// Along the line the labels' widths count: at 1:2000 "80" is 10 m wide and
+// 5 m high, so 10 m ticks grow to 20 m; typed 10 m ticks keep every tick and
+// leave out the labels that would touch the one before.
+TEST(CadAxes2D, DistanceLabelsKeepClearOfEachOther)
+{
+    const auto axis = [](bool automatic, double scale) {
+        auto a = std::make_unique<Axes>();
+        a->axes.MaxPoint = {100, 1};
+        a->axes.TickDistanceX = 10;
+        a->axes.AutoTickDistanceX = automatic;
+        a->axes.TicksTop = true;
+        a->scaling.ScaleX = scale;
+        return a;
+    };
+    EXPECT_EQ(axis(true, 2000)->texts(), (Texts{"0", "20", "40", "60", "80"}));
+    EXPECT_EQ(axis(true, 2000)->ticks(), 5u);
+    EXPECT_EQ(axis(false, 2000)->texts(), (Texts{"0", "10", "30", "50", "70", "90"}));
+    EXPECT_EQ(axis(false, 2000)->ticks(), 10u);
+    // At 1:1000 the 10 m ticks are far enough apart.
+    EXPECT_EQ(axis(true, 1000)->texts().size(), 11u);
 }

@@ -292,6 +292,33 @@ TEST(CadDiagramRecords, EventsLocksAndAssign)
     EXPECT_EQ(value + autoX + autoY, 3);
 }
 
+// A tick distance from the automatic limits stays automatic while the same
+// value is written back (as the view's panel does); another value, or one read
+// from a file, is the user's and is drawn as it is. The mark is not saved.
+TEST(CadDiagramRecords, AutomaticTickDistancesUntilAnotherIsSet)
+{
+    TCadAxesRecord axes;
+    EXPECT_FALSE(axes.AutoTickDistanceX() || axes.AutoTickDistanceY());
+    axes.SetAutoTickDistanceX(50);
+    axes.SetAutoTickDistanceY(3);
+    axes.SetTickDistanceX(50);
+    axes.SetTickDistanceY(3);
+    EXPECT_TRUE(axes.AutoTickDistanceX() && axes.AutoTickDistanceY());
+    axes.SetTickDistanceY(2);
+    EXPECT_TRUE(axes.AutoTickDistanceX());
+    EXPECT_FALSE(axes.AutoTickDistanceY());
+    EXPECT_EQ(axes.TickDistanceY(), 2);
+
+    TIniText ini;
+    axes.SaveToIni(ini);
+    for (const std::string& line : ini.Lines())
+        EXPECT_EQ(line.find("AutoTick"), std::string::npos) << line;
+    axes.SetAutoTickDistanceY(3);
+    axes.ReadFromIni(ini);
+    EXPECT_FALSE(axes.AutoTickDistanceX() || axes.AutoTickDistanceY());
+    EXPECT_EQ(axes.TickDistanceY(), 2);
+}
+
 TEST(CadDiagramRecords, MeshRecordSavesOnlyItsLimits)
 {
     TCadMeshRecord m;

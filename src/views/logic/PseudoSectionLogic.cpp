@@ -245,12 +245,12 @@ void TPseudoSectionLogic::AutoAxesLimits(TCadSurfaceDiagram2D& diagram, const TD
     if (l.HasX) {
         a.SetMinX(l.MinX);
         a.SetMaxX(l.MaxX);
-        a.SetTickDistanceX(l.TickDistanceX);
+        a.SetAutoTickDistanceX(l.TickDistanceX);
     }
     if (l.HasY) {
         a.SetMaxY(l.MaxY);
         a.SetMinY(l.MinY);
-        a.SetTickDistanceY(l.TickDistanceY);
+        a.SetAutoTickDistanceY(l.TickDistanceY);
     }
 }
 

@@ -104,10 +104,10 @@ struct SectionPicture {
         TCadAxesRecord& a = diagram.Axes();
         a.SetMinX(std::floor(xMin / s) * s);
         a.SetMaxX(std::ceil(xMax / s) * s);
-        a.SetTickDistanceX(s);
+        a.SetAutoTickDistanceX(s);
         a.SetMaxY(0);
         a.SetMinY(std::floor(yMin));
-        a.SetTickDistanceY(-yMin > 4 ? std::trunc(-yMin / 4) : 1);
+        a.SetAutoTickDistanceY(-yMin > 4 ? std::trunc(-yMin / 4) : 1);
     }
 
     // The view's redraw: the whole diagram, then zoomed to what was drawn.

@@ -272,3 +272,138 @@ TEST_P(SectionPictureTest, TitlesStandInTheirBoxesOverTheFrame)
 INSTANTIATE_TEST_SUITE_P(VerticalExaggeration, SectionPictureTest, ::testing::Values(1, 3));
 
 }  // namespace
+
+namespace {
+
+// Dipoles of one and two spacings, n up to 6, over a small conductor: a short
+// line of 12 m (13 electrodes 1 m apart) or a long, shallow one of 94 m by 7 m
+// (48 electrodes 2 m apart).
+test::DipoleDipoleSurvey Line(int electrodes, double spacing)
+{
+    test::DipoleDipoleSurvey s;
+    s.electrodes = electrodes;
+    s.spacing = spacing;
+    s.dipoles = {1, 2};
+    s.maxN = 6;
+    const double middle = (electrodes - 1) * spacing / 2;
+    s.spheres = {{middle, 1.5 * spacing, 0.8 * spacing, 10}};
+    return s;
+}
+const test::DipoleDipoleSurvey ShortLine = Line(13, 1), LongShallowLine = Line(48, 2);
+
+struct TickLabel {
+    double at;  // model position along the axis
+    const TCadText* text;
+};
+
+}  // namespace
+
+// The tick labels of each side of the frame, as the picture draws them: no two
+// overlap, in the model or in pixels, at any size of view and exaggeration,
+// and the surface is labelled on both depth sides. A tick distance the user
+// typed keeps every tick and only leaves labels out.
+TEST(SectionTickLabels, NeverOverlapAndTheSurfaceIsLabelled)
+{
+    struct Case {
+        const char* line;
+        test::DipoleDipoleSurvey survey;
+        int width, height;
+        double ve;
+        double typedX = 0, typedY = 0;  // a distance the user typed, 0: automatic
+    };
+    const Case cases[] = {
+        {"long", LongShallowLine, 1800, 1000, 1},  {"long", LongShallowLine, 800, 450, 1},
+        {"long", LongShallowLine, 400, 260, 1},    {"long", LongShallowLine, 1800, 1000, 3},
+        {"long", LongShallowLine, 900, 700, 0.5},  {"long", LongShallowLine, 1800, 1000, 1, 2, 1},
+        {"short", ShortLine, 1800, 1000, 1},       {"short", ShortLine, 600, 400, 1},
+        {"short", ShortLine, 1200, 900, 5},        {"short", ShortLine, 1200, 900, 1, 0.5, 0.1},
+        {"wide", test::ConductorAndResistorSurvey(), 1800, 1000, 1},
+        {"wide", test::ConductorAndResistorSurvey(), 700, 500, 4},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.line << " line, " << k.width << "x" << k.height << ", VE " << k.ve
+                                        << ", typed " << k.typedX << "/" << k.typedY);
+        test::SectionPicture picture(test::DipoleDipolePoints(k.survey), k.survey.spacing, k.width, k.height);
+        TCadAxesRecord& axes = picture.diagram.Axes();
+        if (k.typedX > 0)
+            axes.SetTickDistanceX(k.typedX);
+        if (k.typedY > 0)
+            axes.SetTickDistanceY(k.typedY);
+        picture.diagram.Diagram().SetVerticalExaggeration(k.ve);
+        ASSERT_EQ(picture.build(), TDiagramStatus::dsOk);
+        picture.render();
+        if (const char* folder = std::getenv("QV_SECTION_PNG_DIR"))
+            picture.image.save(QString::fromLocal8Bit(folder) +
+                               QStringLiteral("/ticks-%1-%2x%3-ve%4-%5.png")
+                                   .arg(k.line)
+                                   .arg(k.width)
+                                   .arg(k.height)
+                                   .arg(k.ve)
+                                   .arg(k.typedY > 0 ? "typed" : "auto"));
+
+        const TCadSurfaceDiagram2D& d = picture.diagram;
+        const TCadPoint lo = d.Axes2D().MinPoint, hi = d.Axes2D().MaxPoint;
+        const TScaling& s = d.Scaling();
+        const double gap = s.L2G(axes.TickSize()) + s.L2G(axes.TickLabelDistance());
+        const double near = 1e-6 * (hi.X - lo.X);
+        // Tick labels by where their boxes sit: over the frame, left and right of it.
+        std::vector<TickLabel> top, left, right;
+        const TCadLayer& layer = *picture.canvas.Layer(d.NotationLayer());
+        int tickLines = 0;
+        for (const TCadElement& e : layer.ElementList()) {
+            if (e.Kind == TCadElementKind::ekSimpleLine && e.Points[0].X == e.Points[1].X && e.Points[0].Y == hi.Y &&
+                e.Points[1].Y > hi.Y)
+                ++tickLines;
+            const TCadText* t = layer.Text(e);
+            if (!t)
+                continue;
+            if (std::abs(t->Position.Y - t->Height - (hi.Y + gap)) < near)
+                top.push_back({t->Position.X + t->Width / 2, t});
+            else if (std::abs(t->Position.X + t->Width - (lo.X - gap)) < near)
+                left.push_back({t->Position.Y - t->Height / 2, t});
+            else if (std::abs(t->Position.X - (hi.X + gap)) < near)
+                right.push_back({t->Position.Y - t->Height / 2, t});
+        }
+        ASSERT_GE(top.size(), 2u);
+        if (k.typedX > 0) {
+            // Every typed tick is drawn, labelled or not.
+            EXPECT_EQ(tickLines, int(std::floor((hi.X - lo.X) / k.typedX + 1e-9)) + 1);
+            EXPECT_LT(top.size(), std::size_t(tickLines));
+        }
+        for (auto* side : {&top, &left, &right}) {
+            const bool along = side == &top;
+            std::sort(side->begin(), side->end(), [](const TickLabel& a, const TickLabel& b) { return a.at < b.at; });
+            for (std::size_t i = 1; i < side->size(); ++i) {
+                const TCadText& a = *(*side)[i - 1].text;
+                const TCadText& b = *(*side)[i].text;
+                int ax0 = 0, ay0 = 0, ax1 = 0, ay1 = 0, bx0 = 0, by0 = 0, bx1 = 0, by1 = 0;
+                picture.device.W2S(a.Position, ax0, ay0);
+                picture.device.W2S({a.Position.X + a.Width, a.Position.Y - a.Height}, ax1, ay1);
+                picture.device.W2S(b.Position, bx0, by0);
+                picture.device.W2S({b.Position.X + b.Width, b.Position.Y - b.Height}, bx1, by1);
+                if (along) {
+                    EXPECT_GE(b.Position.X - (a.Position.X + a.Width), 0) << a.TextString << " " << b.TextString;
+                    EXPECT_GE(bx0 - ax1, -2) << a.TextString << " " << b.TextString;
+                } else {
+                    // Y runs up in the model and down in pixels.
+                    EXPECT_GE(b.Position.Y - b.Height - a.Position.Y, 0) << a.TextString << " " << b.TextString;
+                    EXPECT_GE(ay1 - by0, -2) << a.TextString << " " << b.TextString;
+                }
+            }
+        }
+        for (auto* side : {&left, &right}) {
+            ASSERT_FALSE(side->empty());
+            const TCadText& surface = *side->back().text;
+            EXPECT_EQ(surface.TextString, "0");
+            EXPECT_NEAR(side->back().at, hi.Y, near);
+            // Drawn: ink inside its box (faint at the smallest sizes).
+            int x0 = 0, y0 = 0, x1 = 0, y1 = 0, ink = 0;
+            picture.device.W2S(surface.Position, x0, y0);
+            picture.device.W2S({surface.Position.X + surface.Width, surface.Position.Y - surface.Height}, x1, y1);
+            for (int y = std::max(0, y0); y <= std::min(picture.image.height() - 1, y1); ++y)
+                for (int x = std::max(0, x0); x <= std::min(picture.image.width() - 1, x1); ++x)
+                    ink += picture.image.pixel(x, y) != White ? 1 : 0;
+            EXPECT_GT(ink, 0);
+        }
+    }
+}

@@ -90,6 +90,8 @@ TEST_F(PseudoSectionLogicTest, OpensOnTheResistivitySectionOfAnIPTask)
     EXPECT_EQ(res.Axes().MinX(), l.MinX);
     EXPECT_EQ(res.Axes().MaxX(), l.MaxX);
     EXPECT_EQ(res.Axes().TickDistanceX(), 50);
+    // Theirs to grow when the labels would crowd.
+    EXPECT_TRUE(res.Axes().AutoTickDistanceX() && res.Axes().AutoTickDistanceY());
     EXPECT_EQ(res.Axes().MaxY(), 0);
     EXPECT_LT(res.Axes().MinY(), s.yMin);
     EXPECT_LE(res.Axes().MinX(), s.xMin);
@@ -235,6 +237,9 @@ TEST_F(PseudoSectionLogicTest, RefusedFieldsChangeNothingAndDrawNothing)
     p.Properties.VerticalExaggeration = "3";
     EXPECT_TRUE(view->UpdatePropertiesClicked());
     EXPECT_EQ(view->CurrentDiagram().Axes().TickDistanceX(), 25);
+    // The typed interval is drawn as typed; the one written back unchanged stays automatic.
+    EXPECT_FALSE(view->CurrentDiagram().Axes().AutoTickDistanceX());
+    EXPECT_TRUE(view->CurrentDiagram().Axes().AutoTickDistanceY());
     EXPECT_EQ(view->CurrentDiagram().Diagram().Title(), "Not applied");
     EXPECT_EQ(view->ExecuteCount(), executed + 1);
 }
