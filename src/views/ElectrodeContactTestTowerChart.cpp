@@ -3,6 +3,7 @@
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
 #include <QToolTip>
 #include <algorithm>
 #include <array>
@@ -85,6 +86,20 @@ TElectrodeContactTestTowerChart::TElectrodeContactTestTowerChart(QWidget* parent
     setObjectName(QStringLiteral("towerChart"));
     setMouseTracking(true);
     setMinimumSize(300, 200);
+    // The tab host lets hints show only over its tabs, so the chart times the
+    // mouse's rest itself instead of waiting for a hint event.
+    m_restTimer.setSingleShot(true);
+    m_restTimer.setInterval(style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay, nullptr, this));
+    connect(&m_restTimer, &QTimer::timeout, this, [this] { showTowerTip(m_restPos); });
+}
+
+void TElectrodeContactTestTowerChart::showTowerTip(const QPoint& pos)
+{
+    const QString text = towerTextAt(pos);
+    if (text.isEmpty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(mapToGlobal(pos), text, this);
 }
 
 void TElectrodeContactTestTowerChart::setData(std::vector<TContactPoint> points, const QString& uTitle,
@@ -359,6 +374,8 @@ QString TElectrodeContactTestTowerChart::towerTextAt(const QPoint& pos) const
 void TElectrodeContactTestTowerChart::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton) {
+        m_restTimer.stop();
+        QToolTip::hideText();
         m_dragging = true;
         m_lastDrag = event->position().toPoint();
         setCursor(Qt::ClosedHandCursor);
@@ -370,6 +387,11 @@ void TElectrodeContactTestTowerChart::mousePressEvent(QMouseEvent* event)
 void TElectrodeContactTestTowerChart::mouseMoveEvent(QMouseEvent* event)
 {
     if (!m_dragging) {
+        m_restPos = event->position().toPoint();
+        // A tip stays while the mouse stays on its tower.
+        if (QToolTip::isVisible() && QToolTip::text() != towerTextAt(m_restPos))
+            QToolTip::hideText();
+        m_restTimer.start();
         QWidget::mouseMoveEvent(event);
         return;
     }
@@ -391,15 +413,17 @@ void TElectrodeContactTestTowerChart::mouseReleaseEvent(QMouseEvent* event)
     QWidget::mouseReleaseEvent(event);
 }
 
+void TElectrodeContactTestTowerChart::leaveEvent(QEvent* event)
+{
+    m_restTimer.stop();
+    QWidget::leaveEvent(event);
+}
+
 bool TElectrodeContactTestTowerChart::event(QEvent* event)
 {
+    // Where hint events do arrive they show the same tip.
     if (event->type() == QEvent::ToolTip) {
-        auto* help = static_cast<QHelpEvent*>(event);
-        const QString text = towerTextAt(help->pos());
-        if (text.isEmpty())
-            QToolTip::hideText();
-        else
-            QToolTip::showText(help->globalPos(), text, this);
+        showTowerTip(static_cast<QHelpEvent*>(event)->pos());
         return true;
     }
     return QWidget::event(event);

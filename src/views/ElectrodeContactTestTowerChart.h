@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QPoint>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 #include <vector>
 
@@ -49,6 +50,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
     bool event(QEvent* event) override;
 
 private:
@@ -56,6 +58,8 @@ private:
     void Paint(QPainter& p, const QSize& size) const;
     Projection MakeProjection(const QSize& size) const;
     double Height(double resistance) const;
+    // The hint for `pos`, or none off the towers.
+    void showTowerTip(const QPoint& pos);
 
     std::vector<TContactPoint> m_points;
     QString m_title, m_uTitle, m_vTitle;
@@ -68,6 +72,8 @@ private:
     double m_halfWidthU = 0.05, m_halfWidthV = 0.05;
     bool m_dragging = false;
     QPoint m_lastDrag;
+    QTimer m_restTimer;
+    QPoint m_restPos;
 };
 
 }  // namespace qv

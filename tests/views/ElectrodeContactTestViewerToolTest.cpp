@@ -6,7 +6,9 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QTest>
+#include <QToolTip>
 #include <QValueAxis>
 
 #include "model/TextFile.h"
@@ -174,6 +176,51 @@ TEST_F(ContactViewTest, ElectrodesAtOnePointShowAnEmptyChartThatStillExports)
 
 namespace qv {
 namespace {
+
+// The tab host swallows every hint outside its tabs; the towers still name
+// themselves when the mouse rests on one, and other hints stay swallowed.
+TEST_F(ContactViewTest, ARestingMouseNamesTheTowerUnderTheTabHostsHintRule)
+{
+    auto* v = Open(1);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    TElectrodeContactTestTowerChart* chart = v->Towers;
+    ASSERT_EQ(v->ShownChart(), chart);
+    QPoint over;
+    QString expected;
+    for (int y = 0; y < chart->height() && expected.isEmpty(); y += 4)
+        for (int x = 0; x < chart->width() && expected.isEmpty(); x += 4)
+            if (!(expected = chart->towerTextAt({x, y})).isEmpty())
+                over = {x + 2, y + 2};
+    ASSERT_FALSE(expected.isEmpty());
+    expected = chart->towerTextAt(over);
+    ASSERT_TRUE(expected.startsWith("Electrode "));
+
+    QTest::mouseMove(chart, over);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QToolTip::isVisible() && QToolTip::text() == expected; }, 5000))
+        << "tip: " << QToolTip::text().toStdString();
+    if (const char* folder = std::getenv("QV_SCREENSHOTS")) {
+        // The tip is a window of its own: laid over the host's picture.
+        QImage picture = host.grab().toImage();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->inherits("QTipLabel") && w->isVisible()) {
+                QPainter p(&picture);
+                p.drawPixmap(w->pos() - host.mapToGlobal(QPoint(0, 0)), w->grab());
+            }
+        picture.save(QString::fromLocal8Bit(folder) + "/contact-tower-tip.png");
+    }
+
+    // Off the towers the tip goes.
+    QTest::mouseMove(chart, QPoint(2, 2));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !QToolTip::isVisible(); }, 5000));
+
+    // Any other widget's hint is still held back by the host.
+    v->ComboBox1->setToolTip(QStringLiteral("held back"));
+    QHelpEvent help(QEvent::ToolTip, QPoint(3, 3), v->ComboBox1->mapToGlobal(QPoint(3, 3)));
+    QApplication::sendEvent(v->ComboBox1, &help);
+    QTest::qWait(100);
+    EXPECT_FALSE(QToolTip::isVisible() && QToolTip::text() == "held back");
+}
 
 TEST(ElectrodeContactTestTowerChart, HoverNamesTheTowerAndDraggingTurnsTheChart)
 {
