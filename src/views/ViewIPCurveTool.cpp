@@ -14,6 +14,7 @@
 #include <QSignalBlocker>
 #include <QValueAxis>
 #include <QVBoxLayout>
+#include <stdexcept>
 
 #include "controllers/TaskDataset.h"
 #include "model/Errors.h"
@@ -110,17 +111,29 @@ void TViewIPCurveTool::BuildControls()
 
     cboMeasurementID = new QComboBox(this);
     cboMeasurementID->setObjectName("cboMeasurementID");
+    // A measure id can be typed as well as picked; a typed one is drawn when
+    // the typing ends (Enter or leaving the box).
+    cboMeasurementID->setEditable(true);
+    cboMeasurementID->setInsertPolicy(QComboBox::NoInsert);
     cboMeasurementID->setPlaceholderText("Select measurement ID");
+    cboMeasurementID->lineEdit()->setPlaceholderText("Select measurement ID");
     connect(cboMeasurementID, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (index < 0)
             return;
         RunGuarded(kUnit, "cboMeasurementIDChange", [&] {
-            const auto id = ParseInt(StdStr(cboMeasurementID->itemText(index)));
+            const QString text = cboMeasurementID->itemText(index);
+            const auto id = ParseInt(StdStr(text));
             if (!id)
                 return;
-            ResetView();
-            DrawAllIPForMeasurement(int(*id));
+            ShowMeasure(int(*id), text);
         });
+    });
+    connect(cboMeasurementID->lineEdit(), &QLineEdit::editingFinished, this, [this] {
+        // An entry picked from the list has been drawn already, and a text
+        // is acted on once however the typing ends.
+        if (cboMeasurementID->currentText() == m_measureText)
+            return;
+        RunGuarded(kUnit, "cboMeasurementIDChange", [this] { MeasureTyped(cboMeasurementID->currentText()); });
     });
 
     btnReset = new QPushButton("&Reset plot", this);
@@ -171,6 +184,37 @@ void TViewIPCurveTool::BuildControls()
     all->addLayout(diagram, 1);
 }
 
+void TViewIPCurveTool::MeasureTyped(const QString& text)
+{
+    const TTypedMeasure typed = ReadTypedMeasure(StdStr(text), _measures);
+    if (typed.Empty)
+        return;
+    if (!typed.Id) {
+        m_measureText = text;
+        throw std::runtime_error(typed.Problem);
+    }
+    if (typed.ListIndex >= 0 && typed.ListIndex != cboMeasurementID->currentIndex()) {
+        cboMeasurementID->setCurrentIndex(typed.ListIndex);  // drawn by the change of entry
+        return;
+    }
+    {
+        // The box shows the list's entry for a listed id and keeps a number
+        // the task has no measure for.
+        const QSignalBlocker block(cboMeasurementID);
+        if (typed.ListIndex < 0)
+            cboMeasurementID->setCurrentIndex(-1);
+        cboMeasurementID->setEditText(typed.ListIndex >= 0 ? cboMeasurementID->itemText(typed.ListIndex) : text.trimmed());
+    }
+    ShowMeasure(*typed.Id, cboMeasurementID->currentText());
+}
+
+void TViewIPCurveTool::ShowMeasure(int measureId, const QString& text)
+{
+    m_measureText = text;
+    ResetView();
+    DrawAllIPForMeasurement(measureId);
+}
+
 void TViewIPCurveTool::ResetView()
 {
     SetCaption(MakeCaption(*Project(), _task));
@@ -190,10 +234,8 @@ void TViewIPCurveTool::DrawIP()
 {
     if (_measures.empty())
         return;
-    if (cboMeasurementID->currentIndex() == 0) {
-        ResetView();
-        DrawAllIPForMeasurement(int(ParseInt(_measures.front()).value_or(0)));
-    }
+    if (cboMeasurementID->currentIndex() == 0)
+        ShowMeasure(int(ParseInt(_measures.front()).value_or(0)), cboMeasurementID->itemText(0));
     else {
         cboMeasurementID->setCurrentIndex(0);
     }

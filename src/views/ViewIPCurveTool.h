@@ -4,6 +4,7 @@
 // The measure is chosen from the task's measure ids; channel curves are
 // switched on and off; the value axis can be fixed by hand.
 
+#include <QString>
 #include <array>
 #include <string>
 #include <vector>
@@ -53,6 +54,9 @@ public:
 private:
     void BuildControls();
     void ResetView();
+    // A measure id typed into the box.
+    void MeasureTyped(const QString& text);
+    void ShowMeasure(int measureId, const QString& text);
     void WriteAxisEdits();
     void ChannelClicked();
     void SetAxes(double timeEnd, double min, double max);
@@ -72,6 +76,7 @@ private:
     QLineEdit* edtMaxY = nullptr;
     QMenu* pmChartPopup = nullptr;
     double m_timeEnd = 0;
+    QString m_measureText;  // the box's text acted on last
 };
 
 }  // namespace qv

@@ -139,6 +139,52 @@ TEST_F(ViewIPCurveToolTest, ADataPointShowsItsOwnChannelOnly)
     EXPECT_EQ(notifier.Messages[0].Text, "Data point 99999999 is not in the task");
 }
 
+// A measure id typed into the box and ended with Enter: a listed one is drawn
+// and shown as its entry, one the task lacks leaves the chart empty under its
+// title, and a text that is no number is refused without touching the chart.
+TEST_F(ViewIPCurveToolTest, TypedMeasureIds)
+{
+    TViewIPCurveTool* view = Open(Data().MultiChannel.id);
+    view->DrawIP();
+    auto* box = view->findChild<QComboBox*>("cboMeasurementID");
+    ASSERT_TRUE(box->isEditable());
+    const auto type = [&](const char* text) {
+        box->lineEdit()->setFocus();
+        box->lineEdit()->selectAll();
+        QTest::keyClicks(box->lineEdit(), text);
+        QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+    };
+    const auto title = [&] { return view->Chart()->chart()->title().toStdString(); };
+    const int second = std::stoi(view->Measures()[1]);
+
+    type(std::to_string(second).c_str());
+    EXPECT_EQ(box->currentIndex(), 1);
+    EXPECT_EQ(box->currentText().toStdString(), view->Measures()[1]);
+    EXPECT_NE(title().find("Measure ID: " + std::to_string(second) + " "), std::string::npos);
+    EXPECT_EQ(Shown(view), (std::vector<int>{1, 2, 3, 4}));
+    test::SaveScreenshot(*view, "ip_decay_typed.png");
+
+    type("424242");
+    EXPECT_EQ(box->currentText(), "424242");
+    EXPECT_NE(title().find("Measure ID: 424242 "), std::string::npos);
+    EXPECT_TRUE(Shown(view).empty());
+    for (auto [enabled, checked] : Items(view))
+        EXPECT_FALSE(enabled || checked);
+    test::SaveScreenshot(*view, "ip_decay_typed_unknown.png");
+
+    // The list still offers the measure drawn before.
+    box->setCurrentIndex(1);
+    EXPECT_EQ(Shown(view), (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_TRUE(notifier.Messages.empty());
+
+    const int logged = errors.Count();
+    type("4x");
+    ASSERT_EQ(notifier.Messages.size(), 1u);
+    EXPECT_EQ(notifier.Messages[0].Text, "\"4x\" is not a measurement ID.");
+    EXPECT_EQ(Shown(view), (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(errors.Count(), logged + 1);
+}
+
 TEST_F(ViewIPCurveToolTest, ValueAxisByHand)
 {
     TViewIPCurveTool* view = Open(Data().DipoleDipole.id);

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "controllers/TaskDataset.h"
+#include "model/NumberFormat.h"
 
 namespace qv {
 
@@ -21,6 +23,30 @@ std::vector<std::string> IPMeasureList(const TTaskDataset& dataset)
         out.emplace_back(text);
     }
     return out;
+}
+
+TTypedMeasure ReadTypedMeasure(std::string_view text, const std::vector<std::string>& measures)
+{
+    TTypedMeasure typed;
+    const std::size_t first = text.find_first_not_of(" \t");
+    text = first == std::string_view::npos ? std::string_view() : text.substr(first, text.find_last_not_of(" \t") - first + 1);
+    if (text.empty()) {
+        typed.Empty = true;
+        return typed;
+    }
+    const std::optional<long long> id = ParseInt(text);
+    if (!id || *id < std::numeric_limits<int>::min() || *id > std::numeric_limits<int>::max()) {
+        typed.Problem = "\"" + std::string(text) + "\" is not a measurement ID.";
+        return typed;
+    }
+    typed.Id = int(*id);
+    // The list holds each id once, so "12" and "000012" name the same entry.
+    for (std::size_t i = 0; i < measures.size(); ++i)
+        if (ParseInt(measures[i]) == *id) {
+            typed.ListIndex = int(i);
+            break;
+        }
+    return typed;
 }
 
 std::vector<TXYPoint> IPCurveOfRow(const TTaskDataset& dataset, int row, const std::vector<double>& windowTimes,

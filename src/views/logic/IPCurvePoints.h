@@ -4,7 +4,9 @@
 // measure list the IP decay view chooses from.
 
 #include <array>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "views/logic/SeriesEnvelope.h"
@@ -17,6 +19,17 @@ inline constexpr int kIPCurveChannels = 12;
 
 // The distinct measure ids of a dataset as six-digit texts, in order of number.
 std::vector<std::string> IPMeasureList(const TTaskDataset& dataset);
+
+// What a text typed into the measure box asks for. A whole number is drawn
+// whether or not the task has that measure (without one the chart stays
+// empty); any other text is refused with `Problem`.
+struct TTypedMeasure {
+    bool Empty = false;         // nothing typed: nothing happens
+    std::optional<int> Id;      // the measure to draw
+    int ListIndex = -1;         // its entry in the measure list, or -1
+    std::string Problem;        // the message for a text that is no measure id
+};
+TTypedMeasure ReadTypedMeasure(std::string_view text, const std::vector<std::string>& measures);
 
 struct TIPCurves {
     // Curve of channel c + 1 (time in ms, value in mV/V); with several data

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 #include "controllers/TaskDataset.h"
 #include "views/logic/IPCurvePoints.h"
@@ -64,6 +65,42 @@ TEST(IPCurvePoints, MeasureListIsSortedByNumber)
     const auto ds = Dataset({{12, 1, {}}, {3, 1, {}}, {12, 2, {}}, {1234567, 1, {}}, {999999, 1, {}}});
     EXPECT_EQ(IPMeasureList(*ds), (std::vector<std::string>{"000003", "000012", "999999", "1234567"}));
     EXPECT_TRUE(IPMeasureList(TTaskDataset(0)).empty());
+}
+
+TEST(IPCurvePoints, TypedMeasureIdsNameTheirListEntry)
+{
+    const std::vector<std::string> list{"000003", "000012", "1234567"};
+    struct Case {
+        const char* text;
+        std::optional<int> id;
+        int index;
+    };
+    const Case cases[] = {
+        {"12", 12, 1},           {"000012", 12, 1}, {" 3\t", 3, 0}, {"+3", 3, 0}, {"1234567", 1234567, 2},
+        {"7", 7, -1},            {"-12", -12, -1},  {"0", 0, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const TTypedMeasure typed = ReadTypedMeasure(c.text, list);
+        EXPECT_FALSE(typed.Empty);
+        EXPECT_EQ(typed.Id, c.id);
+        EXPECT_EQ(typed.ListIndex, c.index);
+        EXPECT_EQ(typed.Problem, "");
+    }
+    for (const char* blank : {"", "  "}) {
+        const TTypedMeasure typed = ReadTypedMeasure(blank, list);
+        EXPECT_TRUE(typed.Empty);
+        EXPECT_FALSE(typed.Id);
+    }
+    // Not a whole number that an id can be: refused with the text as typed.
+    for (const char* wrong : {"12a", "1.5", "1e3", "abc", "-", "99999999999"}) {
+        SCOPED_TRACE(wrong);
+        const TTypedMeasure typed = ReadTypedMeasure(wrong, list);
+        EXPECT_FALSE(typed.Empty);
+        EXPECT_FALSE(typed.Id);
+        EXPECT_EQ(typed.Problem, "\"" + std::string(wrong) + "\" is not a measurement ID.");
+    }
+    EXPECT_EQ(ReadTypedMeasure(" x1 ", list).Problem, "\"x1\" is not a measurement ID.");
 }
 
 }  // namespace
