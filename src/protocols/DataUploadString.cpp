@@ -1,9 +1,8 @@
 #include "protocols/DataUploadString.h"
 
+#include <algorithm>
 #include <cctype>
 #include <vector>
-
-#include "model/Helpers.h"
 
 namespace qv {
 namespace {
@@ -13,10 +12,37 @@ std::string OrQuestionMark(const std::string& s)
     return s.empty() ? std::string("?") : s;
 }
 
-// Escapes a login field only when it would otherwise split differently.
+// The escaped character a code stands for ("%25" and the like, without regard
+// to case); 0 when `code` is none of them.
+char DecodedCode(std::string_view code)
+{
+    if (code.size() != 2)
+        return 0;
+    const char second = static_cast<char>(std::toupper(static_cast<unsigned char>(code[1])));
+    if (code[0] == '2')
+        return second == '5' ? '%' : second == 'F' ? '/' : 0;
+    if (code[0] == '3')
+        return second == 'A' ? ':' : 0;
+    if (code[0] == '4')
+        return second == '0' ? '@' : 0;
+    return 0;
+}
+
+// A field that holds a separator, or a "%" that would be read as a code, is
+// escaped; any other field is written as it stands.
+bool NeedsEscape(const std::string& s)
+{
+    if (s.find_first_of(":@/") != std::string::npos)
+        return true;
+    for (size_t at = s.find('%'); at != std::string::npos; at = s.find('%', at + 1))
+        if (DecodedCode(std::string_view(s).substr(at + 1, 2)))
+            return true;
+    return false;
+}
+
 std::string EscapeLoginField(const std::string& s)
 {
-    if (s.find_first_of(":@/") == std::string::npos)
+    if (!NeedsEscape(s))
         return s;
     std::string out;
     for (char c : s) {
@@ -37,20 +63,8 @@ std::string UnescapeLoginField(const std::string& s)
         return s;
     std::string out;
     for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '%' && i + 2 < s.size()) {
-            std::string code = s.substr(i + 1, 2);
-            for (char& c : code)
-                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-            char decoded = 0;
-            if (code == "25")
-                decoded = '%';
-            else if (code == "3A")
-                decoded = ':';
-            else if (code == "40")
-                decoded = '@';
-            else if (code == "2F")
-                decoded = '/';
-            if (decoded) {
+        if (s[i] == '%') {
+            if (const char decoded = DecodedCode(std::string_view(s).substr(i + 1, 2))) {
                 out += decoded;
                 i += 2;
                 continue;
@@ -59,6 +73,22 @@ std::string UnescapeLoginField(const std::string& s)
         out += s[i];
     }
     return out;
+}
+
+// The pieces between "/", ":" and "@", empty ones dropped. Quotes and line
+// ends are ordinary characters here: a login field may hold them, and the
+// escaping keeps the separators out of the fields.
+std::vector<std::string> SplitAtSeparators(std::string_view text)
+{
+    std::vector<std::string> pieces;
+    size_t start = 0;
+    while (start <= text.size()) {
+        const size_t end = std::min(text.find_first_of("/:@", start), text.size());
+        if (end > start)
+            pieces.emplace_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return pieces;
 }
 
 std::string Compose(const TDataUploadFields& f, const std::string& password)
@@ -93,7 +123,7 @@ std::string MaskedConnectionString(const TDataUploadFields& fields)
 
 void DeComposeConnString(std::string_view text, TDataUploadFields& fields)
 {
-    const std::vector<std::string> pieces = SplitOnPathChars(text);
+    const std::vector<std::string> pieces = SplitAtSeparators(text);
     auto piece = [&](size_t i) -> const std::string* { return i < pieces.size() ? &pieces[i] : nullptr; };
     if (auto p = piece(0)) {
         std::string upper = *p;

@@ -18,15 +18,23 @@ struct TDataUploadFields {
 };
 
 // Every empty field stands as "?". A user name or password that holds ":",
-// "@" or "/" has those characters (and "%") written as "%3A", "%40", "%2F"
-// ("%25"), so the string can be split into the same fields again; any other
-// field is written as it stands.
+// "@" or "/", or a "%" followed by "25", "3A", "40" or "2F" (without regard to
+// case), is escaped: each "%", ":", "@" and "/" in it becomes "%25", "%3A",
+// "%40", "%2F". Any other field is written as it stands. The split decodes
+// the four codes in every login field and cannot tell an escaped field from
+// a plain one, so a field is escaped exactly when its plain form would decode
+// into something else; the split itself stays as it was, and every string
+// that split correctly before is built byte for byte as before (instruments
+// hold such strings). So any non-empty user name and password (quotes,
+// blanks, "%" and non-ASCII included) splits into the same field again; an
+// empty one comes back as "?".
 std::string BuildConnectionString(const TDataUploadFields& fields);
 
-// Splits the string at "/", ":" and "@" (empty pieces dropped) and hands the
-// pieces out by position: 0 the kind ("SFTP" without regard to case, else
-// "FTP"), 1 user, 2 password, 3 address, 4 port, 5 folder unless it is "~",
-// 6 folder. Fields without a piece keep their value; "?" stays "?".
+// Splits the string at "/", ":" and "@" (empty pieces dropped; quotes and
+// line ends are ordinary characters) and hands the pieces out by position:
+// 0 the kind ("SFTP" without regard to case, else "FTP"), 1 user,
+// 2 password, 3 address, 4 port, 5 folder unless it is "~", 6 folder.
+// Fields without a piece keep their value; "?" stays "?".
 void DeComposeConnString(std::string_view text, TDataUploadFields& fields);
 
 // The string with the password shown as "****", for files and logs.

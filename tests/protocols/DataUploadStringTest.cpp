@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "protocols/DataUploadString.h"
 
 namespace qv {
@@ -39,6 +41,57 @@ TEST(DataUploadString, RoundTripsPlainFieldsAndPasswordsWithSeparators)
         EXPECT_EQ(back.IPAddress, c.Fields.IPAddress) << c.Text;
         EXPECT_EQ(back.PortNo, c.Fields.PortNo) << c.Text;
         EXPECT_EQ(back.Folder, c.Fields.Folder) << c.Text;
+    }
+}
+
+// Any user name and password comes back from the string as it went in, and
+// the fields after them keep their places.
+TEST(DataUploadString, AwkwardLoginFieldsSplitBackIntoThemselves)
+{
+    const std::string awkward[] = {
+        "it's", "\"", "'", "\"quoted\"", "'a:b'", "ab%40cd", "AB%2fcd", "%25", "%3a%3A", "%", "%%", "100%",
+        "a%4", "%4", "x%40", "p@ss%41", "a b", " lead", "trail ", "\t", "L\xC3\xB8ype", "\xE6\x97\xA5\xE6\x9C\xAC",
+        "\xFF\xFE", "line\r\nend", "?", "~", "a'b:c\"d@e/f%g",
+    };
+    for (const std::string& field : awkward) {
+        for (const bool asUser : {true, false}) {
+            TDataUploadFields f{"SFTP", "10.0.0.5", "22", "survey", "secret", "data"};
+            (asUser ? f.User : f.Password) = field;
+            const std::string text = BuildConnectionString(f);
+            TDataUploadFields back;
+            DeComposeConnString(text, back);
+            SCOPED_TRACE(text);
+            EXPECT_EQ(back.User, f.User);
+            EXPECT_EQ(back.Password, f.Password);
+            EXPECT_EQ(back.IPAddress, "10.0.0.5");
+            EXPECT_EQ(back.PortNo, "22");
+            EXPECT_EQ(back.Folder, "data");
+            EXPECT_EQ(back.Kind, "SFTP");
+        }
+    }
+    TDataUploadFields back;
+    DeComposeConnString("sftp://survey:it's@10.0.0.5:22/~/data", back);
+    EXPECT_EQ(back.Password, "it's");
+    EXPECT_EQ(back.IPAddress, "10.0.0.5");
+    EXPECT_EQ(back.Folder, "data");
+}
+
+// Fields that split correctly before are written byte for byte as before;
+// only a "%" that would be read as a code makes a field escaped.
+TEST(DataUploadString, FieldsThatRoundTrippedBeforeAreWrittenAsBefore)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"50%off", "50%off"},
+        {"100%", "100%"},
+        {"%4G%2", "%4G%2"},
+        {"it's \"me\"", "it's \"me\""},
+        {"a:b%c", "a%3Ab%25c"},
+        {"ab%40cd", "ab%2540cd"},
+        {"%2f", "%252f"},
+    };
+    for (const auto& [password, written] : cases) {
+        const TDataUploadFields f{"FTP", "h", "21", "u", password, "d"};
+        EXPECT_EQ(BuildConnectionString(f), "ftp://u:" + written + "@h:21/d") << password;
     }
 }
 

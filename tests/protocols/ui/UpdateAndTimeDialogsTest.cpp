@@ -88,6 +88,37 @@ TEST(UpdateDialog, UploadFieldsAndTheWholeStringFollowEachOther)
     EXPECT_EQ(Child<QLineEdit>(dialog, "edtPassword")->text().toStdString(), "pw");
 }
 
+// A stored string shows its fields, and an edit of one field rebuilds the
+// string with every other field unchanged, whatever the password holds.
+TEST(UpdateDialog, EditingOneUploadFieldKeepsTheOthersOfAStoredString)
+{
+    TfrmUpdateQuendaline dialog;
+    dialog.Apply(UpdateDialogConfig(TUpdateCommand::ucDataUpload));
+    dialog.show();
+    auto* whole = Child<QLineEdit>(dialog, "edtConnString");
+    auto* user = Child<QLineEdit>(dialog, "edtUser");
+    auto* password = Child<QLineEdit>(dialog, "edtPassword");
+    const char* passwords[] = {"it's", "\"", "ab%40cd", "50% \"off\"", "L\xC3\xB8ype:1"};
+    for (const char* typed : passwords) {
+        SCOPED_TRACE(typed);
+        whole->setText("sftp://survey:pw@10.0.0.5:22/~/data");
+        password->setText(QString::fromUtf8(typed));
+        const QString stored = whole->text();
+        whole->clear();
+        whole->setText(stored);
+        EXPECT_EQ(password->text().toStdString(), typed);
+        user->setText("anna");
+        EXPECT_EQ(Child<QLineEdit>(dialog, "edtIPAddress")->text().toStdString(), "10.0.0.5");
+        TDataUploadFields back;
+        DeComposeConnString(whole->text().toStdString(), back);
+        EXPECT_EQ(back.User, "anna");
+        EXPECT_EQ(back.Password, typed);
+        EXPECT_EQ(back.IPAddress, "10.0.0.5");
+        EXPECT_EQ(back.PortNo, "22");
+        EXPECT_EQ(back.Folder, "data");
+    }
+}
+
 TEST(UpdateDialog, ATypedPackagePathIsTheOneUsedAndAMissingOneIsRefused)
 {
     RecordingNotifier notifier;
