@@ -33,13 +33,23 @@ void XmlLineFile::Save(const std::filesystem::path& file) const { WriteFileAtomi
 
 namespace {
 
+// U+FFFE or U+FFFF at `at` of valid UTF-8: characters XML 1.0 cannot carry.
+// (Valid UTF-8 holds no surrogates, and every other character from U+0020 on
+// is allowed.)
+bool NoncharacterAt(std::string_view text, size_t at)
+{
+    return at + 2 < text.size() && text[at] == '\xEF' && text[at + 1] == '\xBF' &&
+           (text[at + 2] == '\xBE' || text[at + 2] == '\xBF');
+}
+
 std::string EscapeXml(std::string_view text, bool attribute)
 {
     const std::string decoded = IsValidUtf8(text) ? std::string() : DecodeText(text);
     const std::string_view source = decoded.empty() ? text : std::string_view(decoded);
     std::string out;
     out.reserve(source.size());
-    for (const char c : source) {
+    for (size_t i = 0; i < source.size(); ++i) {
+        const char c = source[i];
         switch (c) {
         case '&': out += "&amp;"; break;
         case '<': out += "&lt;"; break;
@@ -50,6 +60,15 @@ std::string EscapeXml(std::string_view text, bool attribute)
         case '\t':
             if (!attribute)
                 out += c;
+            break;
+        case '\xEF':
+            if (NoncharacterAt(source, i)) {
+                i += 2;
+                if (!attribute)
+                    out += ' ';
+            } else {
+                out += c;
+            }
             break;
         default:
             if (static_cast<unsigned char>(c) >= 0x20)

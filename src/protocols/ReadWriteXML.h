@@ -35,11 +35,13 @@ private:
 };
 
 // A text made safe as XML element content: "&", "<" and ">" become entity
-// references, control characters other than TAB become blanks (XML cannot
-// carry them), and bytes that are not valid UTF-8 are read as Windows-1252.
+// references, bytes that are not valid UTF-8 are read as Windows-1252 (so no
+// surrogate gets through), and the characters XML 1.0 cannot carry, control
+// characters other than TAB (line ends too: one element per line) and the
+// noncharacters U+FFFE and U+FFFF, become blanks.
 std::string EscapeXmlText(std::string_view text);
 // The same for an attribute value in double quotes: '"' is escaped too, and
-// control characters, which XML 1.0 cannot carry, are left out.
+// control characters (TAB included) and the two noncharacters are left out.
 std::string EscapeXmlAttribute(std::string_view text);
 
 // "<tag>"

@@ -4,6 +4,7 @@
 
 #include "protocols/ADRConverter.h"
 #include "protocols/ConverterFixtures.h"
+#include "protocols/KQXML.h"
 #include "protocols/ORGConverter.h"
 
 namespace qv {
@@ -86,6 +87,61 @@ TEST(ConverterRobustness, DamagedAndRandomFilesNeverGiveBrokenOutput)
     for (const auto& name : test::Listing(folder))
         EXPECT_TRUE(name == "addr.adr" || name == "a.adr" || name == "p.org" || name == "a.xml" || name == "p.xml")
             << name;
+}
+
+// Characters XML 1.0 cannot carry (the noncharacters U+FFFE and U+FFFF; a
+// surrogate, which is no UTF-8 and so is read as Windows-1252) never reach the
+// written file, wherever the input puts them: the program's own reader takes
+// every converted file.
+TEST(ConverterRobustness, CharactersXmlCannotCarryAreReplacedInEveryWrittenText)
+{
+    const std::string ffff = "\xEF\xBF\xBF";
+    const struct {
+        const char* what;
+        const char* file;
+        std::string text;
+    } cases[] = {
+        {"location name", "a.adr", "1 2 {line}\n1 2\n2\n1 1 -\xEF\xBF\xBE\n2 2 1-2\n"},
+        {"description", "a.adr", "1 2 {" + ffff + "}\n1 2\n2\n1 1 1-1\n2 2 1-2\n"},
+        {"surrogate in a location", "a.adr", "1 2 {line}\n1 2\n2\n1 1 1-\xED\xA0\x80\n2 2 1-2\n"},
+        {"address file name", "p.org", "1 1 1\n" + ffff + "\n1 4 2 3\n"},
+        {"description on line 2", "p.org", "1 1 1\naddr x" + ffff + "y\n1 4 2 3\n"},
+        {"seven-channel note", "p.org", "1 7 7\naddr Seven\n1 2 3 4 5 6 7 8 9 10 " + ffff + "\n"},
+    };
+    const auto folder = test::makeTempFolder("chars");
+    WriteLocal(folder / "addr.adr", LocalFile(test::ProtocolFixture("addr.adr")));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteLocal(folder / c.file, c.text);
+        const bool spread = std::string(c.file) == "a.adr";
+        const auto output = folder / "out.xml";
+        std::filesystem::remove(output);
+        bool written = false;
+        if (spread) {
+            TADRConversion options;
+            options.AdrFile = folder / c.file;
+            options.SpreadFile = output;
+            written = ConvertADRtoXML(options).Written;
+        } else {
+            TORGConversion options;
+            options.OrgFile = folder / c.file;
+            options.ProtocolFile = output;
+            written = ConvertORGtoXML(options).Written;
+        }
+        ASSERT_TRUE(written);
+        const std::string xml = LocalFile(output);
+        EXPECT_TRUE(test::WellFormed(xml));
+        EXPECT_EQ(xml.find(ffff), std::string::npos);
+        EXPECT_EQ(xml.find("\xEF\xBF\xBE"), std::string::npos);
+        KQXMLClass reader;
+        reader.SetFullSpread(true);
+        reader.SetFullProtocol(true);
+        reader.SetXmlString(xml);
+        EXPECT_TRUE(reader.parse()) << reader.errorText();
+        EXPECT_TRUE(reader.isValidKQData());
+        EXPECT_EQ(reader.parsed().isSpread, spread);
+        EXPECT_EQ(reader.parsed().isProtocol, !spread);
+    }
 }
 
 }  // namespace

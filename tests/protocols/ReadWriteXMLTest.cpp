@@ -54,6 +54,11 @@ TEST(ReadWriteXML, EscapesTextsIntoWellFormedUtf8)
     EXPECT_EQ(EscapeXmlText("tab\there\r\nnext\x01"), "tab\there  next ");
     EXPECT_EQ(EscapeXmlText("L\xF8ype"), "L\xC3\xB8ype");      // Windows-1252 in
     EXPECT_EQ(EscapeXmlText("L\xC3\xB8ype"), "L\xC3\xB8ype");  // UTF-8 kept
+    // The noncharacters U+FFFE and U+FFFF go like control characters; their
+    // neighbours U+FFFD and U+FFFC stay.
+    EXPECT_EQ(EscapeXmlText("-\xEF\xBF\xBE|\xEF\xBF\xBF|\xEF\xBF\xBD\xEF\xBF\xBC"), "- | |\xEF\xBF\xBD\xEF\xBF\xBC");
+    EXPECT_EQ(EscapeXmlAttribute("a\x01\t\xEF\xBF\xBF\xEF\xBF\xBE" "b\""), "ab&quot;");
+    EXPECT_EQ(EscapeXmlText("\xEF\xBF"), "\xC3\xAF\xC2\xBF");  // a cut sequence is no UTF-8
 }
 
 // What the converters write must read back through the strict parser with
