@@ -185,7 +185,14 @@ bool TInternalInstrument::FixAlive()
     AppErrors().Add(eErrorLog, eErrSevDebug, "LastErrorText: " + m_connector->LastErrorText(), Unit, "FixAlive");
     Trace().Trace(text);
     DisConnect();
-    return Connect(m_ipNo);
+    if (Connect(m_ipNo))
+        return true;
+    // Unreachable for now, but still the instrument identified at this
+    // address: later commands try it again, each connection checking the host
+    // key. An address refused for another identity stays forgotten.
+    if (!m_ipNo.empty())
+        m_connector->SetHostname(m_ipNo);
+    return false;
 }
 
 bool TInternalInstrument::ReadProjects(bool pbIncludeDataFiles)

@@ -370,6 +370,17 @@ bool TKQComm::ReadProjects(const std::string& projectsPath, bool includeDataFile
     }
 }
 
+bool TKQComm::SkippedRawEntry(const TRemoteEntry& entry, const std::string& path)
+{
+    if (entry.TypeText == "symlink")
+        Report(eActionFileFolder, "Symbolic link skipped, not followed: " + path);
+    else if (entry.TypeText == "special")
+        Report(eActionFileFolder, "Special file skipped: " + path);
+    else
+        return false;
+    return true;
+}
+
 void TKQComm::ReadProject(TKQProject& project, const std::string& activeName, bool includeDataFiles)
 {
     if (auto nameFile = m_sftp.OpenFile(project.PathInKQ + std::string(KQProjectNameFile), TSftpAccess::saReadOnly,
@@ -390,10 +401,12 @@ void TKQComm::ReadProject(TKQProject& project, const std::string& activeName, bo
     if (auto listing = ListFolder(rawData, "ReadDir")) {
         if (listing->Listed == 0)
             Report(eActionFileFolder, "Empty RawData folder: " + project.PathInKQ);
-        project.HasRawData = !listing->Entries.empty();
         bool sizesRight = true;
         for (const auto& entry : listing->Entries) {
             const std::string path = JoinRemotePath(rawData, entry.Name);
+            if (SkippedRawEntry(entry, path))
+                continue;
+            project.HasRawData = true;
             project.LastMod.push_back(RemoteTime(entry.ModifiedUnix));
             if (entry.IsDirectory) {
                 project.FWDirs.push_back(path);
@@ -448,12 +461,15 @@ bool TKQComm::ReadFullWF(TKQProject& project)
                 Report(eActionFileFolder, "Empty Data files folder: " + folder);
             bool sizesRight = true;
             for (const auto& entry : listing->Entries) {
+                const std::string path = JoinRemotePath(folder, entry.Name);
+                if (SkippedRawEntry(entry, path))
+                    continue;
                 if (entry.IsDirectory) {
                     Report(eActionFileFolder, "Unexpected folder in Data files folder: " + folder);
                     continue;
                 }
                 TKQFile& file = project.DataFiles.Add(entry.Name);
-                file.PathInKQ = JoinRemotePath(folder, entry.Name);
+                file.PathInKQ = path;
                 file.Size = ListedFileSize(entry.Size);
                 project.LastMod.push_back(RemoteTime(entry.ModifiedUnix));
                 if (!AddFileSize(project.DataFilesSize, file.Size))
@@ -689,10 +705,20 @@ bool TKQComm::UploadDataUploadFile(const std::filesystem::path& localPath, const
         error = "Text: cannot read the file " + localPath.string();
         return false;
     }
-    auto file = m_sftp.OpenFile(remotePath, TSftpAccess::saWriteOnly, TSftpDisposition::sdCreateTruncate);
+    // The text holds a password: only the instrument's root may read it, also
+    // when an older file of that name was readable by everyone. The mode is
+    // set before the text is written.
+    constexpr std::uint32_t kOwnerOnly = 0600;
+    auto file = m_sftp.OpenFile(remotePath, TSftpAccess::saWriteOnly, TSftpDisposition::sdCreateTruncate, kOwnerOnly);
     if (!file) {
         error = "Text: " + LastErrorText();
         Log(error, "UploadFile");
+        return false;
+    }
+    if (!file->SetPermissions(kOwnerOnly)) {
+        error = "Text: " + LastErrorText();
+        Log(error, "UploadFile");
+        file->Close();
         return false;
     }
     bool ok = file->WriteFrom(localPath);

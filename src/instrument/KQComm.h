@@ -211,6 +211,11 @@ private:
     bool UploadFile(const std::filesystem::path& localPath, const std::string& folder, bool allowOverwrite,
                     std::string_view extension);
     void ReadProject(TKQProject& project, const std::string& activeName, bool includeDataFiles);
+    // Raw data are plain files and folders as the listing itself gives them:
+    // a symbolic link would be followed by the instrument, even out of the
+    // project, and a special file may never end. True (reported) for such an
+    // entry.
+    bool SkippedRawEntry(const TRemoteEntry& entry, const std::string& path);
     TSshEndpoint CommandEndpoint() const;
 
     TSftpClient m_sftp;

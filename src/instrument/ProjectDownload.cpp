@@ -1,5 +1,7 @@
 #include "instrument/ProjectDownload.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <map>
@@ -41,6 +43,74 @@ std::string CutUtf8(std::string text, std::size_t maxBytes)
         --end;
     text.resize(end);
     return text;
+}
+
+// A name shown in a log line: control characters written as "\xNN", so
+// that the line stays one line and names the file exactly.
+std::string Printable(std::string_view text)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F)
+            out += std::string("\\x") + kHex[byte >> 4] + kHex[byte & 0xF];
+        else
+            out += c;
+    }
+    return out;
+}
+
+// The longest name of a raw file in `folder`: the download writes it under a
+// longer temporary name first.
+std::size_t LocalNameLimit(const fs::path& folder)
+{
+    const long max = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    const std::size_t limit = max >= 64 ? std::size_t(max) : 255;
+    return limit - TSftpClient::kPartSuffix.size();
+}
+
+// The name with `tag` before its extension, the part before the tag cut at a
+// character boundary so that the whole takes at most `maxBytes` bytes. An
+// "extension" of more than a few characters is part of the name.
+std::string FitName(std::string_view name, std::size_t maxBytes, std::string_view tag = {})
+{
+    constexpr std::size_t kLongestExtension = 16;
+    const auto dot = name.find_last_of('.');
+    const std::string_view extension =
+        dot != std::string_view::npos && dot > 0 && name.size() - dot <= kLongestExtension ? name.substr(dot)
+                                                                                           : std::string_view();
+    const std::string_view base = name.substr(0, name.size() - extension.size());
+    const std::size_t fixed = tag.size() + extension.size();
+    const std::size_t room = maxBytes > fixed ? maxBytes - fixed : 1;
+    return CutUtf8(std::string(base), room) + std::string(tag) + std::string(extension);
+}
+
+// A remote file or folder name as this computer stores it: control
+// characters and "\" (which would cut the name) replaced by "_", and no
+// longer than `maxBytes`.
+std::string LocalFileName(std::string_view name, std::size_t maxBytes)
+{
+    std::string cleaned(name);
+    for (char& c : cleaned) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F || c == '\\')
+            c = '_';
+    }
+    return FitName(cleaned, maxBytes);
+}
+
+// The first of the name, "name_2", "name_3", ... whose lower-case text after
+// `prefix` is not taken; empty when none of a thousand is free.
+std::string FreeName(const std::string& name, const std::string& prefix, std::size_t maxBytes,
+                     const std::function<bool(const std::string&)>& taken)
+{
+    for (int n = 1; n < 1000; ++n) {
+        const std::string candidate = n == 1 ? name : FitName(name, maxBytes, "_" + FormatInt(n));
+        if (!taken(LowerAscii(prefix + candidate)))
+            return candidate;
+    }
+    return {};
 }
 
 // A folder the download may write below: absolute, and a folder (made when missing).
@@ -623,6 +693,13 @@ void TProjectDownload::DownloadRawData(TKQProject& project, TProjectState& state
         if (HasExtension(fileName, ".txt") || HasExtension(fileName, ".raw"))
             present.insert(LowerAscii(fileName));
     }
+    // A file whose name must change gives way to every file that keeps its own.
+    const std::size_t maxName = LocalNameLimit(folder);
+    std::set<std::string> ownNames;
+    for (const auto& file : project.DataFiles.KQFileList())
+        if (LocalFileName(file->Filename, maxName) == file->Filename)
+            ownNames.insert(LowerAscii(file->Filename));
+    const auto isTaken = [&](const std::string& name) { return taken.count(name) > 0; };
 
     for (const auto& file : project.DataFiles.KQFileList()) {
         if (Stopped()) {
@@ -633,8 +710,10 @@ void TProjectDownload::DownloadRawData(TKQProject& project, TProjectState& state
             m_ui.ExtendLine(state.Line, " -  Aborted");
             return;
         }
-        const std::string lower = LowerAscii(file->Filename);
-        if (auto it = present.find(lower); it != present.end()) {
+        const std::string wanted = LocalFileName(file->Filename, maxName);
+        const bool ownName = wanted == file->Filename;
+        const std::string lower = LowerAscii(wanted);
+        if (auto it = present.find(lower); ownName && it != present.end()) {
             present.erase(it);
             ++m_progress.FilesDone;
             m_bytesBeforeFile += std::uint64_t(std::max<std::int64_t>(file->Size, 0));
@@ -642,12 +721,12 @@ void TProjectDownload::DownloadRawData(TKQProject& project, TProjectState& state
             m_ui.Progress(m_progress);
             continue;
         }
-        // Files of several full-waveform folders share "Rawdata"; a file whose
-        // name is taken keeps its folder's name as a sub-folder instead of
-        // overwriting the other one.
-        fs::path local = JoinLocalPath(folder, file->Filename);
+        fs::path local;
         std::string relative = lower;
-        if (taken.count(relative) > 0) {
+        if (ownName && taken.count(lower) > 0) {
+            // Files of several full-waveform folders share "Rawdata"; a file
+            // whose name is taken keeps its folder's name as a sub-folder
+            // instead of overwriting the other one.
             const std::string remoteFolder = [&] {
                 const std::string& path = file->PathInKQ;
                 const auto slash = path.find_last_of('/');
@@ -655,30 +734,38 @@ void TProjectDownload::DownloadRawData(TKQProject& project, TProjectState& state
                 const auto previous = parent.find_last_of('/');
                 return previous == std::string::npos ? parent : parent.substr(previous + 1);
             }();
-            const fs::path sub = JoinLocalPath(folder, remoteFolder);
-            std::string base = file->Filename;
-            std::string extension;
-            if (const auto dot = base.find_last_of('.'); dot != std::string::npos && dot > 0) {
-                extension = base.substr(dot);
-                base.resize(dot);
-            }
-            local.clear();
-            if (!sub.empty()) {
-                for (int n = 1; n < 1000 && local.empty(); ++n) {
-                    const std::string candidate = n == 1 ? file->Filename : base + "_" + FormatInt(n) + extension;
-                    relative = LowerAscii(remoteFolder + "/" + candidate);
-                    if (taken.count(relative) == 0)
-                        local = JoinLocalPath(sub, candidate);
-                }
-            }
-            if (!local.empty()) {
+            const std::string subName = LocalFileName(remoteFolder, maxName);
+            const fs::path sub = JoinLocalPath(folder, subName);
+            const std::string name = sub.empty() ? std::string() : FreeName(wanted, subName + "/", maxName, isTaken);
+            if (!name.empty()) {
+                local = JoinLocalPath(sub, name);
+                relative = LowerAscii(subName + "/" + name);
                 fs::create_directories(sub, ec);
-                const std::string shown = std::string(LocalRawDataFolder) + "/" + remoteFolder + "/" +
-                                          local.filename().string();
-                m_ui.AddLine("   The raw-data file " + Quoted(file->Filename) + " of " + Quoted(remoteFolder) +
+                const std::string shown = std::string(LocalRawDataFolder) + "/" + subName + "/" + name;
+                m_ui.AddLine("   The raw-data file " + Quoted(file->Filename) + " of " + Quoted(Printable(remoteFolder)) +
                              " has the name of another one; it is stored as " + Quoted(shown));
                 LogError(eErrorDirFile, eErrSevNotice,
-                         "Raw-data file name taken: " + file->PathInKQ + " stored as " + shown, "DownloadProjects");
+                         "Raw-data file name taken: " + Printable(file->PathInKQ) + " stored as " + shown,
+                         "DownloadProjects");
+            }
+        } else {
+            // A name this computer cannot take, or one that became another
+            // file's name on the way, is changed for this file alone.
+            const std::string name =
+                ownName ? wanted : FreeName(wanted, "", maxName, [&](const std::string& candidate) {
+                    return isTaken(candidate) || ownNames.count(candidate) > 0;
+                });
+            if (!name.empty()) {
+                local = JoinLocalPath(folder, name);
+                relative = LowerAscii(name);
+            }
+            if (!local.empty() && name != file->Filename) {
+                const std::string shown = std::string(LocalRawDataFolder) + "/" + name;
+                m_ui.AddLine("   The raw-data file " + Quoted(Printable(file->Filename)) +
+                             " cannot be stored under its own name on this computer; it is stored as " + Quoted(shown));
+                LogError(eErrorDirFile, eErrSevNotice,
+                         "Raw-data file name changed: " + Printable(file->PathInKQ) + " stored as " + shown,
+                         "DownloadProjects");
             }
         }
         TFileTransfer result = TFileTransfer::ftFailed;

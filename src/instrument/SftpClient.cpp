@@ -16,7 +16,7 @@ namespace {
 // SFTP version 3 packet types, status codes and flags.
 enum : std::uint8_t {
     FXP_INIT = 1, FXP_VERSION = 2, FXP_OPEN = 3, FXP_CLOSE = 4, FXP_READ = 5, FXP_WRITE = 6,
-    FXP_FSTAT = 8, FXP_OPENDIR = 11, FXP_READDIR = 12, FXP_REMOVE = 13, FXP_STAT = 17,
+    FXP_FSTAT = 8, FXP_FSETSTAT = 10, FXP_OPENDIR = 11, FXP_READDIR = 12, FXP_REMOVE = 13, FXP_STAT = 17,
     FXP_STATUS = 101, FXP_HANDLE = 102, FXP_DATA = 103, FXP_NAME = 104, FXP_ATTRS = 105
 };
 enum : std::uint32_t { FX_OK = 0, FX_EOF = 1 };
@@ -635,14 +635,20 @@ std::optional<TRemoteEntry> TSftpClient::Stat(const std::string& path)
 }
 
 std::unique_ptr<TSftpFile> TSftpClient::OpenFile(const std::string& path, TSftpAccess access,
-                                                 TSftpDisposition disposition)
+                                                 TSftpDisposition disposition, std::optional<std::uint32_t> createMode)
 {
     std::uint32_t flags = access == TSftpAccess::saReadOnly ? FXF_READ : FXF_WRITE;
     if (disposition == TSftpDisposition::sdCreateTruncate)
         flags |= FXF_CREAT | FXF_TRUNC;
     else if (disposition == TSftpDisposition::sdCreateNew)
         flags |= FXF_CREAT | FXF_EXCL;
-    auto handle = OpenHandle(FXP_OPEN, TOut().Str(path).U32(flags).U32(0).Bytes(), "Cannot open " + path);
+    TOut request;
+    request.Str(path).U32(flags);
+    if (createMode)
+        request.U32(ATTR_PERMISSIONS).U32(*createMode);
+    else
+        request.U32(0);
+    auto handle = OpenHandle(FXP_OPEN, request.Bytes(), "Cannot open " + path);
     if (!handle)
         return nullptr;
     return std::unique_ptr<TSftpFile>(new TSftpFile(*this, std::move(*handle), path));
@@ -694,7 +700,7 @@ bool TSftpClient::DownloadFile(const std::string& remote, const std::filesystem:
                                              std::to_string(most) + " bytes";
 
     // The bytes go to a temporary file beside the target, renamed once complete.
-    std::string temp = local.string() + ".part-XXXXXX";
+    std::string temp = local.string() + std::string(kPartSuffix);
     int fd = ::mkstemp(temp.data());
     if (fd < 0) {
         std::string why = std::strerror(errno);
@@ -970,6 +976,12 @@ bool TSftpFile::WriteFrom(const std::filesystem::path& local, const TTransferCon
     m_offset += written;
     ::close(fd);
     return ok;
+}
+
+bool TSftpFile::SetPermissions(std::uint32_t mode)
+{
+    auto reply = m_client->Call(FXP_FSETSTAT, TOut().Str(m_handle).U32(ATTR_PERMISSIONS).U32(mode).Bytes());
+    return m_client->StatusOk(reply, "Cannot set the permissions of " + m_path);
 }
 
 bool TSftpFile::Close()

@@ -78,6 +78,8 @@ public:
     bool Write(std::string_view bytes);
     // Writes a whole local file from the current position.
     bool WriteFrom(const std::filesystem::path& local, const TTransferControl* control = nullptr);
+    // Sets the permission bits of the open file (also of one that existed).
+    bool SetPermissions(std::uint32_t mode);
     // True when the server confirmed the close (late write errors show here).
     bool Close();
 
@@ -133,7 +135,10 @@ public:
     bool TestOpenDir(const std::string& path);
     // What the path is (links followed).
     std::optional<TRemoteEntry> Stat(const std::string& path);
-    std::unique_ptr<TSftpFile> OpenFile(const std::string& path, TSftpAccess access, TSftpDisposition disposition);
+    // `createMode`: the permission bits of a file the open creates (the
+    // server's default, usually 0644, without).
+    std::unique_ptr<TSftpFile> OpenFile(const std::string& path, TSftpAccess access, TSftpDisposition disposition,
+                                        std::optional<std::uint32_t> createMode = std::nullopt);
     // The whole file, or nothing when it cannot be read or is longer than `maxBytes`.
     std::optional<std::string> ReadFile(const std::string& path, std::size_t maxBytes);
 
@@ -155,6 +160,9 @@ public:
     // Number of SFTP requests sent on this connection.
     std::uint64_t RequestCount() const { return m_requests; }
 
+    // Ends the name of a download's temporary file, beside the target (mkstemp
+    // fills in the X): a target's name must leave room for it.
+    static constexpr std::string_view kPartSuffix = ".part-XXXXXX";
     // Chunk size and requests in flight of downloads and uploads.
     static constexpr std::uint32_t kChunkBytes = 64 * 1024;
     static constexpr int kRequestsInFlight = 32;

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <set>
 
 #include "controllers/ProjectHandler.h"
@@ -36,6 +37,8 @@ public:
     // Failures still to come per remote path; -1 fails for ever.
     std::map<std::string, int> Failures;
     std::set<std::string> LocalFailures;
+    // Files whose names no local file system holds, served from memory.
+    std::map<std::string, std::string> Served;
     std::function<void(const std::string&)> BeforeDownload;
     int Downloads = 0;
     int FixAlives = 0;
@@ -84,12 +87,18 @@ public:
             return TFileTransfer::ftFailed;
         }
         std::error_code ec;
-        if (!fs::is_regular_file(Host(remote), ec))
-            return TFileTransfer::ftFailed;
         const fs::path temp = local.string() + ".part";
-        fs::copy_file(Host(remote), temp, fs::copy_options::overwrite_existing, ec);
-        if (ec)
-            return TFileTransfer::ftLocal;
+        if (const auto served = Served.find(remote); served != Served.end()) {
+            std::ofstream out(temp, std::ios::binary);
+            if (!out.write(served->second.data(), std::streamsize(served->second.size())) || !out.flush())
+                return TFileTransfer::ftLocal;
+        } else {
+            if (!fs::is_regular_file(Host(remote), ec))
+                return TFileTransfer::ftFailed;
+            fs::copy_file(Host(remote), temp, fs::copy_options::overwrite_existing, ec);
+            if (ec)
+                return TFileTransfer::ftLocal;
+        }
         fs::rename(temp, local, ec);
         if (progress)
             progress(fs::file_size(local));
@@ -553,6 +562,65 @@ TEST_F(Download, RawFilesOfTheSameNameAreBothKept)
     EXPECT_EQ(ReadFileBytes(p.DestPath / "Rawdata" / "m.txt"), "t1");
     EXPECT_TRUE(Ui.HasLine("   The raw-data file \"M.RAW\" of \"FW2\" has the name of another one; it is stored as "
                            "\"Rawdata/FW2/M.RAW\""));
+}
+
+// Raw-data file names this computer cannot take as they are (too long, or
+// with control characters) change for that file alone, logged; a changed name
+// gives way to the files that keep theirs, and the whole project arrives.
+TEST_F(Download, RawFileNamesThisComputerCannotTakeChangeForThatFileAlone)
+{
+    std::string wide;
+    for (int i = 0; i < 150; ++i)
+        wide += "\xC3\xA9";
+    struct Case {
+        std::string Remote;
+        std::string Local;  // below "Rawdata"
+        bool Logged;
+    };
+    const Case cases[] = {
+        {"ok.raw", "ok.raw", false},
+        {"a\nb.raw", "a_b_2.raw", true},
+        {"a_b.raw", "a_b.raw", false},
+        {"tab\there\x7F.txt", "tab_here_.txt", true},
+        {std::string(296, 'L') + ".raw", std::string(239, 'L') + ".raw", true},
+        {std::string(280, 'L') + std::string(16, 'M') + ".raw", std::string(237, 'L') + "_2.raw", true},
+        {wide + ".txt", wide.substr(0, 238) + ".txt", true},
+    };
+    TKQProject& p = AddProject("P1", "a", kP1Time, {{"FW1", {{"first.raw", "first"}}}});
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        TKQFile& file = p.DataFiles.Add(cases[i].Remote);
+        file.PathInKQ = "/projects/a/RawData/FW1/" + cases[i].Remote;
+        file.Size = std::int64_t(i + 1);
+        p.DataFilesSize += file.Size;
+        Link().Served[file.PathInKQ] = std::string(i + 1, char('a' + i));
+    }
+
+    const TDownloadResult result = Run();
+
+    EXPECT_EQ(result.ProjectsComplete, 1);
+    EXPECT_EQ(result.FailedFiles, 0);
+    EXPECT_TRUE(p.Downloaded);
+    EXPECT_TRUE(Ui.Questions.empty());
+    EXPECT_TRUE(Ui.HasLine("   Downloading project \"P1\" -  Ready"));
+    EXPECT_EQ(ReadFileBytes(p.DestPath / "Rawdata" / "first.raw"), "first");
+    std::set<std::string> expected = {"first.raw"};
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.Local);
+        expected.insert(c.Local);
+        EXPECT_EQ(ReadFileBytes(p.DestPath / "Rawdata" / c.Local), std::string(i + 1, char('a' + i)));
+        std::string shown;
+        for (const char ch : c.Remote)
+            shown += ch == '\n' ? std::string("\\x0A") : ch == '\t' ? "\\x09" : ch == '\x7F' ? "\\x7F" : std::string(1, ch);
+        EXPECT_EQ(Ui.HasLine("   The raw-data file \"" + shown +
+                             "\" cannot be stored under its own name on this computer; it is stored as \"Rawdata/" +
+                             c.Local + "\""),
+                  c.Logged);
+    }
+    std::set<std::string> stored;
+    for (const auto& entry : fs::directory_iterator(p.DestPath / "Rawdata"))
+        stored.insert(entry.path().filename().string());
+    EXPECT_EQ(stored, expected);
 }
 
 TEST_F(Download, StartFoldersThatCannotBeUsedAreRefused)

@@ -227,3 +227,37 @@ TEST(InstrumentFixAlive, ReconnectsOnceAfterTheConnectionDropped)
     EXPECT_TRUE(instrument.FixAlive());
     EXPECT_TRUE(instrument.IsConnected());
 }
+
+// An outage longer than the one reconnection: the instrument keeps its
+// address, so later commands (also those that do not probe first) reach it
+// again once it is back; a changed host key is refused there as always.
+TEST(InstrumentFixAlive, AFailedReconnectionLeavesTheAddressForLaterCommands)
+{
+    QV_REQUIRE_STAND_IN();
+    StandInInstrument standIn;
+    ScopedInstrumentAccess access(AccessTo(standIn));
+    ScopedAppErrors errors;
+    const std::string spare = "/home/root/protocols/spare.xml";
+
+    TInternalInstrument instrument;
+    ASSERT_TRUE(instrument.Connect(AddressOf(standIn)));
+    standIn.Stop();
+    EXPECT_FALSE(instrument.FixAlive());
+    EXPECT_EQ(instrument.IpNo(), AddressOf(standIn));
+    standIn.Start();
+    EXPECT_THAT(instrument.Connector().KQTime_GetCurrentTime(), ::testing::Not(::testing::IsEmpty()));
+    standIn.WriteFile(spare, "x");
+    EXPECT_TRUE(instrument.Connector().DeleteFile(spare));
+    EXPECT_FALSE(standIn.Exists(spare));
+    EXPECT_TRUE(instrument.IsConnected());
+
+    standIn.Rekey();
+    standIn.KillSessions();
+    EXPECT_FALSE(instrument.FixAlive());
+    EXPECT_TRUE(Logged(errors.Errors(), "remove it from the instruments and connect it again"));
+    standIn.WriteFile(spare, "x");
+    EXPECT_FALSE(instrument.Connector().DeleteFile(spare));
+    EXPECT_TRUE(standIn.Exists(spare));
+    EXPECT_EQ(instrument.Connector().KQTime_GetCurrentTime(), "");
+    EXPECT_FALSE(instrument.IsConnected());
+}

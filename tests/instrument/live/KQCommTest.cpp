@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -181,6 +183,64 @@ TEST_F(ProjectListing, ProjectsWithTheirNamesDatabasesAndRawData)
     EXPECT_EQ(projects.Count(), 38);
     EXPECT_EQ(ByFolder(projects, p + "P1/")->DataFilesSize, (3LL << 30) + 5 + 7);
     EXPECT_EQ(projects.TotalNoOfFiles(), 3 + 1 + 30);
+    EXPECT_TRUE(m_link.IsConnected());
+}
+
+// Links in a project's raw data are judged by the listing itself, never by
+// what they point to: file and folder links, absolute or relative, inside or
+// outside the project, are skipped with a report naming each, as is a pipe.
+TEST_F(LinkTest, LinksInRawDataAreSkippedNotFollowed)
+{
+    namespace fs = std::filesystem;
+    const std::string p = StandIn().ProjectsPath();
+    const std::string raw = p + "P1/RawData/";
+    StandIn().WriteFile("/home/root/private.txt", "private");
+    StandIn().WriteFile(raw + "direct.raw", "direct");
+    StandIn().WriteFile(raw + "FW1/a.raw", "a");
+    StandIn().WriteFile(p + "P2/RawData/FW1/b.raw", "b");
+    StandIn().MakeDir(p + "P3/RawData");
+    std::string outside;
+    for (int i = 0; i < 8; ++i)
+        outside += "../";
+    outside += "home/root/private.txt";
+    const std::vector<std::pair<std::string, std::string>> links = {
+        {raw + "abs.raw", "/home/root/private.txt"},
+        {raw + "rel.raw", outside},
+        {raw + "FWlink", "/home/root"},
+        {raw + "FWsibling", p + "P2/RawData/FW1"},
+        {raw + "FW1/abs.raw", "/home/root/private.txt"},
+        {raw + "FW1/rel.raw", outside},
+        {raw + "FW1/inside.raw", "a.raw"},
+        {raw + "FW1/dir", "/home/root"},
+        {p + "P3/RawData/only.raw", "/home/root/private.txt"},
+    };
+    for (const auto& [link, target] : links)
+        fs::create_symlink(target, StandIn().HostPath(link));
+    ASSERT_EQ(::mkfifo(StandIn().HostPath(raw + "FW1/pipe.raw").c_str(), 0644), 0);
+
+    TKQProjects projects;
+    ASSERT_TRUE(m_link.ReadProjects(p, true, projects)) << m_link.LastErrorText();
+    const TKQProject* p1 = ByFolder(projects, p + "P1/");
+    ASSERT_TRUE(p1);
+    EXPECT_EQ(p1->FWDirs, std::vector<std::string>{raw + "FW1"});
+    std::vector<std::string> files;
+    for (const auto& file : p1->DataFiles.KQFileList())
+        files.push_back(file->PathInKQ);
+    EXPECT_EQ(files, (std::vector<std::string>{raw + "direct.raw", raw + "FW1/a.raw"}));
+    EXPECT_EQ(p1->DataFilesSize, 7);
+    EXPECT_EQ(p1->LastMod.size(), 3u);
+    EXPECT_TRUE(p1->SizeRead);
+    for (const auto& [link, target] : links) {
+        SCOPED_TRACE(link);
+        EXPECT_TRUE(Reported("Symbolic link skipped, not followed: " + link));
+    }
+    EXPECT_TRUE(Reported("Special file skipped: " + raw + "FW1/pipe.raw"));
+    EXPECT_FALSE(Reported("Unexpected folder in Data files folder: " + raw + "FW1"));
+    // A raw-data folder holding nothing but a link holds no raw data.
+    const TKQProject* p3 = ByFolder(projects, p + "P3/");
+    ASSERT_TRUE(p3);
+    EXPECT_FALSE(p3->HasRawData);
+    EXPECT_EQ(p3->NoOfDataFiles(), 0);
     EXPECT_TRUE(m_link.IsConnected());
 }
 
@@ -400,6 +460,31 @@ TEST_F(LinkTest, UpdateArchivesAndTheDataUploadFile)
     EXPECT_FALSE(m_link.UploadDataUploadFile(local / "gone.upload", std::string(KQDataUploadFile), error));
     EXPECT_THAT(error, HasSubstr("Text: "));
     EXPECT_EQ(StandIn().ReadFile(std::string(KQDataUploadFile)), "sftp://u:p@host/dir\n");
+}
+
+// The data-upload file holds a password: whether it is new or was readable by
+// everyone before, it ends readable by its owner only, with the new text.
+TEST_F(LinkTest, TheDataUploadFileIsReadableByItsOwnerOnly)
+{
+    const auto local = makeTempFolder("upload");
+    WriteLocal(local / "first.upload", "sftp://u:secret@host/dir\n");
+    const std::string remote(KQDataUploadFile);
+    const std::optional<unsigned> before[] = {std::nullopt, 0644u, 0666u, 0600u};
+    for (const auto& mode : before) {
+        SCOPED_TRACE(mode ? std::to_string(*mode) : "no file before");
+        if (mode) {
+            StandIn().WriteFile(remote, "an older, longer connection text\n");
+            StandIn().SetMode(remote, *mode);
+        } else if (StandIn().Exists(remote)) {
+            std::filesystem::remove(StandIn().HostPath(remote));
+        }
+        std::string error;
+        ASSERT_TRUE(m_link.UploadDataUploadFile(local / "first.upload", remote, error)) << error;
+        EXPECT_EQ(StandIn().ReadFile(remote), "sftp://u:secret@host/dir\n");
+        struct stat st {};
+        ASSERT_EQ(::stat(StandIn().HostPath(remote).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+    }
 }
 
 // Project folders named to break out of a shell command: deleting each

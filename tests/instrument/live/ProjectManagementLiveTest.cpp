@@ -275,6 +275,54 @@ TEST_F(ManageLive, TwoProjectsOfOneBatchNeverShareAFolder)
     EXPECT_EQ(Handler.ProjectGroups().front()->Projects().size(), 2u);
 }
 
+// Raw data as an instrument may hold it beside plain files: links, inside or
+// out of the project, are never followed (nothing from outside arrives,
+// nothing is retried or counted as failed), and a name this computer cannot
+// take changes for that file alone while the rest of the project arrives.
+TEST_F(ManageLive, LinksAndOddNamesInRawData)
+{
+    // 255 bytes, the most the instrument's file system holds.
+    const std::string longName = std::string(251, 'n') + ".raw";
+    WriteStandInProject(StandIn(), "day", "Day",
+                        {{"FW1", {{"a.raw", "a"}, {"line\nbreak.raw", "newline"}, {longName, "long"}}}});
+    StandIn().WriteFile("/home/root/private.txt", "private");
+    const std::string raw = Remote("day") + "RawData/";
+    const std::vector<std::pair<std::string, std::string>> links = {
+        {raw + "FW1/abs.raw", "/home/root/private.txt"},
+        {raw + "FW1/rel.raw", "../../../../../../../../home/root/private.txt"},
+        {raw + "FW1/dir", "/home/root"},
+        {raw + "FWlink", "/home/root"},
+    };
+    for (const auto& [link, target] : links)
+        fs::create_symlink(target, StandIn().HostPath(link));
+    const fs::path dest = DestOf("day", "Day");
+
+    auto m = Open();
+    Check(*m, {"Day"});
+    const TDownloadResult result = m->Download({});
+
+    EXPECT_EQ(result.ProjectsComplete, 1);
+    EXPECT_EQ(result.FailedFiles, 0);
+    EXPECT_EQ(Ui.Asked(Q::dqRetryFile), 0);
+    EXPECT_THAT(Ui.Lines, Contains("   Downloading project \"Day\" -  Ready"));
+    const std::string shortName = std::string(239, 'n') + ".raw";
+    EXPECT_THAT(Listing(dest / "Rawdata"), ElementsAre("a.raw", "line_break.raw", shortName));
+    EXPECT_EQ(LocalFile(dest / "Rawdata" / "line_break.raw"), "newline");
+    EXPECT_EQ(LocalFile(dest / "Rawdata" / shortName), "long");
+    EXPECT_THAT(Ui.Lines, Contains("   The raw-data file \"line\\x0Abreak.raw\" cannot be stored under its own name on "
+                                   "this computer; it is stored as \"Rawdata/line_break.raw\""));
+    EXPECT_THAT(Ui.Lines, Contains("   The raw-data file \"" + longName +
+                                   "\" cannot be stored under its own name on this computer; it is stored as "
+                                   "\"Rawdata/" + shortName + "\""));
+    for (const auto& entry : fs::recursive_directory_iterator(dest))
+        EXPECT_NE(LocalFile(entry.path()), "private") << entry.path();
+    std::vector<std::string> logged;
+    for (int i = 0; i < Errors.Errors().Count(); ++i)
+        logged.push_back(Errors.Errors().Item(i)->Text);
+    for (const auto& [link, target] : links)
+        EXPECT_THAT(logged, Contains(HasSubstr("Symbolic link skipped, not followed: " + link)));
+}
+
 // Faults in the middle of replacing a project: every run ends with the old
 // folder byte for byte in place or in its backup, or with the new copy
 // complete.
