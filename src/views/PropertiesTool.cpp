@@ -3,15 +3,18 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QEvent>
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
-#include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextEdit>
 #include <QTreeWidget>
 #include <QUrl>
 
@@ -45,16 +48,17 @@ QLabel* Value(const char* name, QWidget* parent)
     return label;
 }
 
-// A caption and its value side by side, for the second and third value of a row.
-QWidget* Pair(const QString& caption, const char* name, QWidget* parent)
+// A caption and its value side by side, for the second and third value of a
+// row. A layout, not a widget: a widget in between would keep the width of the
+// "???" its labels had before the view was first shown.
+QHBoxLayout* Pair(const QString& caption, const char* name, QWidget* parent)
 {
-    auto* box = new QWidget(parent);
-    auto* layout = new QHBoxLayout(box);
+    auto* layout = new QHBoxLayout;
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
-    layout->addWidget(new QLabel(caption, box));
-    layout->addWidget(Value(name, box), 1);
-    return box;
+    layout->addWidget(new QLabel(caption, parent));
+    layout->addWidget(Value(name, parent), 1);
+    return layout;
 }
 
 QLabel* AreaTitle(const QString& text, QWidget* parent)
@@ -76,31 +80,59 @@ struct PairRows {
              std::initializer_list<std::pair<QString, const char*>> more = {})
     {
         grid->addWidget(CaptionLabel(caption, parent), row, 0);
-        grid->addWidget(Value(name, parent), row, 1);
+        // A value alone on its row (a file name, say) may run under the
+        // columns beside it instead of widening its own.
+        grid->addWidget(Value(name, parent), row, 1, 1, more.size() == 0 ? -1 : 1);
         int column = 2;
         for (const auto& [c, n] : more)
-            grid->addWidget(Pair(c, n, parent), row, column++);
+            grid->addLayout(Pair(c, n, parent), row, column++);
         ++row;
     }
     // Min and max of one axis.
     void AddRange(const QString& caption, const char* minName, const char* maxName)
     {
         grid->addWidget(CaptionLabel(caption, parent), row, 0);
-        grid->addWidget(Pair(QStringLiteral("Min:"), minName, parent), row, 1);
-        grid->addWidget(Pair(QStringLiteral("Max:"), maxName, parent), row, 2);
+        grid->addLayout(Pair(QStringLiteral("Min:"), minName, parent), row, 1);
+        grid->addLayout(Pair(QStringLiteral("Max:"), maxName, parent), row, 2);
         ++row;
     }
 };
 
-QScrollArea* ScrollBox(const char* name, QWidget* content, QWidget* parent)
-{
-    auto* area = new QScrollArea(parent);
-    area->setObjectName(QString::fromUtf8(name));
-    area->setWidgetResizable(true);
-    area->setFrameShape(QFrame::StyledPanel);
-    area->setWidget(content);
-    return area;
-}
+// A scroll box that asks for the width of all its content (a plain scroll
+// area asks for a few dozen characters at most), and for its height when
+// `fitHeight`, and asks again when the content changes; given less, it scrolls.
+class TFittingScrollArea : public QScrollArea {
+public:
+    TFittingScrollArea(const char* name, QWidget* content, bool fitHeight, QWidget* parent)
+        : QScrollArea(parent), m_fitHeight(fitHeight)
+    {
+        setObjectName(QString::fromUtf8(name));
+        setWidgetResizable(true);
+        setFrameShape(QFrame::StyledPanel);
+        setWidget(content);
+        content->installEventFilter(this);
+    }
+    QSize sizeHint() const override
+    {
+        const int frame = 2 * frameWidth();
+        const QSize content = widget()->sizeHint();
+        // Room for the vertical scroll bar too, so that it never covers a value.
+        return {content.width() + frame + verticalScrollBar()->sizeHint().width(),
+                m_fitHeight ? content.height() + frame : 8 * fontMetrics().height()};
+    }
+    QSize minimumSizeHint() const override { return QSize(120, 60); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == widget() && event->type() == QEvent::LayoutRequest)
+            updateGeometry();
+        return QScrollArea::eventFilter(watched, event);
+    }
+
+private:
+    bool m_fitHeight;
+};
 
 }  // namespace
 
@@ -141,7 +173,7 @@ TPropertiesTool::TPropertiesTool(TInternalProject* project, int taskIndex,
     s.AddRange(QStringLiteral("Z:"), "lblFocusZMin", "lblFocusZMax");
     summaryGrid->setColumnStretch(4, 1);
     summaryGrid->setRowStretch(s.row, 1);
-    scrbSummary = ScrollBox("scrbSummary", summary, this);
+    scrbSummary = new TFittingScrollArea("scrbSummary", summary, true, this);
 
     // ---- Stations
     lstStations = new QTreeWidget(this);
@@ -208,17 +240,15 @@ TPropertiesTool::TPropertiesTool(TInternalProject* project, int taskIndex,
     lblIntTimeIPWindows = new QLabel(QStringLiteral("Integration Time (s) for IP Windows"), m_extraBox);
     lblIntTimeIPWindows->setObjectName(QStringLiteral("lblIntTimeIPWindows"));
     lblIntTimeIPWindows->hide();
-    scrbMeasureSettings = ScrollBox("scrbMeasureSettings", settings, this);
+    scrbMeasureSettings = new TFittingScrollArea("scrbMeasureSettings", settings, false, this);
 
     // ---- Measurement Log
-    logMemo = new QPlainTextEdit(this);
+    logMemo = new QTextEdit(this);
     logMemo->setObjectName(QStringLiteral("logMemo"));
     logMemo->setReadOnly(true);
-    logMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
-    const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    logMemo->setFont(fixed);
-    // Eight-character tab stops line the log's columns up under its header.
-    logMemo->setTabStopDistance(8 * QFontMetricsF(fixed).horizontalAdvance(QLatin1Char(' ')));
+    logMemo->setAcceptRichText(false);
+    logMemo->setLineWrapMode(QTextEdit::NoWrap);
+    logMemo->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
 
     // ---- the four areas: properties and stations above, settings and log below
     auto* grid = new QGridLayout(this);
@@ -241,12 +271,13 @@ TPropertiesTool::TPropertiesTool(TInternalProject* project, int taskIndex,
     grid->addWidget(scrbMeasureSettings, 3, 0);
     grid->addWidget(AreaTitle(QStringLiteral("Measurement Log"), this), 2, 1);
     grid->addWidget(logMemo, 3, 1);
+    // The properties and settings take the room their texts need, the
+    // stations and the log the rest; the settings and the log get the height
+    // the properties leave.
     grid->setColumnStretch(0, 0);
     grid->setColumnStretch(1, 1);
-    grid->setRowStretch(1, 2);
-    grid->setRowStretch(3, 3);
-    scrbSummary->setMinimumWidth(430);
-    scrbMeasureSettings->setMinimumWidth(430);
+    grid->setRowStretch(1, 0);
+    grid->setRowStretch(3, 1);
 
     BuildStationColumns();
 }
@@ -309,18 +340,44 @@ void TPropertiesTool::FillTask()
     scrbMeasureSettings->setEnabled(sessions);
     ShowSessionSettings();
 
-    FsMemo = MeasurementLogLines(task.getTaskMeasurementLog());
+    ShowLog(MeasurementLog(task.getTaskMeasurementLog()));
+    if (cboSessions->isEnabled())
+        cboSessions->setFocus();
+    FitAreas();
+}
+
+void TPropertiesTool::ShowLog(const std::vector<TLogLine>& lines)
+{
+    FsMemo.clear();
     std::string text;
-    for (const std::string& line : FsMemo) {
-        text += line;
+    for (const TLogLine& line : lines) {
+        FsMemo.push_back(line.Text());
+        text += FsMemo.back();
         text += '\n';
     }
     if (!text.empty())
         text.pop_back();
     logMemo->setPlainText(QStr(text));
-    if (cboSessions->isEnabled())
-        cboSessions->setFocus();
-    FitAreas();
+
+    // The lines keep their TABs for copying; each line gets tab stops of its
+    // own, since the header and the entries write different numbers of TABs
+    // between the same two columns.
+    const QFontMetricsF metrics(logMemo->font());
+    const auto width = [&](std::string_view field) { return metrics.horizontalAdvance(QStr(field)); };
+    const auto stops = LogTabStops(lines, width, 3 * metrics.horizontalAdvance(QLatin1Char(' ')));
+    QTextCursor cursor(logMemo->document());
+    cursor.beginEditBlock();
+    QTextBlock block = logMemo->document()->begin();
+    for (std::size_t i = 0; i < stops.size() && block.isValid(); ++i, block = block.next()) {
+        QList<QTextOption::Tab> tabs;
+        for (const double x : stops[i])
+            tabs.append(QTextOption::Tab(x, QTextOption::LeftTab));
+        QTextBlockFormat format = block.blockFormat();
+        format.setTabPositions(tabs);
+        cursor.setPosition(block.position());
+        cursor.setBlockFormat(format);
+    }
+    cursor.endEditBlock();
 }
 
 void TPropertiesTool::showEvent(QShowEvent* event)
@@ -332,20 +389,14 @@ void TPropertiesTool::showEvent(QShowEvent* event)
 
 void TPropertiesTool::FitAreas()
 {
-    // The left areas are as wide as their longest row, within reason, so
-    // that no value is cut off behind a scroll bar.
-    int width = 430;
+    // Labels filled before the view was first shown do not tell their
+    // layouts that their text changed.
     for (QScrollArea* area : {scrbSummary, scrbMeasureSettings}) {
-        // Labels of a view not shown yet do not tell their layouts that
-        // their text changed.
         for (QLayout* layout : area->widget()->findChildren<QLayout*>())
             layout->invalidate();
-        area->widget()->layout()->invalidate();
-        width = std::max(width, area->widget()->sizeHint().width() + area->verticalScrollBar()->sizeHint().width() + 4);
+        area->updateGeometry();
     }
-    width = std::min(width, 720);
-    scrbSummary->setMinimumWidth(width);
-    scrbMeasureSettings->setMinimumWidth(width);
+    layout()->invalidate();
 }
 
 void TPropertiesTool::ClearExtraLabels()

@@ -10,13 +10,14 @@
 #include <vector>
 
 #include "views/WindowToolBaseFrame.h"
+#include "views/logic/PropertiesToolTexts.h"
 
 class QCheckBox;
 class QComboBox;
 class QGridLayout;
 class QLabel;
-class QPlainTextEdit;
 class QScrollArea;
+class QTextEdit;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -54,7 +55,7 @@ public:
     QComboBox* cboSessions = nullptr;
     QScrollArea* scrbMeasureSettings = nullptr;
     QLabel* lblIntTimeIPWindows = nullptr;
-    QPlainTextEdit* logMemo = nullptr;
+    QTextEdit* logMemo = nullptr;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -63,6 +64,7 @@ private:
     void FillTask();
     void ClearExtraLabels();
     void FitAreas();
+    void ShowLog(const std::vector<TLogLine>& lines);
 
     TInternalTask* FcTask = nullptr;
     QPointer<TDockableWindowControl> FcDockableWindowController;

@@ -5,6 +5,10 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QTextLayout>
 #include <QTreeWidget>
 
 #include "views/PropertiesTool.h"
@@ -141,6 +145,7 @@ TEST_F(PropertiesToolTest, LogAndStations)
     TPropertiesTool* v = Open();
     const QStringList lines = v->logMemo->toPlainText().split(QLatin1Char('\n'));
     ASSERT_EQ(lines.size(), 3);
+    EXPECT_TRUE(v->logMemo->isReadOnly());
     EXPECT_EQ(lines[0].toStdString(), "Time\t\t\tLatitude\t\tLongitude\t\tPos.Quality\tSource Type\tMeasID\tDescription");
     EXPECT_EQ(lines[1].toStdString(), "2026-05-14 09:30:00\t0\t\t0\t\t0\t\tOperator\t\t0\tTask started");
     EXPECT_EQ(lines[2].toStdString(), "2026-05-14 10:00:05\t59.5\t\t17.25\t\t2\t\tInstrument\t100\tMeasurement done");
@@ -188,6 +193,148 @@ TEST(PropertiesToolEmpty, ATaskWithoutDataOrSessionsShowsDashes)
     EXPECT_FALSE(v->scrbMeasureSettings->isEnabled());
     EXPECT_EQ(v->cboSessions->currentText().toStdString(), "");
     EXPECT_TRUE(f.notifier.Messages.empty());
+}
+
+// A task whose texts run long: a reciprocal nested array, versions with their
+// builds, times with milliseconds, many digits, and a measurement log with
+// rows with and without a GPS fix and source types of every length.
+fs::path WriteLongTextsTask()
+{
+    const fs::path folder = test::makeTempFolder("long");
+    ProjectDbBuilder b(folder / "project.db");
+    constexpr int task = 3;
+    b.task(task, "Riverbank north extension, second pass", "2026-05-14 09:30:00", {1.25, 0, 0}, 17);
+    b.session(1, task, "2026-05-14 09:30:00", "KQ1042-0007", "2.4.1-field.318", "1.3.0-build.2026-05-02");
+    b.acq(task, 1, "MeasureMode", "2");
+    b.taskSetting(task, "ProtocolFile", "C:\\Protocols\\Reciprocal_nested_81_electrodes_long_offsets.xml");
+    b.taskSetting(task, "SpreadFile", "/spreads/four_cables_81_electrodes_1.25m.xml");
+    const char* times[] = {"2026-05-14 09:59:59.125", "2026-05-14 17:31:20.875"};
+    for (int i = 0; i < 2; ++i) {
+        ProjectDbBuilder::Measure m;
+        m.id = 200 + i;
+        m.session = 1;
+        m.time = times[i];
+        b.measure(m);
+        b.dpMeasure(m.id);
+        const double x = 1.0 / 3 + i;
+        b.point({30 + i, task, {x, 0, 0}, {x + 3, 0, 0}, {x + 1, 0, 0}, {x + 2, 0, 0},
+                 {1.25 * x + 1.876543219876, 0, -0.123456789012 - i}, "R1R2", 1});
+        b.value(30 + i, task, m.id, test::dtRho, 0, 1, 100 + i);
+    }
+    b.eventSource(1, "System");
+    b.eventSource(2, "Instrument");
+    b.eventSource(3, "Measurement");
+    b.eventSource(4, "Remote control");
+    b.log(task, "2026-05-14 09:30:00", 0, 0, 0, 1, 0, "Task started");
+    b.log(task, "2026-05-14 09:59:59", 59.329312345, 18.068612345, 2, 3, 200, "Measurement done");
+    b.log(task, "2026-05-14 10:10:00", 0, 0, 0, 4, 0, "Paused from the tablet");
+    b.log(task, "2026-05-14 17:31:20", -33.9, -151.25, 12, 2, 201, "Cable 3 replaced");
+    b.log(task, "2026-05-14 17:31:21", 0, 0, 0, 1, 0, "Task finished");
+    b.Close();
+    return folder;
+}
+
+struct PropertiesToolLongTexts : ::testing::Test, test::ViewFixture {
+    std::unique_ptr<TInternalProject> project = test::OpenProject(WriteLongTextsTask(), "Riverbank");
+    void TearDown() override { host.closeAllWindows(); }
+
+    TPropertiesTool* Open(QSize size)
+    {
+        host.resize(size);
+        host.show();
+        auto* view = Dock(new TPropertiesTool(project.get(), 0, &host));
+        view->InitFrame();
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        return view;
+    }
+};
+
+// The tab host's size in a main window of 1800 by 1024 (the size it opens
+// with on a 1920 by 1080 screen) and of 1280 by 800.
+TEST_F(PropertiesToolLongTexts, NoLabelIsCutAtTheMainWindowsSizes)
+{
+    struct Case {
+        const char* Name;
+        QSize Host;
+        bool AllInView;  // else scrolling may be needed to reach a label
+    };
+    for (const Case& c : {Case{"task-summary-1800x1024", {1545, 980}, true},
+                          Case{"task-summary-1280x800", {1025, 756}, false}}) {
+        SCOPED_TRACE(c.Name);
+        TPropertiesTool* v = Open(c.Host);
+        EXPECT_EQ(v->valueLabel("lblTXVersion")->text().toStdString(), "1.3.0-build.2026-05-02");
+        EXPECT_EQ(v->valueLabel("lblEndtime")->text().toStdString(), "2026-05-14 17:31:20.875");
+        EXPECT_EQ(v->valueLabel("lblArrayName")->text().toStdString(), "Reciprocal nested array");
+        for (QScrollArea* area : {v->scrbSummary, v->scrbMeasureSettings}) {
+            QWidget* content = area->widget();
+            const QRect seen(-content->pos(), area->viewport()->size());
+            for (QLabel* label : content->findChildren<QLabel*>()) {
+                if (!label->isVisibleTo(content))
+                    continue;
+                SCOPED_TRACE(label->objectName().toStdString() + " " + label->text().toStdString());
+                const QRect at(label->mapTo(content, QPoint(0, 0)), label->size());
+                // Never squeezed below its text, never beyond what can be scrolled to.
+                EXPECT_GE(at.width(), label->sizeHint().width());
+                EXPECT_GE(at.width(), label->fontMetrics().horizontalAdvance(label->text()));
+                EXPECT_TRUE(content->rect().contains(at));
+                if (c.AllInView) {
+                    EXPECT_TRUE(seen.contains(at));
+                } else {
+                    if (at.right() > seen.right()) {
+                        EXPECT_TRUE(area->horizontalScrollBar()->isVisible());
+                    }
+                    if (at.bottom() > seen.bottom()) {
+                        EXPECT_TRUE(area->verticalScrollBar()->isVisible());
+                    }
+                }
+            }
+        }
+        // The properties take the room they need; the stations pane beside
+        // them is no wider than the rest.
+        if (c.AllInView) {
+            EXPECT_FALSE(v->scrbSummary->horizontalScrollBar()->isVisible());
+            EXPECT_FALSE(v->scrbSummary->verticalScrollBar()->isVisible());
+        }
+        Screenshot(c.Name);
+        host.closeAllWindows();
+    }
+}
+
+// The log keeps the TABs of its lines (for copying) and still shows every
+// field of a column at one x, on rows with and without a GPS fix.
+TEST_F(PropertiesToolLongTexts, TheLogsColumnsLineUpOnEveryRow)
+{
+    TPropertiesTool* v = Open({1545, 980});
+    QTextDocument* doc = v->logMemo->document();
+    ASSERT_EQ(doc->blockCount(), 6);
+    const QStringList lines = v->logMemo->toPlainText().split(QLatin1Char('\n'));
+    EXPECT_EQ(lines[1].toStdString(), "2026-05-14 09:30:00\t0\t\t0\t\t0\t\tSystem\t\t0\tTask started");
+    EXPECT_EQ(lines[3].toStdString(),
+              "2026-05-14 10:10:00\t0\t\t0\t\t0\t\tRemote control\t0\tPaused from the tablet");
+
+    // x of the first character of each field, per line.
+    std::vector<std::vector<qreal>> starts;
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+        const QString text = block.text();
+        QTextLine line = block.layout()->lineAt(0);
+        ASSERT_TRUE(line.isValid());
+        std::vector<qreal> xs{line.cursorToX(0)};
+        for (int i = 1; i < text.size(); ++i)
+            if (text[i - 1] == QLatin1Char('\t') && text[i] != QLatin1Char('\t'))
+                xs.push_back(line.cursorToX(i));
+        starts.push_back(xs);
+    }
+    for (std::size_t l = 0; l < starts.size(); ++l) {
+        SCOPED_TRACE(lines[int(l)].toStdString());
+        ASSERT_EQ(starts[l].size(), 7u);
+        for (std::size_t f = 0; f < 7; ++f)
+            EXPECT_NEAR(starts[l][f], starts[0][f], 0.5) << "column " << f;
+    }
+    // Columns apart: no field reaches into the next one.
+    for (std::size_t f = 1; f < 7; ++f)
+        EXPECT_GT(starts[0][f], starts[0][f - 1] + 20);
+    Screenshot("task-summary-log");
 }
 
 }  // namespace

@@ -219,32 +219,81 @@ TSessionSettingTexts SessionSettingTexts(const TAcqSettings* settings, int array
 
 // ------------------------------------------------------------ measurement log
 
-std::string MeasurementLogHeader()
+std::string TLogLine::Text() const
 {
-    return "Time\t\t\tLatitude\t\tLongitude\t\tPos.Quality\tSource Type\tMeasID\tDescription";
+    std::string text = Fields[0];
+    for (std::size_t i = 1; i < Fields.size(); ++i) {
+        text.append(std::size_t(Tabs[i - 1]), '\t');
+        text += Fields[i];
+    }
+    return text;
 }
 
-std::string MeasurementLogLine(const TTaskLog& e)
+TLogLine MeasurementLogHeaderLine()
 {
-    std::string line = e.time + "\t" + FormatPattern(e.posLatitude, "0.#####") + "\t\t" +
-                       FormatPattern(e.posLongitude, "0.#####") + "\t\t" + FormatInt(e.posQuality) + "\t\t" +
-                       e.sourceType;
-    if (e.sourceType.size() < 10)
-        line += '\t';
+    return {{"Time", "Latitude", "Longitude", "Pos.Quality", "Source Type", "MeasID", "Description"},
+            {3, 2, 2, 1, 1, 1}};
+}
+
+TLogLine MeasurementLogEntryLine(const TTaskLog& e)
+{
     std::string description = e.description;
     std::replace_if(description.begin(), description.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
-    line += "\t" + FormatInt(e.measureID) + "\t" + description;
-    return line;
+    return {{e.time, FormatPattern(e.posLatitude, "0.#####"), FormatPattern(e.posLongitude, "0.#####"),
+             FormatInt(e.posQuality), e.sourceType, FormatInt(e.measureID), std::move(description)},
+            {1, 2, 2, 2, e.sourceType.size() < 10 ? 2 : 1, 1}};
+}
+
+std::string MeasurementLogHeader() { return MeasurementLogHeaderLine().Text(); }
+
+std::string MeasurementLogLine(const TTaskLog& e) { return MeasurementLogEntryLine(e).Text(); }
+
+std::vector<TLogLine> MeasurementLog(const std::vector<TTaskLog>& log)
+{
+    std::vector<TLogLine> lines;
+    lines.reserve(log.size() + 1);
+    lines.push_back(MeasurementLogHeaderLine());
+    for (const TTaskLog& e : log)
+        lines.push_back(MeasurementLogEntryLine(e));
+    return lines;
 }
 
 std::vector<std::string> MeasurementLogLines(const std::vector<TTaskLog>& log)
 {
     std::vector<std::string> lines;
     lines.reserve(log.size() + 1);
-    lines.push_back(MeasurementLogHeader());
-    for (const TTaskLog& e : log)
-        lines.push_back(MeasurementLogLine(e));
+    for (const TLogLine& line : MeasurementLog(log))
+        lines.push_back(line.Text());
     return lines;
+}
+
+std::vector<std::vector<double>> LogTabStops(const std::vector<TLogLine>& lines,
+                                             const std::function<double(std::string_view)>& width, double gap)
+{
+    std::vector<std::vector<double>> widths(lines.size());
+    std::array<double, kLogFieldCount> start{};
+    for (std::size_t l = 0; l < lines.size(); ++l) {
+        widths[l].resize(kLogFieldCount - 1);
+        for (std::size_t f = 0; f + 1 < kLogFieldCount; ++f) {
+            widths[l][f] = width(lines[l].Fields[f]);
+            start[f + 1] = std::max(start[f + 1], widths[l][f]);
+        }
+    }
+    for (std::size_t f = 1; f < kLogFieldCount; ++f)
+        start[f] += start[f - 1] + gap;
+
+    std::vector<std::vector<double>> stops(lines.size());
+    for (std::size_t l = 0; l < lines.size(); ++l) {
+        for (std::size_t f = 1; f < kLogFieldCount; ++f) {
+            // A run of TABs: the last one reaches the column, the ones
+            // before it stop on the way there.
+            const double end = start[f - 1] + widths[l][f - 1];
+            const int tabs = lines[l].Tabs[f - 1];
+            for (int t = 1; t <= tabs; ++t)
+                stops[l].push_back(end + (start[f] - end) * t / tabs);
+        }
+    }
+    return stops;
 }
 
 // ------------------------------------------------------------ stations

@@ -4,6 +4,7 @@
 // IP and borehole tasks add, and the measurement log.
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -90,13 +91,32 @@ TSessionSettingTexts SessionSettingTexts(const TAcqSettings* settings, int array
 
 // ---- measurement log
 
-std::string MeasurementLogHeader();
+// One line of the log: its fields and the TABs written after each field but
+// the last. The header and the entries put different numbers of TABs between
+// the same two columns.
+inline constexpr std::size_t kLogFieldCount = 7;
+struct TLogLine {
+    std::array<std::string, kLogFieldCount> Fields;
+    std::array<int, kLogFieldCount - 1> Tabs{};
+    std::string Text() const;
+};
+
+TLogLine MeasurementLogHeaderLine();
 // Lat/lon with "0.#####"; one more TAB after a source type shorter than 10
-// characters so the columns line up; line breaks in the description become
-// blanks.
+// characters; line breaks in the description become blanks.
+TLogLine MeasurementLogEntryLine(const TTaskLog& entry);
+std::string MeasurementLogHeader();
 std::string MeasurementLogLine(const TTaskLog& entry);
 // The header and one line per entry.
+std::vector<TLogLine> MeasurementLog(const std::vector<TTaskLog>& log);
 std::vector<std::string> MeasurementLogLines(const std::vector<TTaskLog>& log);
+
+// Where the TABs of each line stop so that field k of every line starts at
+// one x, however many TABs the line writes before it: the text keeps its TABs
+// and still shows as columns. A column is as wide as its widest text
+// (`width` measures a text) plus `gap`.
+std::vector<std::vector<double>> LogTabStops(const std::vector<TLogLine>& lines,
+                                             const std::function<double(std::string_view)>& width, double gap);
 
 // ---- stations
 

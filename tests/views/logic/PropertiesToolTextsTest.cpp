@@ -155,6 +155,54 @@ TEST(MeasurementLog, LinesLineUpUnderTheHeader)
     EXPECT_EQ(MeasurementLogLines({e, e}).size(), 3u);
 }
 
+// Tab stops of a monospaced font, one unit a character: every field of a
+// column starts at one x, however many TABs its line writes before it.
+TEST(MeasurementLog, TabStopsPutEveryFieldOfAColumnAtOneX)
+{
+    const std::vector<TLogLine> lines = MeasurementLog({
+        {"2026-05-14 09:30:00", 0, 0, 0, "System", 0, "Task started"},
+        {"2026-05-14 09:59:59", 59.329312345, 18.068612345, 12, "Measurement", 200, "Measurement done"},
+        {"2026-05-14 10:10:00", -33.9, -151.25, 2, "Remote control", 7, "Paused"},
+    });
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[1].Text(), "2026-05-14 09:30:00\t0\t\t0\t\t0\t\tSystem\t\t0\tTask started");
+    EXPECT_EQ(lines[0].Text(), MeasurementLogHeader());
+
+    const auto width = [](std::string_view text) { return double(text.size()); };
+    const auto stops = LogTabStops(lines, width, 2);
+    ASSERT_EQ(stops.size(), lines.size());
+    // Where each field starts when the line is laid out with its stops.
+    auto fieldStarts = [&](std::size_t l) {
+        std::vector<double> starts;
+        double x = 0;
+        std::size_t stop = 0;
+        bool afterTab = true;
+        for (const char c : lines[l].Text()) {
+            if (c == '\t') {
+                while (stop < stops[l].size() && stops[l][stop] <= x)
+                    ++stop;
+                EXPECT_LT(stop, stops[l].size()) << "a TAB past the last stop, line " << l;
+                if (stop < stops[l].size())
+                    x = stops[l][stop];
+                afterTab = true;
+                continue;
+            }
+            if (afterTab && starts.size() < kLogFieldCount)
+                starts.push_back(x);
+            afterTab = false;
+            x += 1;
+        }
+        return starts;
+    };
+    const std::vector<double> header = fieldStarts(0);
+    ASSERT_EQ(header.size(), kLogFieldCount);
+    // Each column starts two past the widest text of the one before it.
+    EXPECT_DOUBLE_EQ(header[1], 19 + 2);
+    EXPECT_DOUBLE_EQ(header[4], header[3] + std::string("Pos.Quality").size() + 2);
+    for (std::size_t l = 1; l < lines.size(); ++l)
+        EXPECT_EQ(fieldStarts(l), header) << lines[l].Text();
+}
+
 TEST(Stations, RowsInMetresAndTheMapOfAClick)
 {
     const TStation s(4, 1, 2, 0.5, -1, 59.5, 17.25, 2, "");
