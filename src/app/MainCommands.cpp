@@ -920,21 +920,23 @@ void TMainCommands::ManageProjects()
     TProjectHandler* projects = m_main.AppProjectHandler();
     if (!projects)
         return;
+    const auto redrawTree = [this] {
+        if (m_explorer)
+            m_explorer->RedrawProjectTree();
+    };
     RunInstrumentDialog(
         "qv::TfrmDataTransferKQ", "miInstrumentImportProjectClick",
-        [this, projects](TInternalInstrument& instrument) {
+        [this, projects, redrawTree](TInternalInstrument& instrument) {
             // Before a download reloads the groups, no view and no node may keep their objects.
             auto closeAll = [this] {
                 m_main.CloseAllViews();
                 if (m_explorer)
                     m_explorer->ClearTree();
             };
-            return std::unique_ptr<QDialog>(new TfrmDataTransferKQ(instrument, *projects, closeAll, &m_main));
+            return std::unique_ptr<QDialog>(
+                new TfrmDataTransferKQ(instrument, *projects, closeAll, redrawTree, &m_main));
         },
-        [this] {
-            if (m_explorer)
-                m_explorer->RedrawProjectTree();
-        });
+        redrawTree);
 }
 
 void TMainCommands::SetTimezone()

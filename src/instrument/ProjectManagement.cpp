@@ -108,6 +108,15 @@ std::string ProgressLabel(int done, int total)
     return done == 0 ? "0 (" + FormatInt(total) + ")" : FormatInt(done) + "  (" + FormatInt(total) + ")";
 }
 
+int ProjectBarValue(int projectsDone, std::uint64_t projectBytesDone, std::uint64_t projectBytesPlanned)
+{
+    int share = 0;
+    if (projectBytesPlanned > 0)
+        share = int(std::min<std::uint64_t>(projectBytesDone, projectBytesPlanned) * kProjectBarScale /
+                    projectBytesPlanned);
+    return std::max(projectsDone, 0) * kProjectBarScale + std::min(share, kProjectBarScale - 1);
+}
+
 std::string TransferText(const TDownloadProgress& progress)
 {
     if (progress.BytesTotal == 0)
@@ -536,12 +545,37 @@ TDownloadResult TProjectManagement::Download(const std::function<void()>& closeA
         ~TForget() { Download = nullptr; }
     } forget{m_download};
     const auto checked = Checked();
+    m_downloading = checked;
+    m_barProject = -1;
+    struct TForgetProjects {
+        std::vector<TKQProject*>& Projects;
+        ~TForgetProjects() { Projects.clear(); }
+    } forgetProjects{m_downloading};
     TDownloadResult result = download.Run(checked);
     // Sizes read while preparing show in their rows.
     for (TKQProject* project : checked)
         if (const int row = RowOfProject(*project); row >= 0 && m_includeRaw && project->SizeRead)
             m_rows[std::size_t(row)].Cells[pcFullWFSize] = KiB(project->DataFilesSize);
     return result;
+}
+
+int TProjectManagement::ProjectBar(const TDownloadProgress& progress)
+{
+    const int done = std::clamp(progress.ProjectsDone, 0, std::max(progress.ProjectsTotal, 0));
+    if (done >= int(m_downloading.size()))
+        return done * kProjectBarScale;
+    if (done != m_barProject) {
+        m_barProject = done;
+        m_barStart = progress.BytesDone;
+    }
+    // What the download plans to move for the project: its database, and its
+    // full-waveform files when they are included.
+    const TKQProject& project = *m_downloading[std::size_t(done)];
+    std::uint64_t planned = std::uint64_t(std::max<std::int64_t>(project.DBSize, 0));
+    if (m_includeRaw)
+        planned += std::uint64_t(std::max<std::int64_t>(project.DataFilesSize, 0));
+    const std::uint64_t moved = progress.BytesDone > m_barStart ? progress.BytesDone - m_barStart : 0;
+    return ProjectBarValue(done, moved, planned);
 }
 
 void TProjectManagement::RequestStop()

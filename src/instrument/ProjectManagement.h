@@ -9,6 +9,7 @@
 // the project descriptors while the window repaints.
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -55,6 +56,12 @@ int CompareProjectRows(const TProjectRow& a, const TProjectRow& b, const TSortSt
 
 // "0 (n)" before the first step, then "k  (n)".
 std::string ProgressLabel(int done, int total);
+
+// The project bar counts thousandths of a project, so that it moves while a
+// large project comes in: the projects done and, of the one under way, the
+// share of its planned bytes moved so far (short of the whole until it is done).
+inline constexpr int kProjectBarScale = 1000;
+int ProjectBarValue(int projectsDone, std::uint64_t projectBytesDone, std::uint64_t projectBytesPlanned);
 
 // What a download has moved and still needs: "12.3 MB of 500.0 MB, 1:05
 // left"; empty before any byte is planned.
@@ -135,6 +142,9 @@ public:
     TDownloadResult Download(const std::function<void()>& closeAllViews, TDownloadOptions base = {});
     // The End key: the running transfer stops.
     void RequestStop();
+    // Where the project bar stands at `progress` (`kProjectBarScale` a
+    // project); whole projects only outside a download.
+    int ProjectBar(const TDownloadProgress& progress);
 
 private:
     class TBusy;
@@ -160,6 +170,11 @@ private:
     bool m_includeRaw = false;
     bool m_addToGroup = false;
     TProjectDownload* m_download = nullptr;
+    // The running download's projects in order, and where the project under
+    // way started in the download's bytes.
+    std::vector<TKQProject*> m_downloading;
+    int m_barProject = -1;
+    std::uint64_t m_barStart = 0;
 };
 
 }  // namespace qv

@@ -1,7 +1,11 @@
 #include <QAction>
+#include <QDialog>
 #include <QLabel>
 #include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSplitter>
+#include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -11,6 +15,9 @@
 #include "app/ProjectExplorer.h"
 #include "instrument/InstrumentHandler.h"
 #include "instrument/InternalInstrument.h"
+#include "instrument/live/StandInAccess.h"
+#include "instrument/live/StandInProjects.h"
+#include "model/AppIni.h"
 #include "protocols/ui/UpdateQuendaline.h"
 #include "views/DockableWindow.h"
 #include "views/DockableWindowControl.h"
@@ -236,6 +243,52 @@ TEST_F(MainCommandsTest, ProjectTreeTogglesBackToItsWidthAndInstrumentItemsFollo
     Commands().UpdateInstrument(TUpdateCommand::ucUpdate);
     Commands().UpdateInstrument(TUpdateCommand::ucDataUpload);
     EXPECT_EQ(shown, (std::vector<std::string>{"Update Instrument", "Send Data Upload Information"}));
+}
+
+// The explorer empties its groups before a download changes them; it shows
+// them again with the new project as soon as the download has ended, not
+// only when the dialog closes.
+TEST_F(MainCommandsTest, ADownloadIntoAGroupIsShownWhileTheDialogIsOpen)
+{
+    QV_REQUIRE_STAND_IN();
+    StandInInstrument standIn;
+    ScopedInstrumentAccess access(AccessTo(standIn));
+    WriteStandInProject(standIn, "p1", "Riverbank line 1", ManyRawFiles(1, 2, 1000));
+    ASSERT_EQ(window->AppInstrumentHandler()->ConnectNewInstrument(AddressOf(standIn)), eNewExists);
+    Explorer().RedrawProjectTree();
+    RightClick(Explorer().InstrumentsRootNode()->child(0));
+    AppIni().SetImportDir((root / "Surveys").string());
+    AppIni().SetUseStartForAll(true);
+    AppIni().SetAddToProjGrp(true);
+    AppIni().SetRecUsedProjGrp("Survey group");
+
+    QStringList shownWhileOpen;
+    Commands().SetDialogRunner([&](QDialog& dialog) {
+        dialog.show();
+        auto* log = dialog.findChild<QPlainTextEdit*>("memLog");
+        for (int waited = 0; waited < 10000 && !log->toPlainText().contains("Project list read"); waited += 20)
+            QTest::qWait(20);
+        auto* list = dialog.findChild<QTreeWidget*>("lstProjects");
+        if (!list || list->topLevelItemCount() != 1)
+            return int(QDialog::Rejected);
+        list->topLevelItem(0)->setCheckState(0, Qt::Checked);
+        dialog.findChild<QPushButton*>("btnDownload")->click();
+        QTest::qWait(50);
+        // An emptied tree has no groups node at all.
+        if (QTreeWidgetItem* groups = Groups(); groups && groups->childCount() > 0)
+            for (int i = 0; i < groups->child(0)->childCount(); ++i)
+                shownWhileOpen << groups->child(0)->child(i)->text(0);
+        if (const char* folder = std::getenv("QV_SCREENSHOTS")) {
+            window->grab().save(QString::fromUtf8(folder) + "/main_window_after_download.png");
+            dialog.grab().save(QString::fromUtf8(folder) + "/manage_projects_in_main_window.png");
+        }
+        dialog.reject();
+        return int(QDialog::Rejected);
+    });
+    Commands().ManageProjects();
+    ASSERT_EQ(shownWhileOpen.size(), 3) << shownWhileOpen.join(", ").toStdString();
+    EXPECT_TRUE(shownWhileOpen.filter("Riverbank line 1").size() == 1) << shownWhileOpen.join(", ").toStdString();
+    EXPECT_EQ(Groups()->child(0)->childCount(), 3);
 }
 
 }  // namespace

@@ -124,6 +124,20 @@ TEST(ProjectRows, ProgressLabels)
     EXPECT_EQ(ProgressLabel(3, 12), "3  (12)");
 }
 
+// The project bar moves with the bytes of the project under way and shows a
+// project whole only once it is done.
+TEST(ProjectRows, ProjectBarValues)
+{
+    struct Case {
+        int Done;
+        std::uint64_t Moved, Planned;
+        int Value;
+    };
+    for (const Case& c : {Case{0, 0, 6'400'000, 0}, Case{0, 5'300'000, 6'400'000, 828}, Case{0, 6'400'000, 6'400'000, 999},
+                          Case{1, 9'000'000, 6'400'000, 1999}, Case{2, 0, 0, 2000}, Case{2, 10, 0, 2000}})
+        EXPECT_EQ(ProjectBarValue(c.Done, c.Moved, c.Planned), c.Value) << c.Done << " " << c.Moved;
+}
+
 TEST(ProjectRows, TransferTexts)
 {
     TDownloadProgress p;

@@ -79,8 +79,9 @@ QLabel* InfoImage(QWidget* parent, const char* name, const char* hint)
 }  // namespace
 
 TfrmDataTransferKQ::TfrmDataTransferKQ(TInternalInstrument& instrument, TProjectHandler& projects,
-                                       std::function<void()> closeAllViews, QWidget* parent)
-    : QDialog(parent), m_closeAllViews(std::move(closeAllViews))
+                                       std::function<void()> closeAllViews, std::function<void()> groupsChanged,
+                                       QWidget* parent)
+    : QDialog(parent), m_closeAllViews(std::move(closeAllViews)), m_groupsChanged(std::move(groupsChanged))
 {
     BusyCursor busy;
     m_logic = std::make_unique<TProjectManagement>(instrument, projects, *this);
@@ -316,7 +317,7 @@ void TfrmDataTransferKQ::Connect()
         m_logic->SelectGroup(index);
     });
     connect(timProgress, &QTimer::timeout, this, [this] {
-        if (m_running || m_logic->Busy())
+        if (m_running || m_logic->Busy() || m_keepReport)
             return;
         ResetProgress();
         memLog->clear();
@@ -432,6 +433,7 @@ void TfrmDataTransferKQ::Run(const char* what, const std::function<void()>& comm
     timProgress->stop();
     BusyCursor busy;
     m_running = true;
+    m_keepReport = false;
     UpdateControls();
     try {
         command();
@@ -491,8 +493,23 @@ void TfrmDataTransferKQ::DownloadClicked()
     ResetProgress();
     memLog->clear();
     EnableFullWFProgress(m_logic->IncludeFullWaveform());
-    Run("DownloadProjects", [this] { m_lastDownload = m_logic->Download(m_closeAllViews, m_downloadOptions); });
-    RestartTimer();
+    bool groupsChanging = false;
+    const auto closeAllViews = [this, &groupsChanging] {
+        groupsChanging = true;
+        if (m_closeAllViews)
+            m_closeAllViews();
+    };
+    Run("DownloadProjects", [&] { m_lastDownload = m_logic->Download(closeAllViews, m_downloadOptions); });
+    m_keepReport = true;
+    // The explorer emptied its groups before they changed: it shows them
+    // again now, not only when the dialog closes.
+    if (groupsChanging && m_groupsChanged) {
+        try {
+            m_groupsChanged();
+        } catch (const std::exception& e) {
+            AppErrors().Add(eErrorUnknown, eErrSevWarning, e.what(), kDownloadUnit, "DownloadProjects", e);
+        }
+    }
 }
 
 void TfrmDataTransferKQ::DeleteClicked()
@@ -584,8 +601,9 @@ void TfrmDataTransferKQ::ExtendLine(int line, std::string_view text)
 
 void TfrmDataTransferKQ::Progress(const TDownloadProgress& progress)
 {
-    prgProjects->setRange(0, std::max(progress.ProjectsTotal, 1));
-    prgProjects->setValue(std::min(progress.ProjectsDone, std::max(progress.ProjectsTotal, 1)));
+    const int projectsBar = std::max(progress.ProjectsTotal, 1) * kProjectBarScale;
+    prgProjects->setRange(0, projectsBar);
+    prgProjects->setValue(std::min(m_logic->ProjectBar(progress), projectsBar));
     lblProjectsToDo->setText(QStr(ProgressLabel(progress.ProjectsDone, progress.ProjectsTotal)));
     if (progress.FilesTotal > 0) {
         prgFullWaveform->setRange(0, progress.FilesTotal);

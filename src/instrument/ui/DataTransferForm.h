@@ -33,9 +33,12 @@ class TfrmDataTransferKQ : public QDialog, public TDownloadUi {
     Q_OBJECT
 public:
     // `closeAllViews` closes every open view of every project: it runs before
-    // a download changes the project handler's groups.
+    // a download changes the project handler's groups. `groupsChanged` runs
+    // once such a download has ended, so that the groups are shown again
+    // while the dialog stays open.
     TfrmDataTransferKQ(TInternalInstrument& instrument, TProjectHandler& projects,
-                       std::function<void()> closeAllViews, QWidget* parent = nullptr);
+                       std::function<void()> closeAllViews, std::function<void()> groupsChanged,
+                       QWidget* parent = nullptr);
     ~TfrmDataTransferKQ() override;
 
     TProjectManagement& Logic() { return *m_logic; }
@@ -83,12 +86,15 @@ private:
 
     std::unique_ptr<TProjectManagement> m_logic;
     std::function<void()> m_closeAllViews;
+    std::function<void()> m_groupsChanged;
     TDownloadOptions m_downloadOptions;
     TDownloadResult m_lastDownload;
     bool m_shown = false;
     bool m_running = false;
     bool m_closed = false;
     bool m_filling = false;
+    // What a download wrote and how far it got stays on show until the next command.
+    bool m_keepReport = false;
 
     QGroupBox* grpInstrument = nullptr;
     QLabel* lblKQ = nullptr;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <algorithm>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
@@ -137,7 +138,8 @@ protected:
 
     std::unique_ptr<TfrmDataTransferKQ> Open()
     {
-        auto form = std::make_unique<TfrmDataTransferKQ>(Instrument, Handler, [this] { ++ViewsClosed; });
+        auto form = std::make_unique<TfrmDataTransferKQ>(
+            Instrument, Handler, [this] { ++ViewsClosed; }, [this] { GroupsShown.push_back(ShownProjects()); });
         form->show();
         for (int waited = 0; waited < 10000 && !Log(*form).contains("Project list read"); waited += 20)
             QTest::qWait(20);
@@ -156,6 +158,10 @@ protected:
     TInternalInstrument Instrument;
     TProjectHandler Handler;
     int ViewsClosed = 0;
+    // The number of projects of the first group each time the dialog asked
+    // for the groups to be shown again.
+    std::vector<std::size_t> GroupsShown;
+    std::size_t ShownProjects() { return Handler.ProjectGroups().front()->Projects().size(); }
 };
 
 TEST_F(ManageDialog, ListsOnceAndShowsTheProjects)
@@ -242,6 +248,69 @@ TEST_F(ManageDialog, DownloadsCheckedProjectsIntoTheGroup)
     EXPECT_TRUE(Log(*form).isEmpty());
     EXPECT_EQ(form->findChild<QLabel*>("lblProjectsToDo")->text(), "0 (0)");
     EXPECT_FALSE(m_ini->UseStartForAll());
+    form->findChild<QPushButton*>("btnClose")->click();
+}
+
+// A download into a group tells how it ended and keeps telling it once the
+// window has settled: the log holds its lines up to the reload, the bars their
+// final values; the groups are shown again before the dialog closes.
+TEST_F(ManageDialog, ADownloadIntoAGroupKeepsItsReport)
+{
+    // One full-waveform file of the project cannot be read on the instrument.
+    m_standIn->SetMode(m_standIn->ProjectsPath() + "p2/RawData/FW2/m4.raw", 0);
+    auto form = Open();
+    QTreeWidget* list = List(*form);
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        if (list->topLevelItem(i)->text(0) == "Riverbank line 2")
+            list->topLevelItem(i)->setCheckState(0, Qt::Checked);
+    auto* projectsBar = form->findChild<QProgressBar*>("prgProjects");
+    auto* filesBar = form->findChild<QProgressBar*>("prgFullWaveform");
+    std::vector<int> projectValues, fileValues;
+    QObject::connect(projectsBar, &QProgressBar::valueChanged, [&](int v) { projectValues.push_back(v); });
+    QObject::connect(filesBar, &QProgressBar::valueChanged, [&](int v) { fileValues.push_back(v); });
+    // No: the retry question is not asked again, the file is given up after ten attempts.
+    Notifier.Answers = {TAnswer::aNo};
+    form->findChild<QPushButton*>("btnDownload")->click();
+    ASSERT_TRUE(form->LastDownload().ProjectAdded);
+    EXPECT_EQ(form->LastDownload().FailedFiles, 1);
+
+    // The window settles (the progress timer would have fired by now).
+    QTest::qWait(800);
+    const QStringList lines = Log(*form).split('\n');
+    ASSERT_GE(lines.size(), 4);
+    EXPECT_EQ(lines.mid(lines.size() - 3),
+              QStringList({"   1 files of 9 failed to download", "Done. Project tree will be reloaded. Please wait...",
+                           "Project tree reloaded"}));
+    EXPECT_TRUE(lines.contains("   Downloading project \"Riverbank line 2\" -  Ready")) << Log(*form).toStdString();
+    EXPECT_EQ(form->findChild<QLabel*>("lblProjectsToDo")->text(), "1  (1)");
+    EXPECT_EQ(form->findChild<QLabel*>("lblFullWFToDo")->text(), "9  (9)");
+    EXPECT_EQ(projectsBar->value(), projectsBar->maximum());
+    EXPECT_EQ(filesBar->maximum(), 9);
+    EXPECT_EQ(filesBar->value(), 9);
+    // The bars went up with what they count, the project bar while its only
+    // project was still coming in.
+    EXPECT_TRUE(std::is_sorted(projectValues.begin(), projectValues.end()));
+    EXPECT_TRUE(std::is_sorted(fileValues.begin(), fileValues.end()));
+    EXPECT_TRUE(std::any_of(projectValues.begin(), projectValues.end(),
+                            [&](int v) { return v > 0 && v < projectsBar->maximum(); }));
+    EXPECT_GE(fileValues.size(), 9u);
+    // The groups were shown again once, with the new project, while the dialog is open.
+    EXPECT_EQ(GroupsShown, std::vector<std::size_t>{1});
+    EXPECT_TRUE(form->isVisible());
+    Screenshot(*form, "manage_projects_after_download");
+
+    // A click on a check box leaves the report alone; the next command starts its own.
+    form->findChild<QCheckBox*>("chkUseForAll")->click();
+    QTest::qWait(700);
+    EXPECT_EQ(Log(*form).split('\n'), lines);
+    EXPECT_EQ(projectsBar->value(), projectsBar->maximum());
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        list->topLevelItem(i)->setCheckState(0, list->topLevelItem(i)->text(0) == "Quarry test" ? Qt::Checked
+                                                                                                : Qt::Unchecked);
+    Notifier.Answers = {TAnswer::aYes};
+    form->findChild<QPushButton*>("btnDeleteProjects")->click();
+    EXPECT_FALSE(Log(*form).contains("Project tree reloaded"));
+    EXPECT_TRUE(Log(*form).contains("Deletion completed"));
     form->findChild<QPushButton*>("btnClose")->click();
 }
 
