@@ -16,6 +16,7 @@ TElidedLabel::TElidedLabel(QWidget* parent) : QLabel(parent)
     // The full path must never widen the panel.
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     setTextInteractionFlags(Qt::TextSelectableByMouse);
+    setTextFormat(Qt::PlainText);
 }
 
 void TElidedLabel::SetFullText(const QString& text)
@@ -52,6 +53,7 @@ TExplorerInfoPanel::TExplorerInfoPanel(QWidget* parent) : QStackedWidget(parent)
     lblOther1->setObjectName(QStringLiteral("lblOther1"));
     lblOther1Text = new QLabel(m_other);
     lblOther1Text->setObjectName(QStringLiteral("lblOther1Text"));
+    lblOther1Text->setTextFormat(Qt::PlainText);
     grid->addWidget(lblOther1, 0, 0);
     grid->addWidget(lblOther1Text, 0, 1);
     // Pairs the panel has room for; nothing fills them.
@@ -75,6 +77,7 @@ TExplorerInfoPanel::TExplorerInfoPanel(QWidget* parent) : QStackedWidget(parent)
     lblOther6Text->setWordWrap(true);
     lblOther6Text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lblOther6Text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lblOther6Text->setTextFormat(Qt::PlainText);
     lblOther6Text->hide();
     grid->addWidget(imgInfo, 5, 0, 1, 2);
     grid->addWidget(lblOther6Text, 6, 0, 1, 2);
@@ -103,6 +106,7 @@ TExplorerInfoPanel::TExplorerInfoPanel(QWidget* parent) : QStackedWidget(parent)
         chkHasData->setObjectName(QStringLiteral("chkHasData"));
         lblNoOfDataText = new QLabel(box);
         lblNoOfDataText->setObjectName(QStringLiteral("lblNoOfDataText"));
+        lblNoOfDataText->setTextFormat(Qt::PlainText);
         lblNoOfDataText->setWordWrap(true);
         lblNoOfDataText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         row->addWidget(chkHasData);
@@ -172,6 +176,8 @@ QLabel* TExplorerInfoPanel::AddRow(QGridLayout* grid, const char* caption, const
     auto* value = new QLabel(page);
     value->setObjectName(QString::fromLatin1(valueName));
     value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // Names and versions come from project files and the instrument.
+    value->setTextFormat(Qt::PlainText);
     // A long value wraps instead of widening the narrow panel.
     value->setWordWrap(true);
     value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "controllers/Sqlite.h"
 #include "controllers/StatusBarController.h"
 #include "model/AppIni.h"
 #include "model/Errors.h"
@@ -375,8 +376,15 @@ bool TProjectHandler::LinkDatabaseToProjectGroup(const fs::path& psFilePath, TIn
     if (folderName.empty())
         folderName = dbFolder.filename().string();
 
-    AddNewProject(pcProjectGroup, std::make_unique<TInternalProject>(dbFolder.parent_path(), folderName, db, true),
-                  displayName, HasRawdataFolder(db));
+    try {
+        AddNewProject(pcProjectGroup, std::make_unique<TInternalProject>(dbFolder.parent_path(), folderName, db, true),
+                      displayName, HasRawdataFolder(db));
+    } catch (const ESQLiteError& e) {
+        // The engine's words alone do not tell the user what was wrong with the chosen file.
+        throw std::runtime_error(db.string() +
+                                 (e.IsForeignFile() ? " is not a project database of the instrument." : " could not be read.") +
+                                 "\n" + e.Detail());
+    }
     return true;
 }
 

@@ -31,12 +31,17 @@ int BusyHandler(void*, int count)
     return 1;
 }
 
+std::string EngineDetail(int code, const std::string& message)
+{
+    return message + " (SQLite code " + std::to_string(code) + ")";
+}
+
 std::string Describe(int code, const std::string& message, const std::string& file, const std::string& context)
 {
     std::string text = context;
     if (!text.empty())
         text += ' ';
-    text += file + ": " + message + " (SQLite code " + std::to_string(code) + ")";
+    text += file + ": " + EngineDetail(code, message);
     return text;
 }
 
@@ -48,6 +53,14 @@ ESQLiteError::ESQLiteError(int extendedCode, std::string engineMessage, const st
       m_extendedCode(extendedCode),
       m_engineMessage(std::move(engineMessage))
 {
+}
+
+std::string ESQLiteError::Detail() const { return EngineDetail(m_extendedCode, m_engineMessage); }
+
+bool ESQLiteError::IsForeignFile() const
+{
+    // The program's statements are fixed, so a plain SQL error means a missing table or column.
+    return PrimaryCode() == SQLITE_NOTADB || PrimaryCode() == SQLITE_ERROR;
 }
 
 EDatabaseMissing::EDatabaseMissing(const std::string& path)

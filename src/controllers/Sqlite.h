@@ -32,6 +32,11 @@ public:
     // The primary result code (SQLITE_BUSY for SQLITE_BUSY_SNAPSHOT and so on).
     int PrimaryCode() const { return m_extendedCode & 0xFF; }
     const std::string& EngineMessage() const { return m_engineMessage; }
+    // "<message> (SQLite code <n>)", the engine's words without the file.
+    std::string Detail() const;
+    // The file is no SQLite database, or lacks a table or column that a
+    // statement names: it holds something else than the caller expects.
+    bool IsForeignFile() const;
 
 private:
     int m_extendedCode;

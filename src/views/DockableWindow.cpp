@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "model/ui/QtUserInteraction.h"
+#include "model/ui/UiHelpers.h"
 #include "views/DockableWindowControl.h"
 #include "views/WindowToolBaseFrame.h"
 
@@ -32,7 +33,7 @@ TfDockableWindow::TfDockableWindow(TWindowToolBaseFrame* carried, TDockableWindo
         m_caption = frame->Caption();
         _hint = frame->getHint();
         setWindowTitle(QStr(m_caption));
-        setToolTip(QStr(_hint));
+        setToolTip(PlainToolTip(QStr(_hint)));
     }
 }
 
@@ -46,7 +47,7 @@ bool TfDockableWindow::ManualDock(TDockableWindowControl* site)
     setWindowFlags(Qt::Widget);
     int index = site->addTab(this, QString());
     site->setTabText(index, QString(QStr(m_caption)).replace('&', QStringLiteral("&&")));
-    site->setTabToolTip(index, QStr(_hint));
+    site->setTabToolTip(index, PlainToolTip(QStr(_hint)));
     EnterDockedState();
     return false;
 }
@@ -104,11 +105,11 @@ void TfDockableWindow::setCaptionText(const std::string& text)
 void TfDockableWindow::setHintText(const std::string& hint)
 {
     _hint = hint;
-    setToolTip(QStr(hint));
+    setToolTip(PlainToolTip(QStr(hint)));
     if (isDockedBool && dockSite) {
         int index = dockSite->indexOf(this);
         if (index >= 0)
-            dockSite->setTabToolTip(index, QStr(hint));
+            dockSite->setTabToolTip(index, PlainToolTip(QStr(hint)));
     }
 }
 

@@ -30,6 +30,7 @@
 #include "model/UserDialogs.h"
 #include "model/UserNotifier.h"
 #include "model/ui/QtUserInteraction.h"
+#include "model/ui/UiHelpers.h"
 #include "views/ChartPanel.h"
 #include "views/ElectrodeContactTestTowerChart.h"
 
@@ -144,7 +145,7 @@ void TElectrodeContactTestViewerTool::SetUpView()
     SetCaption(MakeCaption(*Project(), *_task));
     setHint(_task->Name());
     _electrodeData = &_task->ElectrodeContactTestData();
-    Chart1->chart()->setTitle(QStr(_task->Name()));
+    Chart1->chart()->setTitle(PlainChartTitle(QStr(_task->Name())));
     ComboBox1->clear();
     m_choice = ContactAxisChoice(*_electrodeData);
     for (const std::string& e : m_choice.Entries)
@@ -189,7 +190,7 @@ void TElectrodeContactTestViewerTool::ShowChart()
     else
         ShowTowers();
     const std::string title = ContactTestTitle(Project()->Name(), _task->Name(), *_electrodeData);
-    chart->setTitle(QStr(title));
+    chart->setTitle(PlainChartTitle(QStr(title)));
     Towers->setTitle(QStr(title));
 }
 

@@ -45,6 +45,7 @@ QLabel* Value(const char* name, QWidget* parent)
     auto* label = new QLabel(QString::fromUtf8(kUnknownText), parent);
     label->setObjectName(QString::fromUtf8(name));
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label->setTextFormat(Qt::PlainText);  // values come from the project file
     return label;
 }
 
@@ -441,6 +442,7 @@ void TPropertiesTool::ShowSessionSettings()
             if (cell.Name.empty())
                 continue;
             auto* label = new QLabel(QStr(cell.Text), m_extraBox);
+            label->setTextFormat(Qt::PlainText);
             label->setObjectName(QStr(cell.Name));
             if (cell.Emphasised) {
                 QFont f = label->font();

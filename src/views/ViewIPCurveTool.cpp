@@ -24,6 +24,7 @@
 #include "model/NumberFormat.h"
 #include "model/UserNotifier.h"
 #include "model/ui/QtUserInteraction.h"
+#include "model/ui/UiHelpers.h"
 #include "views/ChartPanel.h"
 #include "views/GuardedCommand.h"
 #include "views/logic/FullWaveformData.h"
@@ -243,9 +244,9 @@ void TViewIPCurveTool::DrawIP()
 
 void TViewIPCurveTool::DrawAllIPForMeasurement(int MeasureID)
 {
-    chtIPCurve->chart()->setTitle(QStr("IP decay curves for " + Project()->Name() + " " + _task.Name() +
-                                       " Measure ID: " + std::to_string(MeasureID) +
-                                       " (IP window values plotted at centre time of each window)"));
+    chtIPCurve->chart()->setTitle(PlainChartTitle(QStr("IP decay curves for " + Project()->Name() + " " + _task.Name() +
+                                                       " Measure ID: " + std::to_string(MeasureID) +
+                                                       " (IP window values plotted at centre time of each window)")));
     // The window list is read once for the whole drawing, so a bad list is reported once.
     const std::vector<double> windows = _task.getTimeWindows();
     const TIPCurves curves = BuildIPCurves(_task.Dataset(), MeasureID, windows);

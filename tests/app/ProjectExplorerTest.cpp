@@ -16,6 +16,7 @@
 #include "app/logic/ExplorerFixtures.h"
 #include "instrument/live/StandInAccess.h"
 #include "model/TextFile.h"
+#include "support/ShownText.h"
 
 namespace qv {
 namespace {
@@ -576,6 +577,24 @@ TEST_F(ProjectExplorerTest, AConnectedInstrument)
     storage.Instruments.DisconnectInstrument(*storage.Instruments.Item(0));
     explorer->UpdateNode(Instrument(0));
     EXPECT_EQ(static_cast<TNodeTreeItem*>(Instrument(0))->ImageIndex(), 11);
+}
+
+TEST(ExplorerInfoPanel, NamesFromProjectsAndInstrumentsAreShownAsWritten)
+{
+    TExplorerInfoPanel panel;
+    panel.resize(400, 500);
+    for (const char* t : test::kMarkupTexts) {
+        SCOPED_TRACE(t);
+        const std::string s = t;
+        panel.ShowOther({"Project:", s, true, s});
+        EXPECT_EQ(test::LabelsTakingMarkup(panel), std::vector<std::string>());
+        panel.ShowProject({s, s, s, s, false, s, true, s});
+        EXPECT_EQ(test::LabelsTakingMarkup(panel), std::vector<std::string>());
+        panel.ShowTask({s, s, s, s, s, s, s, s});
+        EXPECT_EQ(test::LabelsTakingMarkup(panel), std::vector<std::string>());
+        panel.ShowInstrument({s, s, s, s, s, s});
+        EXPECT_EQ(test::LabelsTakingMarkup(panel), std::vector<std::string>());
+    }
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
+#include <unistd.h>
 
 #include "controllers/ProjectHandler.h"
+#include "controllers/Sqlite.h"
 #include "controllers/StatusBarController.h"
 #include "model/Errors.h"
 #include "model/TextFile.h"
@@ -387,6 +390,76 @@ TEST(ProjectHandler, LinkingNamesTheProject)
     EXPECT_EQ(TProjectHandler::ReadProjectDirFromOldOLMAFile(disk / "none.OLMA"), "ERROR");
     EXPECT_TRUE(HasEntry(env.errors.Errors(),
                          "Attempted to read a non-existant file: " + (disk / "none.OLMA").string()));
+}
+
+TEST(ProjectHandler, LinkingAFileThatIsNoProjectDatabaseSaysSoAndLeavesTheFileAlone)
+{
+    Environment env;
+    const fs::path disk = test::makeTempFolder("disk");
+    const std::string text(600, 'x');
+    struct Case {
+        std::string folder;
+        std::string content;  // the bytes of "project.db"; the foreign and locked ones are built below
+        const char* linked;   // the file the user chose
+        std::string message;  // after the database's path
+    };
+    std::vector<Case> cases = {
+        {"Empty", "", "project.db", " is not a project database of the instrument.\nno such table: DPV (SQLite code 1)"},
+        {"Text", "Easting;Northing\r\n" + text, "project.db",
+         " is not a project database of the instrument.\nfile is not a database (SQLite code 26)"},
+        {"Named", "Easting;Northing\r\n" + text, "project_name.txt",
+         " is not a project database of the instrument.\nfile is not a database (SQLite code 26)"},
+        {"Foreign", "", "project.db", " is not a project database of the instrument.\nno such table: DPV (SQLite code 1)"},
+        {"Locked", "", "project.db", " could not be read.\ndatabase is locked (SQLite code 5)"},
+    };
+    if (geteuid() != 0)  // the superuser reads every file
+        cases.push_back({"Unreadable", "", "project.db", " could not be read.\nunable to open database file (SQLite code 14)"});
+    for (const Case& c : cases) {
+        const fs::path folder = disk / c.folder;
+        if (c.folder == "Locked" || c.folder == "Unreadable") {
+            WriteProject(folder, 1);
+        } else {
+            fs::create_directories(folder);
+            WriteFileAtomic(folder / "project.db", c.content);
+            WriteFileAtomic(folder / "project_name.txt", "Line 4\r\n");
+        }
+        if (c.folder == "Foreign") {
+            // Another program's database, kept in write-ahead mode.
+            TSQLiteConnection other(folder / "project.db");
+            other.QueryInt("PRAGMA journal_mode=WAL");
+            other.Exec("CREATE TABLE Readings (Id INTEGER, Value REAL)");
+            other.Exec("INSERT INTO Readings VALUES (1, 2.5)");
+        }
+    }
+    TProjectHandler handler;
+    TInternalProjectGroup group("Linked", "");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        const fs::path db = disk / c.folder / "project.db";
+        const std::string bytes = ReadFileBytes(db);
+        const auto written = fs::last_write_time(db);
+        std::optional<TSQLiteConnection> holder;
+        if (c.folder == "Locked") {
+            holder.emplace(db);
+            holder->Exec("BEGIN EXCLUSIVE");
+        }
+        if (c.folder == "Unreadable")
+            fs::permissions(db, fs::perms::none);
+        try {
+            handler.LinkDatabaseToProjectGroup(disk / c.folder / c.linked, group);
+            ADD_FAILURE() << "linked";
+        } catch (const std::exception& e) {
+            EXPECT_EQ(std::string(e.what()), db.string() + c.message);
+        }
+        EXPECT_EQ(group.Count(), 0);
+        holder.reset();
+        fs::permissions(db, fs::perms::owner_read | fs::perms::owner_write);
+        EXPECT_EQ(ReadFileBytes(db), bytes);
+        EXPECT_EQ(fs::last_write_time(db), written);
+        for (const char* suffix : {"-journal", "-wal", "-shm"})
+            EXPECT_FALSE(fs::exists(db.string() + suffix)) << suffix;
+    }
+    EXPECT_TRUE(env.notifier.Messages.empty());
 }
 
 TEST(ProjectHandler, GroupNamesRemovalAndExport)

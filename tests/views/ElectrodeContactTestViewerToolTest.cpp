@@ -16,6 +16,7 @@
 #include "views/ElectrodeContactTestTowerChart.h"
 #include "views/ElectrodeContactTestViewerTool.h"
 #include "views/ProjectSummaryFixtures.h"
+#include "views/ShownChartText.h"
 
 namespace qv {
 namespace {
@@ -83,6 +84,16 @@ TEST_F(ContactViewTest, ElectrodesAlongOneAxisShowBars)
     EXPECT_TRUE(v->Chart1->chart()->legend()->isVisible());
     EXPECT_EQ(v->Chart1->chart()->series().size(), 2);
     Screenshot("contact-bars-fixture");
+}
+
+TEST(ContactViewTitle, AProjectNameIsShownAsWritten)
+{
+    test::ViewFixture f;
+    auto project = test::OpenProject(WriteContactProject(), "<b>x</b>");
+    auto* v = f.Dock(new TElectrodeContactTestViewerTool(project.get(), 0));
+    f.host.show();
+    EXPECT_TRUE(test::ChartShowsText(v->Chart1->chart(), "<b>x</b> - Line 1"));
+    f.host.closeAllWindows();
 }
 
 TEST_F(ContactViewTest, AChoiceOfAxesAlwaysStartsLogarithmic)

@@ -12,6 +12,8 @@
 #include <QTreeWidget>
 
 #include "views/PropertiesTool.h"
+#include "support/ShownText.h"
+#include "views/DockableWindow.h"
 #include "views/ProjectSummaryFixtures.h"
 
 namespace qv {
@@ -171,6 +173,35 @@ TEST_F(PropertiesToolTest, LogAndStations)
     EXPECT_EQ(notifier.Messages[0].Text, "The station has no GPS position");
     EXPECT_EQ(notifier.Traces, (std::vector<std::string>{"lstStations: row: 0 1", "lstStations: row: 1 2",
                                                          "lstStations: No hit"}));
+}
+
+TEST(PropertiesToolMarkup, NamesAndSettingsFromTheProjectAreShownAsWritten)
+{
+    test::ViewFixture f;
+    const fs::path folder = test::makeTempFolder("markup");
+    for (const char* text : test::kMarkupTexts) {
+        SCOPED_TRACE(text);
+        fs::remove(folder / "project.db");
+        {
+            ProjectDbBuilder b(folder / "project.db");
+            b.task(9, text, "2026-05-14 09:30:00", {1, 0, 0}, 3);
+            b.session(1, 9, "2026-05-14 09:30:00", text, text, text);
+            b.acq(9, 1, "MeasureMode", "1");
+            b.acq(9, 1, "IP_OffTimeSec", text);
+            b.acq(9, 1, "IP_WindowSecList", std::string("0.01 ") + text);
+            b.taskSetting(9, "protocolfile", text);
+            b.taskSetting(9, "SpreadFile", text);
+        }
+        auto project = test::OpenProject(folder, text);
+        auto* v = f.Dock(new TPropertiesTool(project.get(), 0, &f.host));
+        v->InitFrame();
+        EXPECT_EQ(v->valueLabel("lblTaskName")->text().toStdString(), text);
+        EXPECT_EQ(test::LabelsTakingMarkup(*v), std::vector<std::string>());
+        // The task's name is the tab's hint.
+        EXPECT_EQ(test::ShownToolTip(f.host.tabToolTip(0)).toStdString(), text);
+        EXPECT_EQ(test::ShownToolTip(v->parentWidget()->toolTip()).toStdString(), text);
+        f.host.closeAllWindows();
+    }
 }
 
 TEST(PropertiesToolEmpty, ATaskWithoutDataOrSessionsShowsDashes)

@@ -19,6 +19,7 @@
 #include "views/DockableWindowControl.h"
 #include "views/ViewIPCurveTool.h"
 #include "views/WaveformViewFixtures.h"
+#include "views/ShownChartText.h"
 #include "views/logic/IPCurvePoints.h"
 
 namespace qv {
@@ -111,6 +112,15 @@ TEST_F(ViewIPCurveToolTest, DrawsEveryChannelOfTheFirstMeasure)
     EXPECT_NE(view->Chart()->chart()->title().toStdString().find(
                   "Measure ID: " + std::to_string(std::stoi(view->Measures()[1])) + " "),
               std::string::npos);
+}
+
+TEST_F(ViewIPCurveToolTest, AProjectNameIsShownAsWritten)
+{
+    Data().Project->SetName("<b>x</b>");
+    TViewIPCurveTool* view = Open(Data().MultiChannel.id);
+    view->DrawIP();
+    Data().Project->SetName("Survey");
+    EXPECT_TRUE(test::ChartShowsText(view->Chart()->chart(), "IP decay curves for <b>x</b> Channels"));
 }
 
 TEST_F(ViewIPCurveToolTest, ADataPointShowsItsOwnChannelOnly)

@@ -110,6 +110,8 @@ void TfrmDataTransferKQ::BuildControls()
     lblKQ->setObjectName("lblKQ");
     lblIPNumber = new QLabel(grpInstrument);
     lblIPNumber->setObjectName("lblIPNumber");
+    lblKQ->setTextFormat(Qt::PlainText);  // the instrument names itself
+    lblIPNumber->setTextFormat(Qt::PlainText);
     imgInfo = InfoImage(this, "imgInfo", kInfoHint);
     auto* instrumentRow = new QHBoxLayout(grpInstrument);
     instrumentRow->addWidget(new QLabel("Serial:", grpInstrument));

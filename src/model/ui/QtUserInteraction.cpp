@@ -40,6 +40,13 @@ QString Title(std::string_view caption)
     return name.isEmpty() ? QApplication::applicationName() : name;
 }
 
+// Messages carry names and error texts from project files and the instrument,
+// so a "<b>" in them is shown as written, never taken for markup.
+void ShowLiterally(QMessageBox& box)
+{
+    box.setTextFormat(Qt::PlainText);
+}
+
 QString QtFilterText(std::string_view filter)
 {
     return QtNameFilters(filter).join(QStringLiteral(";;"));
@@ -102,6 +109,7 @@ void TQtUserInteraction::Show(TMessageKind kind, std::string_view text, std::str
     case TMessageKind::mkPlain: break;
     }
     QMessageBox box(icon, Title(caption), QStr(text), QMessageBox::Close, Parent());
+    ShowLiterally(box);
     box.exec();
 }
 
@@ -112,6 +120,7 @@ TAnswer TQtUserInteraction::Ask(std::string_view text, bool withCancel, std::str
     if (withCancel)
         buttons |= QMessageBox::Cancel;
     QMessageBox box(QMessageBox::Question, Title(caption), QStr(text), buttons, Parent());
+    ShowLiterally(box);
     switch (box.exec()) {
     case QMessageBox::Yes: return TAnswer::aYes;
     case QMessageBox::No: return TAnswer::aNo;

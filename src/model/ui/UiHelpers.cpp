@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QTextDocument>
 #include <QWidget>
 
 #include <algorithm>
@@ -98,6 +99,16 @@ QString FitTextWithEllipsis(const QString& text, int maxWidth, const QFont& font
             return metrics.horizontalAdvance(QString::fromUtf8(part.data(), qsizetype(part.size())));
         });
     return QString::fromStdString(fitted);
+}
+
+QString PlainChartTitle(const QString& text)
+{
+    return text.toHtmlEscaped();
+}
+
+QString PlainToolTip(const QString& text)
+{
+    return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpacePre) : text;
 }
 
 }  // namespace qv

@@ -22,4 +22,12 @@ QImage CropImageToContent(const QImage& image);
 // `FitTextWithEllipsis` measured with `font`.
 QString FitTextWithEllipsis(const QString& text, int maxWidth, const QFont& font);
 
+// `text` as a chart title that shows it as written: Qt Charts draws titles
+// as markup.
+QString PlainChartTitle(const QString& text);
+
+// `text` as a tooltip that shows it as written. Qt takes a tooltip that looks
+// like markup for rich text, which a name from a project file may well do.
+QString PlainToolTip(const QString& text);
+
 }  // namespace qv

@@ -77,6 +77,9 @@ void TSetTimezoneDialog::BuildControls()
     lblIPNumber->setObjectName(QStringLiteral("lblIPNumber"));
     lblCurrentTime = new QLabel(QStringLiteral("--"), grpInstrument);
     lblCurrentTime->setObjectName(QStringLiteral("lblCurrentTime"));
+    // The instrument's own words.
+    for (QLabel* label : {lblKQ, lblIPNumber, lblCurrentTime})
+        label->setTextFormat(Qt::PlainText);
     btnRefreshTime = new QPushButton(QStringLiteral("&Refresh Time"), grpInstrument);
     btnRefreshTime->setObjectName(QStringLiteral("btnRefreshTime"));
     auto* timeRow = new QHBoxLayout;

@@ -83,6 +83,9 @@ void TfrmUpdateQuendaline::BuildControls()
     lblKQ->setObjectName(QStringLiteral("lblKQ"));
     lblIPNumber = new QLabel(grpInstrument);
     lblIPNumber->setObjectName(QStringLiteral("lblIPNumber"));
+    // The instrument names itself.
+    for (QLabel* label : {lblKQ, lblIPNumber})
+        label->setTextFormat(Qt::PlainText);
     inst->addRow(QStringLiteral("Serial:"), lblKQ);
     inst->addRow(QStringLiteral("IP-no:"), lblIPNumber);
     left->addWidget(grpInstrument);

@@ -27,6 +27,7 @@
 #include "support/RecordingDialogs.h"
 #include "support/RecordingNotifier.h"
 #include "support/RecordingStatusView.h"
+#include "support/ShownText.h"
 
 namespace qv {
 namespace {
@@ -205,6 +206,14 @@ TEST_F(ManageDialog, ListsOnceAndShowsTheProjects)
     EXPECT_TRUE(form->findChild<QPushButton*>("btnDeleteProjects")->isEnabled());
     form->findChild<QPushButton*>("btnClose")->click();
     EXPECT_EQ(Instrument.KQProjects().Count(), 0);
+}
+
+TEST_F(ManageDialog, TheInstrumentsNameIsShownAsWritten)
+{
+    Instrument.SetSerialNumber(kMarkupTexts[0]);
+    auto form = Open();
+    EXPECT_EQ(form->findChild<QLabel*>("lblKQ")->text().toStdString(), kMarkupTexts[0]);
+    EXPECT_EQ(LabelsTakingMarkup(*form), std::vector<std::string>());
 }
 
 TEST_F(ManageDialog, DownloadsCheckedProjectsIntoTheGroup)

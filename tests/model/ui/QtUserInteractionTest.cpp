@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
 #include "model/ui/QtUserInteraction.h"
+#include "support/ShownText.h"
 
 namespace qv {
 namespace {
@@ -24,6 +30,38 @@ TEST(QtUserInteraction, InstallsItselfAndRestoresTheDefaultsWhenGone)
         EXPECT_EQ(&Dialogs(), static_cast<UserDialogs*>(&ui));
     }
     EXPECT_FALSE(Dialogs().InputText("c", "p", "i").has_value());
+}
+
+// Answers the message box that is about to open with `button`, noting what it shows.
+void AnswerNextBox(QMessageBox::StandardButton button, QString& shown)
+{
+    QTimer::singleShot(0, [button, &shown] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (!box || !box->isVisible())
+                continue;
+            shown = test::ShownText(box->text(), box->textFormat());
+            box->button(button)->click();
+            return;
+        }
+    });
+}
+
+TEST(QtUserInteraction, MessagesAndQuestionsShowTextsFromOutsideAsWritten)
+{
+    TQtUserInteraction ui;
+    for (const char* text : test::kMarkupTexts) {
+        SCOPED_TRACE(text);
+        QString shown;
+        AnswerNextBox(QMessageBox::Close, shown);
+        ui.Show(TMessageKind::mkError, text);
+        EXPECT_EQ(shown.toStdString(), text);
+
+        shown.clear();
+        AnswerNextBox(QMessageBox::Yes, shown);
+        EXPECT_EQ(ui.Ask(text, true), TAnswer::aYes);
+        EXPECT_EQ(shown.toStdString(), text);
+    }
 }
 
 }  // namespace

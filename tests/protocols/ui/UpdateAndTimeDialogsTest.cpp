@@ -15,6 +15,7 @@
 #include "protocols/ui/UpdateQuendaline.h"
 #include "support/RecordingDialogs.h"
 #include "support/RecordingNotifier.h"
+#include "support/ShownText.h"
 #include "views/MessageUI.h"
 
 namespace qv {
@@ -69,6 +70,24 @@ TEST(UpdateDialog, EachCommandShowsItsOwnControlsAndTexts)
     }
     EXPECT_EQ(UpdateDialogConfig(TUpdateCommand::ucUpdate).PackageTypes,
               "KQ Update Package (*.tar)|*.tar|All Files|*.*");
+}
+
+TEST(InstrumentDialogs, TheInstrumentsOwnWordsAreShownAsWritten)
+{
+    for (const char* text : kMarkupTexts) {
+        SCOPED_TRACE(text);
+        TInternalInstrument instrument(text);
+        TfrmUpdateQuendaline update;
+        update.setInstrument(&instrument);
+        EXPECT_EQ(Child<QLabel>(update, "lblKQ")->text().toStdString(), text);
+        EXPECT_EQ(LabelsTakingMarkup(update), std::vector<std::string>());
+        update.setInstrument(nullptr);
+        TSetTimezoneDialog time;
+        time.setInstrument(&instrument);
+        // The clock's reading is the instrument's answer too.
+        Child<QLabel>(time, "lblCurrentTime")->setText(QString::fromUtf8(text));
+        EXPECT_EQ(LabelsTakingMarkup(time), std::vector<std::string>());
+    }
 }
 
 TEST(UpdateDialog, UploadFieldsAndTheWholeStringFollowEachOther)
