@@ -306,6 +306,8 @@ std::optional<TKQComm::TListing> TKQComm::ListingOf(const std::string& folder,
             skipped = true;
             continue;
         }
+        if (entry.HasSize && !entry.IsDirectory)
+            m_listedSizes[JoinRemotePath(folder, entry.Name)] = entry.Size;
         listing.Entries.push_back(std::move(entry));
     }
     if (skipped)
@@ -497,6 +499,8 @@ bool TKQComm::DownloadFile(const std::string& remote, const std::filesystem::pat
     TTransferControl control;
     control.OnProgress = progress;
     control.Cancel = &EscPressed;
+    if (const auto listed = m_listedSizes.find(remote); listed != m_listedSizes.end())
+        control.ListedSize = listed->second;
     if (m_sftp.DownloadFile(remote, local, &control))
         return true;
     Report(eActionFileFolder, "Failed to download file: " + remote + "\r\nLastErrorText: " + LastErrorText());

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -96,7 +97,12 @@ public:
     TKQComm& operator=(const TKQComm&) = delete;
 
     // The instrument's address (see `TInstrumentAddress`).
-    void SetHostname(std::string hostname) { m_hostname = std::move(hostname); }
+    void SetHostname(std::string hostname)
+    {
+        if (hostname != m_hostname)
+            m_listedSizes.clear();
+        m_hostname = std::move(hostname);
+    }
     const std::string& Hostname() const { return m_hostname; }
     bool IsInitialized() const { return m_initialized; }
 
@@ -146,7 +152,8 @@ public:
 
     // Downloads into a temporary file beside `local` and renames it into
     // place once complete; a failed or stopped download leaves nothing under
-    // `local`.
+    // `local`. When the server gives no size for the open file, the size a
+    // listing of this link gave bounds the read.
     bool DownloadFile(const std::string& remote, const std::filesystem::path& local,
                       const std::function<void(std::uint64_t done, std::uint64_t total)>& progress = {});
     // The first bytes of a remote file, read in pieces until `enough` is
@@ -222,6 +229,9 @@ private:
     std::string m_hostname;
     bool m_initialized = false;
     TKQFileDatas m_files;
+    // The sizes the listings gave, by remote path: a download whose server
+    // gives no size for the open file reads no more than that.
+    std::map<std::string, std::uint64_t> m_listedSizes;
     TOnError m_onError;
     TOnProjectRead m_onProjectRead;
 };

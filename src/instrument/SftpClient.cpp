@@ -104,7 +104,8 @@ TRemoteEntry ReadAttributes(TIn& in)
 {
     TRemoteEntry e;
     std::uint32_t flags = in.U32();
-    if (flags & ATTR_SIZE)
+    e.HasSize = flags & ATTR_SIZE;
+    if (e.HasSize)
         e.Size = in.U64();
     if (flags & ATTR_UIDGID) {
         in.U32();
@@ -685,9 +686,8 @@ bool TSftpClient::DownloadFile(const std::string& remote, const std::filesystem:
     std::optional<std::uint64_t> size;
     if (attributes->Type == FXP_ATTRS) {
         TIn in(attributes->Body);
-        std::uint32_t flags = TIn(attributes->Body).U32();
         TRemoteEntry entry = ReadAttributes(in);
-        if (flags & ATTR_SIZE)
+        if (entry.HasSize)
             size = entry.Size;
     }
     // Without a size from the open file the read goes one byte past the

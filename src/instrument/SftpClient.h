@@ -36,6 +36,7 @@ struct TRemoteEntry {
     bool IsDirectory = false;
     bool IsRegular = false;
     std::uint64_t Size = 0;
+    bool HasSize = false;  // the server gave the size
     std::int64_t ModifiedUnix = 0;  // seconds since 1970-01-01 UTC; 0 when unknown
 };
 

@@ -13,7 +13,8 @@ Scenarios:
   trickle         every reply announces a long packet, then sends one byte
                   of it every fifth of a second
   unsized         a file without a size in its attributes; --file-bytes
-                  bytes (endless when negative), then its end
+                  bytes (endless when negative), then its end; every folder
+                  lists that file once, as "b.raw" of --listed-bytes bytes
   endless-folder  a folder listing that brings one new entry per reply, for ever
   trickle-command a command that prints one byte every fifth of a second and
                   never ends
@@ -55,7 +56,8 @@ class Link:
         self.channel = channel
         self.options = options
         self.lock = threading.Lock()
-        self.served = 0  # bytes of the unsized file handed out
+        self.served = 0  # entries of the endless folder handed out
+        self.listed = False
 
     def recv_exact(self, n):
         data = b""
@@ -88,6 +90,7 @@ class Link:
             threading.Thread(target=self.trickle, daemon=True).start()
             return None
         if kind in (FXP_OPEN, FXP_OPENDIR):
+            self.listed = False
             return FXP_HANDLE, u32(request_id) + text(b"h")
         if kind == FXP_CLOSE:
             return status(request_id, FX_OK)
@@ -109,6 +112,12 @@ class Link:
                 if count == 0:
                     return status(request_id, FX_EOF)
                 return FXP_DATA, u32(request_id) + text(b"x" * count)
+        if kind == FXP_READDIR and scenario == "unsized":
+            if self.listed:
+                return status(request_id, FX_EOF)
+            self.listed = True
+            attrs = u32(ATTR_SIZE | ATTR_PERMISSIONS) + struct.pack(">Q", self.options.listed_bytes) + u32(REGULAR)
+            return FXP_NAME, u32(request_id) + u32(1) + text(b"b.raw") + text(b"b.raw") + attrs
         if kind == FXP_READDIR and scenario == "endless-folder":
             self.served += 1
             name = b"f%d.raw" % self.served
@@ -186,6 +195,7 @@ def main():
     parser.add_argument("--user", required=True)
     parser.add_argument("--password", required=True)
     parser.add_argument("--file-bytes", type=int, default=-1)
+    parser.add_argument("--listed-bytes", type=int, default=0)
     options = parser.parse_args()
     key = paramiko.ECDSAKey.generate()
     listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)

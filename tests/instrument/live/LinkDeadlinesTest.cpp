@@ -168,3 +168,28 @@ TEST(LinkDeadlines, CommandThatPrintsWithoutEndFailsAtItsDeadline)
         << "asking the project time did not end";
     EXPECT_FALSE(read);
 }
+
+TEST(LinkDeadlines, LinkBoundsADownloadWithoutSizeByTheSizeItListed)
+{
+    QV_REQUIRE_MISBEHAVING_SERVER();
+    // The file has no size when opened, and no end: only its listing says how long it is.
+    MisbehavingServer server({"unsized", -1, 100000});
+    ScopedInstrumentAccess access(server.Access(kIdleMs, kDeadlineMs));
+    TKQComm link;
+    link.SetHostname(server.Address());
+    ASSERT_TRUE(link.InitComm());
+    TKQProject project;
+    project.PathInKQ = "/P1/";
+    project.FWDirs = {"/P1/RawData/FW1"};
+    ASSERT_TRUE(link.ReadFullWF(project));
+    ASSERT_EQ(project.DataFiles.Count(), 1);
+    const std::string remote = project.DataFiles.Item(0)->PathInKQ;
+    const auto local = makeTempFolder("listed");
+    bool downloaded = true;
+    ASSERT_TRUE(server.Within(kTestDeadline, [&] { downloaded = link.DownloadFile(remote, local / "b.raw"); }))
+        << "the download did not end";
+    EXPECT_FALSE(downloaded);
+    EXPECT_THAT(link.LastErrorText(),
+                HasSubstr("Cannot download " + remote + ": the file is longer than the 100000 bytes listed"));
+    EXPECT_TRUE(Listing(local).empty());
+}
