@@ -1,12 +1,14 @@
 // The instrument's raw full-waveform sample files: any bytes, in one file or
 // carried over into a second one, give rows of the documented shape or the
-// reader's own error.
+// reader's own error, and the rows never take more memory than allowed. The
+// first text also goes through the description file's field splitting.
 
 #include <filesystem>
 #include <fstream>
 
 #include "fuzz/FuzzSupport.h"
 #include "support/isolated_environment.h"
+#include "views/logic/FullWaveformFiles.h"
 #include "views/logic/FullWaveformReader.h"
 
 using namespace qv;
@@ -39,8 +41,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Write(g_folder / "1.bin", first);
     Write(g_folder / "2.bin", second);
 
+    // Fields are the text between tabs, up to ten; from the tenth tab on the
+    // line is dropped.
+    std::vector<std::string> fields;
+    bool calibration = false;
+    const int count = SplitTabFields(first, fields, calibration);
+    QV_FUZZ_CHECK(count >= 1 && count <= 10 && fields.size() == static_cast<std::size_t>(count));
+    if (!calibration) {
+        std::string joined = fields[0];
+        for (std::size_t i = 1; i < fields.size(); ++i) joined += '\t' + fields[i];
+        QV_FUZZ_CHECK(first.compare(0, joined.size(), joined) == 0);
+        QV_FUZZ_CHECK(joined.size() == first.size() || (count == 10 && first[joined.size()] == '\t'));
+    }
+
     KQBin reader;
     reader.SetMaxWords(1 << 16);
+    reader.SetMaxBytes(flags & 2 ? 64 * KQBin::kRowBytes : 1 << 20);
+    bool read = true;
     try {
         reader.SetFileName(g_folder / "1.bin");
         if (flags & 1) {
@@ -48,8 +65,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             reader.SetFileName(g_folder / "2.bin");
         }
     } catch (const EWaveformError&) {
-        return 0;
+        read = false;
     }
+    QV_FUZZ_CHECK(reader.Rows().capacity() * sizeof(std::int32_t) + reader.Marks().capacity() <= reader.MaxBytes());
+    if (!read)
+        return 0;
     const int rows = reader.nbrValues();
     QV_FUZZ_CHECK(rows >= 0);
     QV_FUZZ_CHECK(reader.Rows().size() == static_cast<std::size_t>(rows) * KQBin::kRowStride);

@@ -58,9 +58,10 @@ struct TMeasuringCycle {
     std::vector<TCycleStep> CycleStep;
 };
 
-// Splits a line at tabs into at most 10 fields (the last takes the rest). A
-// line starting with "{" is a calibration line: the "{" goes and the rest is
-// trimmed first. Returns the number of fields.
+// Splits a line at tabs into at most 10 fields: a line of more than 9 tabs
+// gives its first 10 fields, and the text from the tenth tab on is dropped
+// (no line uses more than 6). A line starting with "{" is a calibration line:
+// the "{" goes and the rest is trimmed first. Returns the number of fields.
 int SplitTabFields(std::string_view line, std::vector<std::string>& fields, bool& isCalibration);
 
 // 256 and 2048 -> 2; 512 and 1024 -> 1; anything else -> 0.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <limits>
 #include <system_error>
 
 namespace qv {
@@ -30,6 +31,7 @@ void KQBin::Clear()
     m_rows.shrink_to_fit();
     m_marks.clear();
     m_marks.shrink_to_fit();
+    m_roomRows = 0;
     m_current.fill(0);
     m_tailCount = 0;
     prNbrWords = 0;
@@ -82,6 +84,34 @@ void KQBin::TestWord(std::uint32_t word)
         m_testing = false;
 }
 
+void KQBin::TooLarge(const std::string& what) const
+{
+    throw EWaveformError("Data file too large: " + prFileName.string() + " (" + what + ")");
+}
+
+std::size_t KQBin::RowLimit() const
+{
+    const std::uint64_t rows = m_maxBytes / kRowBytes;
+    return std::size_t(std::min<std::uint64_t>(rows, std::numeric_limits<std::size_t>::max() / kRowBytes));
+}
+
+void KQBin::ReserveRows(std::size_t rows)
+{
+    m_rows.reserve(rows * kRowStride);
+    m_marks.reserve(rows);
+    m_roomRows = std::min({m_marks.capacity(), m_rows.capacity() / kRowStride, RowLimit()});
+}
+
+// Rows grow by doubling, from the 500 a recording starts with, up to the limit.
+void KQBin::Grow()
+{
+    const std::size_t rows = m_marks.size();
+    const std::size_t limit = RowLimit();
+    if (rows >= limit)
+        TooLarge("its rows would take more than " + std::to_string(m_maxBytes) + " bytes of memory");
+    ReserveRows(std::min(std::max<std::size_t>(rows * 2, 500), limit));
+}
+
 void KQBin::Decode(const unsigned char* bytes, std::size_t count)
 {
     std::size_t at = 0;
@@ -95,6 +125,8 @@ void KQBin::Decode(const unsigned char* bytes, std::size_t count)
             m_current[std::size_t(channel)] = ValueOfWord(word);
         }
         else {
+            if (m_marks.size() == m_roomRows)
+                Grow();
             m_rows.insert(m_rows.end(), m_current.begin(), m_current.begin() + kRowStride);
             m_marks.push_back(static_cast<std::uint8_t>(MarkIdOfWord(word)));
             m_current.fill(0);
@@ -108,6 +140,8 @@ void KQBin::Decode(const unsigned char* bytes, std::size_t count)
         if (channel >= kWaveformMarkId) {
             if (channel == kWaveformInvalidId)
                 throw EWaveformError("Data error (too many channels): " + std::to_string(channel));
+            if (m_marks.size() == m_roomRows)
+                Grow();
             m_rows.insert(m_rows.end(), current, current + kRowStride);
             m_marks.push_back(static_cast<std::uint8_t>(MarkIdOfWord(word)));
             std::fill(current, current + kRowStride, 0);
@@ -142,8 +176,9 @@ void KQBin::SetFileName(const std::filesystem::path& path)
     }
     const std::uint64_t words = size / 4;
     if (std::uint64_t(prNbrWords) + words > m_maxWords)
-        throw EWaveformError("Data file too large: " + path.string() + " (" + std::to_string(prNbrWords + words) +
-                             " words in the recording, at most " + std::to_string(m_maxWords) + ")");
+        TooLarge(std::to_string(prNbrWords + words) + " words in the recording, at most " + std::to_string(m_maxWords));
+    // A limit lowered since the last read holds for the rows still to come.
+    m_roomRows = std::min({m_marks.capacity(), m_rows.capacity() / kRowStride, RowLimit()});
     prNRXCols = prNTXCols = kWaveformColumns;
 
     std::vector<unsigned char> block(std::size_t(std::min<std::uint64_t>(size + 4, kBlockBytes)) + 4);
@@ -166,8 +201,7 @@ void KQBin::SetFileName(const std::filesystem::path& path)
             reserved = true;
             const std::uint64_t wordsPerRow = std::max<std::uint64_t>(1, std::uint64_t(prNbrWords) / m_marks.size());
             const std::uint64_t rows = m_marks.size() + words / wordsPerRow + 1;
-            m_rows.reserve(std::size_t(rows * kRowStride));
-            m_marks.reserve(std::size_t(rows));
+            ReserveRows(std::size_t(std::min<std::uint64_t>(rows, RowLimit())));
         }
         if (got == 0)
             break;

@@ -4,7 +4,9 @@
 // channel, where a mark word closes each sample row and names the step of the
 // measuring cycle. Counts are kept compactly (14 per row plus the mark id), and
 // the files are read in large blocks, never whole, so a long recording needs
-// little more memory than its counts.
+// little more memory than its counts; both the words read and the memory the
+// rows take are bounded, so that a huge or foreign file gives a message
+// instead of exhausting memory.
 
 #include <array>
 #include <cstdint>
@@ -59,10 +61,17 @@ public:
     bool IsChannelThere(int channel) const;
     void SetChannelVisible(int channel, bool visible);
 
-    // Refuses recordings of more words than this (default 1 GiB of words), so
-    // a huge or foreign file gives a message instead of exhausting memory.
+    // Refuses recordings of more words than this (default 2^28 words, 1 GiB
+    // of files), with "Data file too large: ..." naming the file.
     void SetMaxWords(std::uint64_t words) { m_maxWords = words; }
     std::uint64_t MaxWords() const { return m_maxWords; }
+
+    // Refuses recordings whose rows would take more memory than this
+    // (nbrValues() x kRowBytes; default 1 GiB, room for every recording of
+    // full rows within the word limit), with the same message. Checked before
+    // the rows grow: a file of mark words makes a row of every word.
+    void SetMaxBytes(std::uint64_t bytes) { m_maxBytes = bytes; }
+    std::uint64_t MaxBytes() const { return m_maxBytes; }
 
     // Drops the rows and flags; the next file starts afresh.
     void Clear();
@@ -71,12 +80,18 @@ public:
     // at Rows()[r * kRowStride + c] (c 0 to 11), the transmitter voltage and
     // current at + 12 and + 13.
     static constexpr int kRowStride = 14;
+    // The memory one row takes: its counts and its mark id.
+    static constexpr std::size_t kRowBytes = kRowStride * sizeof(std::int32_t) + sizeof(std::uint8_t);
     const std::vector<std::int32_t>& Rows() const { return m_rows; }
     const std::vector<std::uint8_t>& Marks() const { return m_marks; }
 
 private:
     void Decode(const unsigned char* bytes, std::size_t count);
     void TestWord(std::uint32_t word);
+    std::size_t RowLimit() const;
+    void ReserveRows(std::size_t rows);
+    void Grow();
+    [[noreturn]] void TooLarge(const std::string& what) const;
 
     std::filesystem::path prFileName;
     bool prAddToData = false;
@@ -85,9 +100,12 @@ private:
     int prNTXCols = 0;
     std::array<bool, 15> prADChFound{};
     std::uint64_t m_maxWords = std::uint64_t(1) << 28;
+    std::uint64_t m_maxBytes = std::uint64_t(1) << 30;
 
     std::vector<std::int32_t> m_rows;
     std::vector<std::uint8_t> m_marks;
+    // Rows that fit without growing: within both capacities and the byte limit.
+    std::size_t m_roomRows = 0;
     // The row being filled: carried to the next file while appending.
     std::array<std::int32_t, 16> m_current{};
     std::array<unsigned char, 4> m_tail{};  // bytes of a word cut at a file's end

@@ -99,6 +99,12 @@ TEST(FullWaveformFiles, SplittingKeepsAtMostTenFields)
     EXPECT_EQ(f[5], "0");
     EXPECT_EQ(SplitTabFields("0\t1\t2\t3\t4\t5\t6\t7\t8\t9\t10\t11", f, calibration), 10);
     EXPECT_EQ(f[9], "9");
+    // Nine tabs give ten fields, the last one up to the line's end; from the
+    // tenth tab on the line is dropped.
+    EXPECT_EQ(SplitTabFields("0\t1\t2\t3\t4\t5\t6\t7\t8\t9 and more", f, calibration), 10);
+    EXPECT_EQ(f[9], "9 and more");
+    EXPECT_EQ(SplitTabFields(std::string(10, '\t'), f, calibration), 10);
+    EXPECT_EQ(f, std::vector<std::string>(10));
     EXPECT_EQ(SplitTabFields("", f, calibration), 1);
 }
 

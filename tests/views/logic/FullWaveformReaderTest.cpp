@@ -211,5 +211,68 @@ TEST(FullWaveformReader, BadFilesGiveTheirMessageNeverACrash)
     }
 }
 
+TEST(FullWaveformReader, RowsAreBoundedInBytesBeforeTheyGrow)
+{
+    // A file of mark words makes a row of 57 bytes from every 4-byte word:
+    // the bound is on the rows' memory, not on the words.
+    const fs::path folder = test::makeTempFolder();
+    constexpr std::size_t kRows = 10;
+    const std::uint64_t limit = kRows * KQBin::kRowBytes;
+    std::vector<std::uint32_t> fullRow;
+    for (std::uint32_t c = 0; c < 14; ++c)
+        fullRow.push_back(c << 24 | c);
+    fullRow.push_back(0x0E010000u);
+    auto marks = [](std::size_t n) { return test::WordBytes(std::vector<std::uint32_t>(n, 0x0E020000u)); };
+    auto rows = [&](std::size_t n) {
+        std::vector<std::uint32_t> words;
+        for (std::size_t r = 0; r < n; ++r)
+            words.insert(words.end(), fullRow.begin(), fullRow.end());
+        return test::WordBytes(words);
+    };
+
+    struct Case {
+        const char* Name;
+        std::vector<std::string> Files;  // read one after the other, appending
+        int Rows;                        // -1: refused
+    };
+    const Case cases[] = {
+        {"marks at the limit", {marks(kRows)}, int(kRows)},
+        {"marks beyond", {marks(kRows + 1)}, -1},
+        {"many marks", {marks(40 * kRows)}, -1},
+        {"full rows at the limit", {rows(kRows)}, int(kRows)},
+        {"full rows beyond", {rows(kRows + 1)}, -1},
+        {"appended at the limit", {marks(6), rows(4)}, int(kRows)},
+        {"appended beyond", {rows(6), marks(5)}, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        KQBin reader;
+        reader.SetMaxBytes(limit);
+        std::string error;
+        for (std::size_t i = 0; i < c.Files.size() && error.empty(); ++i) {
+            reader.SetAddData(i > 0);
+            error = ErrorOf(reader, Write(folder, "f" + std::to_string(i) + ".raw", c.Files[i]));
+        }
+        if (c.Rows < 0) {
+            EXPECT_EQ(error.rfind("Data file too large: " + folder.string(), 0), 0u) << error;
+            EXPECT_NE(error.find("bytes of memory"), std::string::npos) << error;
+        }
+        else {
+            EXPECT_EQ(error, "");
+            EXPECT_EQ(reader.nbrValues(), c.Rows);
+        }
+        // What was taken for the rows, refused or not, stays within the bound.
+        EXPECT_LE(reader.Rows().capacity() * sizeof(std::int32_t) + reader.Marks().capacity(), limit);
+    }
+
+    // A limit lowered between files holds for the rows appended.
+    KQBin reader;
+    reader.SetFileName(Write(folder, "first.raw", marks(8)));
+    reader.SetMaxBytes(limit);
+    reader.SetAddData(true);
+    EXPECT_NE(ErrorOf(reader, Write(folder, "second.raw", marks(3))).find("bytes of memory"), std::string::npos);
+    EXPECT_LE(reader.nbrValues(), int(kRows));
+}
+
 }  // namespace
 }  // namespace qv
