@@ -1,5 +1,6 @@
 #include "plotting/CadSurfaceDiagram2D.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "model/IniFile.h"
@@ -38,6 +39,18 @@ TTriangleClipProcessing clipProcessing(TCadMeshClipSurfaceType t)
 bool usableCoordinate(double v)
 {
     return std::fabs(v) < MaxTriangulationCoordinate;
+}
+
+// The magnitude of the empty extents; beyond it no limit is kept.
+constexpr double EmptyExtent = 1e300;
+
+// The record holds the frame's Y unexaggerated. A small exaggeration would
+// carry the empty extents (+-1e300), or a section near the end of the
+// doubles, beyond every finite number, and a limit that is not finite is not
+// saved: the limit stops at the empty extents' magnitude.
+double unexaggerated(double y, double ve)
+{
+    return std::clamp(y / ve, -EmptyExtent, EmptyExtent);
 }
 
 }  // namespace
@@ -249,8 +262,8 @@ void TCadSurfaceDiagram2D::applyAxesSettings()
     if (a.AutoY()) {
         x.MinPoint.Y = lo.Y;
         x.MaxPoint.Y = hi.Y;
-        m_axes.SetMinY(lo.Y / ve);
-        m_axes.SetMaxY(hi.Y / ve);
+        m_axes.SetMinY(unexaggerated(lo.Y, ve));
+        m_axes.SetMaxY(unexaggerated(hi.Y, ve));
     } else {
         x.MinPoint.Y = a.MinY() * ve;
         x.MaxPoint.Y = a.MaxY() * ve;
@@ -478,8 +491,8 @@ void TCadSurfaceDiagram2D::autoYChanged()
 {
     if (m_axes.AutoY() && m_triangle.HasTriangles()) {
         const double ve = m_scaling.VerticalExaggeration;
-        m_axes.SetMaxY(m_triangle.MaxPoint().Y / ve);
-        m_axes.SetMinY(m_triangle.MinPoint().Y / ve);
+        m_axes.SetMaxY(unexaggerated(m_triangle.MaxPoint().Y, ve));
+        m_axes.SetMinY(unexaggerated(m_triangle.MinPoint().Y, ve));
         m_axes2D.MaxPoint.Y = m_triangle.MaxPoint().Y;
     }
     redrawNotation();

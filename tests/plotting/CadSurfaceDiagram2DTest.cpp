@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
@@ -298,6 +300,47 @@ TEST_F(Diagram, WithoutTrianglesOnlyAUsableFrameIsDrawn)
     TCadSurfaceDiagram2D unbound;
     unbound.AddPoint(0, 0, 1);
     EXPECT_EQ(unbound.Execute(), TDiagramStatus::dsNoCanvas);
+}
+
+TEST_F(Diagram, AutomaticLimitsStayFiniteAndSurviveTheirSettings)
+{
+    // The record holds the extents divided by the exaggeration: a small one
+    // took the empty extents (+-1e300, no triangles among huge points that
+    // are left out and tiny ones that merge) or a coordinate near the end of
+    // the doubles beyond them.
+    constexpr double Max = std::numeric_limits<double>::max();
+    struct Case {
+        const char* name;
+        double exaggeration;
+        std::vector<std::array<double, 2>> points;
+    } cases[] = {
+        {"huge and tiny, no triangles", 1e-5, {{1e16, -1e20}, {1e-60, 1e-70}, {-1e-60, 0}, {3e300, 5}}},
+        {"no points at all", 1e-10, {}},
+        {"a section at the end of the doubles", 1e-294, {{0, -Max}, {10, -Max}, {5, 1e-300}, {7, -Max / 2}}},
+        {"an ordinary section", 1, {{0, 0}, {10, 0}, {5, -4}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TCadSurfaceDiagram2D diagram;
+        diagram.SetCadCanvas(&canvas);
+        diagram.Diagram().SetVerticalExaggeration(c.exaggeration);
+        for (const auto& p : c.points)
+            diagram.AddPoint(p[0], p[1], 1 + p[0]);
+        (void)diagram.Execute();
+        const TCadAxesRecord& a = diagram.Axes();
+        for (double v : {a.MinX(), a.MaxX(), a.MinY(), a.MaxY()})
+            EXPECT_TRUE(std::isfinite(v)) << a.MinX() << " " << a.MaxX() << " " << a.MinY() << " " << a.MaxY();
+
+        // What was shown is what is saved and loaded again.
+        TIniText ini;
+        diagram.SaveSettings(ini);
+        TCadSurfaceDiagram2D reloaded;
+        reloaded.LoadSettings(ini);
+        EXPECT_EQ(reloaded.Axes().MinY(), a.MinY());
+        EXPECT_EQ(reloaded.Axes().MaxY(), a.MaxY());
+        EXPECT_EQ(reloaded.Axes().MinX(), a.MinX());
+        EXPECT_EQ(reloaded.Axes().MaxX(), a.MaxX());
+    }
 }
 
 TEST_F(Diagram, VerticalExaggerationStretchesTheModelNotTheNumbers)

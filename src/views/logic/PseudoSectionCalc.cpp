@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -22,6 +23,8 @@ constexpr double kMinSeed = 1e35;
 constexpr double kMaxSeed = 1e-35;
 // Beyond this a truncation to a 64-bit integer would overflow.
 constexpr double kLargestWhole = 9e18;
+// An axis tick this small against the distances is lost when added to them.
+constexpr double kLeastTickOfMagnitude = 1e-12;
 
 bool Whole64(double v)
 {
@@ -50,19 +53,32 @@ double NiceStepAtLeast(double v)
     }
 }
 
-// 13 values from a to b, the interior ones accumulated step by step.
+// 13 values from a to b (a <= b), the interior ones accumulated step by step.
+// Near the ends of the doubles b - a overflows, and a step below an ulp
+// rounds each addition up: the values are kept finite and in order.
 std::array<double, kSectionLevels> EvenSteps(double a, double b)
 {
     std::array<double, kSectionLevels> v{};
-    const double step = (b - a) / (kSectionLevels - 1);
+    double step = (b - a) / (kSectionLevels - 1);
+    if (!std::isfinite(step))
+        step = b / (kSectionLevels - 1) - a / (kSectionLevels - 1);
     double h = a;
     v.front() = a;
     for (std::size_t k = 1; k + 1 < v.size(); ++k) {
         h += step;
-        v[k] = h;
+        v[k] = std::min(h, b);
     }
     v.back() = b;
     return v;
+}
+
+// A level rounded to `digits` significant digits; near the ends of the
+// doubles the rounding overflows, and the level keeps its exact value (which
+// keeps the levels in order: every finite rounding lies inside it).
+double RoundedLevel(int digits, double v)
+{
+    const double r = RoundToSignificantDigits(digits, v);
+    return std::isfinite(r) ? r : v;
 }
 
 std::string LocalSection(TSectionKind kind)
@@ -201,8 +217,9 @@ TColorScale ComputeColorScale(const TDiagramData& stats, const TColorScaleReques
         if (hi < 0.2)
             hi = 0.2;
         exact = EvenSteps(std::log10(lo), std::log10(hi));
+        // 10 to the log of the largest double can come out infinite.
         for (double& e : exact)
-            e = std::pow(10.0, e);
+            e = std::min(std::pow(10.0, e), std::numeric_limits<double>::max());
     } else {
         exact = EvenSteps(lo, hi);
     }
@@ -213,7 +230,7 @@ TColorScale ComputeColorScale(const TDiagramData& stats, const TColorScaleReques
     int digits = std::clamp(request.SignificantDigits, 1, 17);
     for (;;) {
         for (std::size_t k = 0; k < exact.size(); ++k)
-            scale.Levels[k] = RoundToSignificantDigits(digits, exact[k]);
+            scale.Levels[k] = RoundedLevel(digits, exact[k]);
         const bool collapsed =
             std::adjacent_find(scale.Levels.begin(), scale.Levels.end(), std::greater_equal<>()) != scale.Levels.end();
         if (!distinct || !collapsed || digits >= 17)
@@ -233,7 +250,8 @@ TAxisLimits AutoXLimits(double xMin, double xMax, double electrodeSpacingX)
         return l;
     l.HasX = true;
     const double s = 20 * electrodeSpacingX;
-    if (Whole64(s) && s >= 1) {
+    const double magnitude = std::max(std::fabs(xMin), std::fabs(xMax));
+    if (Whole64(s) && s >= 1 && s > magnitude * kLeastTickOfMagnitude) {
         // Whole multiples of 20 spacings, worked in whole metres.
         const std::int64_t k = T(s);
         const std::int64_t tMin = T(xMin), rMin = tMin % k;
@@ -244,14 +262,19 @@ TAxisLimits AutoXLimits(double xMin, double xMax, double electrodeSpacingX)
             l.MinX = rMin != 0 ? double(tMin - rMin) - s : double(tMin);
         l.MaxX = rMax > 0 ? double(tMax - rMax) + s : double(tMax - rMax);
         l.TickDistanceX = s;
-    } else {
-        // No usable spacing: a round tick that gives at most ten ticks.
-        const double extent = xMax - xMin > 0 ? xMax - xMin : 1;
-        const double tick = NiceStepAtLeast(extent / 10);
-        l.MinX = std::floor(xMin / tick) * tick;
-        l.MaxX = std::ceil(xMax / tick) * tick;
-        l.TickDistanceX = tick;
+        if (!(l.MaxX > l.MinX))
+            l.MaxX = l.MinX + l.TickDistanceX;
+        if (l.MaxX > l.MinX)
+            return l;
     }
+    // No usable spacing: a round tick that gives at most ten ticks, and is
+    // not lost in the magnitude of the distances (nor below the normal doubles).
+    const double extent = xMax - xMin > 0 ? xMax - xMin : 1;
+    const double tick = NiceStepAtLeast(
+        std::max({extent / 10, magnitude * kLeastTickOfMagnitude, std::numeric_limits<double>::min()}));
+    l.MinX = std::floor(xMin / tick) * tick;
+    l.MaxX = std::ceil(xMax / tick) * tick;
+    l.TickDistanceX = tick;
     if (!(l.MaxX > l.MinX))
         l.MaxX = l.MinX + l.TickDistanceX;
     return l;
@@ -281,10 +304,10 @@ TAxisLimits DialogYLimits(double minY)
     l.HasY = true;
     l.MaxY = 0;
     l.MinY = minY != std::trunc(minY) ? double(T(minY) - 1) : double(T(minY));
+    // Points at or above the surface still need a frame below it.
+    if (!(l.MinY < l.MaxY))
+        l.MinY = l.MaxY - 1;
     l.TickDistanceY = -l.MinY / 4;
-    // A zero or negative distance would give ticks without end.
-    if (!(l.TickDistanceY > 0))
-        l.TickDistanceY = 1;
     return l;
 }
 

@@ -117,14 +117,16 @@ struct TAxisLimits {
 };
 
 // X: the extent snapped outwards to whole multiples of 20 electrode spacings,
-// ticks at that distance; when that is below 1 m, a 1-2-5 tick giving at most
-// 10 ticks over the extent. Y: from the surface (0) down to the next whole
-// metre below the deepest point, about four ticks.
+// ticks at that distance; when that is below 1 m (or lost in the magnitude of
+// the distances), a 1-2-5 tick giving at most 10 ticks over the extent. Y:
+// from the surface (0) down to the next whole metre below the deepest point,
+// about four ticks. Limits given always span a non-empty range.
 TAxisLimits AutoAxisLimits(const TDiagramData& stats, double electrodeSpacingX);
 // The X part alone, on the extent xMin .. xMax.
 TAxisLimits AutoXLimits(double xMin, double xMax, double electrodeSpacingX);
 // The settings dialog's Y rule: MinY to the next whole metre below, MaxY 0,
-// TickDistanceY a quarter of the depth (1 when that is not positive).
+// TickDistanceY a quarter of the depth. A MinY at or above the surface gives
+// -1 .. 0, so that the limits are always in order.
 TAxisLimits DialogYLimits(double minY);
 
 // ---- diagram property fields ("Basic info", "Geometrical limits" and the

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <limits>
@@ -171,6 +172,41 @@ TEST(PseudoSectionColorScale, ConstantDataGivesEqualLevels)
         EXPECT_EQ(v, 42);
 }
 
+TEST(PseudoSectionColorScale, LevelsNearTheEndsOfTheDoublesStayFiniteAndInOrder)
+{
+    constexpr double Max = std::numeric_limits<double>::max();
+    const double one = 1;
+    struct Case {
+        const char* name;
+        double min, max;
+        int scaling;
+        bool strictly;  // the range holds 13 distinct levels
+    } cases[] = {
+        {"linear, most of the range", -Max, 5.8e299, 0, true},
+        {"linear, the whole range", -Max, Max, 0, true},
+        {"linear, the top end", Max / 2, Max, 0, true},
+        {"linear, from zero", 0, Max, 0, true},
+        {"log, to the largest", 0.1, Max, 1, true},
+        {"log, the top end", 1e300, Max, 1, true},
+        // Steps of seven twelfths of an ulp each round up a whole one.
+        {"linear, seven ulps", one, one + 7 * std::numeric_limits<double>::epsilon(), 0, false},
+        {"linear, subnormal", 0, 5e-323, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TColorScaleRequest r;
+        r.ValueScalingOption = c.scaling;
+        const TColorScale s = ComputeColorScale(Stats(c.min, c.max), r);
+        for (double v : s.Levels)
+            EXPECT_TRUE(std::isfinite(v)) << testing::PrintToString(Levels(s));
+        EXPECT_TRUE(std::is_sorted(s.Levels.begin(), s.Levels.end())) << testing::PrintToString(Levels(s));
+        if (c.strictly) {
+            EXPECT_TRUE(StrictlyAscending(s)) << testing::PrintToString(Levels(s));
+        }
+        EXPECT_LE(s.Levels.back(), c.max);
+    }
+}
+
 TEST(PseudoSectionColorScale, UserBounds)
 {
     TColorScaleRequest r;
@@ -289,10 +325,51 @@ TEST(PseudoSectionAxisLimits, DialogDepthRuleNeverGivesAZeroTick)
     EXPECT_EQ(l.MinY, -13);
     EXPECT_EQ(l.MaxY, 0);
     EXPECT_EQ(l.TickDistanceY, 3.25);
+    // At the surface the frame reaches a metre below it.
     l = DialogYLimits(0);
-    EXPECT_EQ(l.MinY, 0);
-    EXPECT_EQ(l.TickDistanceY, 1);
+    EXPECT_EQ(l.MinY, -1);
+    EXPECT_EQ(l.TickDistanceY, 0.25);
     EXPECT_FALSE(DialogYLimits(1e300).HasY);
+}
+
+TEST(PseudoSectionAxisLimits, XLimitsSpanARangeAtAnyMagnitude)
+{
+    // At 2^53 a tick of 0.1 is lost: the tick comes from the magnitude.
+    const double big = 9007199254740992.0;
+    struct Case {
+        double xMin, xMax, spacing;
+    } cases[] = {
+        {big, big, 0},        {big, big + 2, 0},   {-big, -big, 0},  {big, big, 1},     {big, big, 2.5},
+        {8.9e18, 8.9e18, 1},  {-8.9e18, 8.9e18, 0}, {1e15, 1e15, 0.25}, {0.1, 0.1, 0},  {-5e-324, 5e-324, 0},
+        {3.7, 121.2, 2.5},    {50, 50, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.xMin << " " << c.xMax << " " << c.spacing);
+        const TAxisLimits l = AutoXLimits(c.xMin, c.xMax, c.spacing);
+        ASSERT_TRUE(l.HasX);
+        EXPECT_TRUE(std::isfinite(l.MinX) && std::isfinite(l.MaxX));
+        EXPECT_LT(l.MinX, l.MaxX);
+        EXPECT_GT(l.TickDistanceX, 0);
+        // A tick that moves off the lower limit.
+        EXPECT_GT(l.MinX + l.TickDistanceX, l.MinX);
+    }
+}
+
+TEST(PseudoSectionAxisLimits, DialogDepthLimitsAreAlwaysInOrder)
+{
+    struct Case {
+        double minY, expectMinY, expectTick;
+    } cases[] = {{-12.4, -13, 3.25}, {-3, -3, 0.75}, {0, -1, 0.25}, {0.5, -1, 0.25}, {51, -1, 0.25}, {50.5, -1, 0.25},
+                 {8.9e18, -1, 0.25}, {-8.9e18, -8.9e18, 2.225e18}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.minY);
+        const TAxisLimits l = DialogYLimits(c.minY);
+        ASSERT_TRUE(l.HasY);
+        EXPECT_EQ(l.MaxY, 0);
+        EXPECT_EQ(l.MinY, c.expectMinY);
+        EXPECT_LT(l.MinY, l.MaxY);
+        EXPECT_EQ(l.TickDistanceY, c.expectTick);
+    }
 }
 
 // A diagram's records with the view's settings and known limits.
