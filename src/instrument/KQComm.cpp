@@ -740,8 +740,10 @@ bool TKQComm::UploadDataUploadFile(const std::filesystem::path& localPath, const
 TSshEndpoint TKQComm::CommandEndpoint() const
 {
     const TInstrumentAccess& access = InstrumentAccess();
-    return InstrumentEndpoint(m_hostname, access.User, access.LinkPassword, access.CommandConnectTimeoutMs,
-                              access.CommandTimeoutMs);
+    TSshEndpoint endpoint = InstrumentEndpoint(m_hostname, access.User, access.LinkPassword,
+                                               access.CommandConnectTimeoutMs, access.CommandTimeoutMs);
+    endpoint.DeadlineMs = access.LinkCommandDeadlineMs;
+    return endpoint;
 }
 
 TExecResult TKQComm::RunRemoteCommand(std::string_view command)

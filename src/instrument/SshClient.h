@@ -40,6 +40,10 @@ struct TInstrumentAccess {
     // with tar and running its update script on the instrument's card, a few
     // minutes; cutting an update short is worse than a long wait.
     int CommandDeadlineMs = 30 * 60 * 1000;
+    // The link's own commands (clock, time zone, packages, a project's first
+    // time, deleting a project) take seconds on the instrument; some run
+    // before a download can be stopped, so they get a shorter bound.
+    int LinkCommandDeadlineMs = 5 * 60 * 1000;
     // The longest one folder listing may take, however many replies it gets.
     // The largest real folder, a full-waveform folder of some thousand raw
     // files, lists in a few dozen round trips: seconds even over a slow link.

@@ -158,8 +158,12 @@ TEST(LinkDeadlines, CommandThatPrintsWithoutEndFailsAtItsDeadline)
     EXPECT_THAT(result.Output, HasSubstr("..."));
     EXPECT_THAT(result.ErrorText, HasSubstr("did not finish within 1500 ms"));
 
-    // The download's preparation asks the project's time this way, before a stop is possible.
-    ScopedInstrumentAccess access(server.Access(kIdleMs, kDeadlineMs));
+    // The download's preparation asks the project's time this way, before a
+    // stop is possible: the link's commands keep their own, shorter bound
+    // however long the update shell may run.
+    TInstrumentAccess values = server.Access(kIdleMs, kDeadlineMs);
+    values.CommandDeadlineMs = 3600 * 1000;
+    ScopedInstrumentAccess access(values);
     TKQComm link;
     link.SetHostname(server.Address());
     DateTime time;
