@@ -3,6 +3,7 @@
 // reader's own error, and the rows never take more memory than allowed. The
 // first text also goes through the description file's field splitting.
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -56,18 +57,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     KQBin reader;
     reader.SetMaxWords(1 << 16);
-    reader.SetMaxBytes(flags & 2 ? 64 * KQBin::kRowBytes : 1 << 20);
+    const std::uint64_t small = 64 * KQBin::kRowBytes;
+    reader.SetMaxBytes(flags & 2 ? small : 1 << 20);
+    auto taken = [&] { return reader.Rows().capacity() * sizeof(std::int32_t) + reader.Marks().capacity(); };
+    // With flag 4 the limit is lowered before the second file: the rows read
+    // stay, and no more memory is taken for it.
+    std::uint64_t held = 0;
     bool read = true;
     try {
         reader.SetFileName(g_folder / "1.bin");
         if (flags & 1) {
+            if (flags & 4) {
+                held = taken();
+                reader.SetMaxBytes(small);
+            }
             reader.SetAddData(true);
             reader.SetFileName(g_folder / "2.bin");
         }
     } catch (const EWaveformError&) {
         read = false;
     }
-    QV_FUZZ_CHECK(reader.Rows().capacity() * sizeof(std::int32_t) + reader.Marks().capacity() <= reader.MaxBytes());
+    QV_FUZZ_CHECK(taken() <= std::max(held, reader.MaxBytes()));
     if (!read)
         return 0;
     const int rows = reader.nbrValues();

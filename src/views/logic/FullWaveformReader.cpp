@@ -125,7 +125,7 @@ void KQBin::Decode(const unsigned char* bytes, std::size_t count)
             m_current[std::size_t(channel)] = ValueOfWord(word);
         }
         else {
-            if (m_marks.size() == m_roomRows)
+            if (m_marks.size() >= m_roomRows)
                 Grow();
             m_rows.insert(m_rows.end(), m_current.begin(), m_current.begin() + kRowStride);
             m_marks.push_back(static_cast<std::uint8_t>(MarkIdOfWord(word)));
@@ -140,7 +140,7 @@ void KQBin::Decode(const unsigned char* bytes, std::size_t count)
         if (channel >= kWaveformMarkId) {
             if (channel == kWaveformInvalidId)
                 throw EWaveformError("Data error (too many channels): " + std::to_string(channel));
-            if (m_marks.size() == m_roomRows)
+            if (m_marks.size() >= m_roomRows)
                 Grow();
             m_rows.insert(m_rows.end(), current, current + kRowStride);
             m_marks.push_back(static_cast<std::uint8_t>(MarkIdOfWord(word)));

@@ -265,13 +265,17 @@ TEST(FullWaveformReader, RowsAreBoundedInBytesBeforeTheyGrow)
         EXPECT_LE(reader.Rows().capacity() * sizeof(std::int32_t) + reader.Marks().capacity(), limit);
     }
 
-    // A limit lowered between files holds for the rows appended.
-    KQBin reader;
-    reader.SetFileName(Write(folder, "first.raw", marks(8)));
-    reader.SetMaxBytes(limit);
-    reader.SetAddData(true);
-    EXPECT_NE(ErrorOf(reader, Write(folder, "second.raw", marks(3))).find("bytes of memory"), std::string::npos);
-    EXPECT_LE(reader.nbrValues(), int(kRows));
+    // A limit lowered between files holds for the rows appended, also when
+    // the rows already read pass it.
+    for (const std::size_t first : {std::size_t(8), kRows + 2}) {
+        SCOPED_TRACE(first);
+        KQBin reader;
+        reader.SetFileName(Write(folder, "first.raw", marks(first)));
+        reader.SetMaxBytes(limit);
+        reader.SetAddData(true);
+        EXPECT_NE(ErrorOf(reader, Write(folder, "second.raw", marks(3))).find("bytes of memory"), std::string::npos);
+        EXPECT_LE(reader.nbrValues(), int(std::max(first, kRows)));
+    }
 }
 
 }  // namespace
