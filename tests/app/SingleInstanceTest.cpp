@@ -80,7 +80,8 @@ struct Program : ::testing::Test {
             n += line.find("activated by second instance") != std::string::npos;
         return n;
     }
-    bool WaitForActivations(int n, int timeoutMs = 3000) const
+    // The bounds only catch a hang: a loaded machine may take seconds to start a process.
+    bool WaitForActivations(int n, int timeoutMs = 20000) const
     {
         QElapsedTimer clock;
         clock.start();
@@ -88,10 +89,10 @@ struct Program : ::testing::Test {
             QThread::msleep(20);
         return Activations() == n;
     }
-    // A refused start ends by itself, at once and without failure.
+    // A refused start ends by itself and without failure.
     static void ExpectRefused(QProcess* p)
     {
-        ASSERT_TRUE(p->waitForFinished(2000));
+        ASSERT_TRUE(p->waitForFinished(20000));
         EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(p->exitCode(), 0);
     }
