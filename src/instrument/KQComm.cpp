@@ -523,7 +523,8 @@ std::optional<std::string> TKQComm::DownloadText(const std::string& remote, std:
                 break;
             *text += *piece;
         }
-        if (!file->Close())
+        // After a failed read the file closes itself, and the read's error stays.
+        if (text && !file->Close())
             text.reset();
     }
     if (!text)

@@ -661,7 +661,8 @@ std::optional<std::string> TSftpClient::ReadFile(const std::string& path, std::s
     if (!file)
         return std::nullopt;
     auto text = file->ReadAll(maxBytes + 1);
-    if (!file->Close() || !text)
+    // After a failed read the file closes itself, and the read's error stays.
+    if (!text || !file->Close())
         return std::nullopt;
     if (text->size() > maxBytes) {
         Fail(path + " is larger than " + std::to_string(maxBytes) + " bytes");
@@ -891,7 +892,7 @@ bool TSftpClient::RemoveFile(const std::string& path)
 }
 
 TSftpFile::TSftpFile(TSftpClient& client, std::string handle, std::string path)
-    : m_client(&client), m_handle(std::move(handle)), m_path(std::move(path))
+    : m_client(&client), m_handle(std::move(handle)), m_path(std::move(path)), m_readEnd(client.ListingEnd())
 {
 }
 
@@ -905,6 +906,11 @@ std::optional<std::string> TSftpFile::Read(std::size_t maxBytes)
 {
     if (m_eof || maxBytes == 0)
         return std::string();
+    if (TSftpClient::TClock::now() >= m_readEnd) {
+        m_client->Lost("Cannot read " + m_path + ": the file did not end within " +
+                       std::to_string(m_client->m_connection.Endpoint().DeadlineMs) + " ms");
+        return std::nullopt;
+    }
     std::uint32_t length = std::uint32_t(std::min<std::size_t>(maxBytes, TSftpClient::kChunkBytes));
     auto reply = m_client->Call(FXP_READ, TOut().Str(m_handle).U64(m_offset).U32(length).Bytes());
     if (!reply)

@@ -4,8 +4,8 @@
 //
 // Every wait for the server is bounded: a request must be answered within
 // the idle time-out (other packets, or a reply trickling in, do not count),
-// and a folder listing ends within the endpoint's deadline however many
-// replies it gets. A server that misses either loses the connection, so no
+// and a folder listing, or reading an open file piece by piece, ends within
+// the endpoint's deadline however many replies it gets. A server that misses either loses the connection, so no
 // call can hang. Sizes and times are 64-bit. Downloads and uploads keep many
 // requests in flight, so a transfer is limited by the network rather than by
 // round trips.
@@ -68,7 +68,8 @@ public:
 
     const std::string& Path() const { return m_path; }
     // The next piece of at most `maxBytes` bytes, empty at the end of the file;
-    // nothing on failure.
+    // nothing on failure, also once the endpoint's deadline has passed since
+    // the file was opened (the connection is then closed).
     std::optional<std::string> Read(std::size_t maxBytes);
     bool Eof() const { return m_eof; }
     // Everything from the current position up to `maxBytes` bytes.
@@ -94,6 +95,8 @@ private:
     std::uint64_t m_offset = 0;
     bool m_open = true;
     bool m_eof = false;
+    // A server that answers every read with a byte must not keep the reader for hours.
+    std::chrono::steady_clock::time_point m_readEnd;
 };
 
 class TSftpClient {

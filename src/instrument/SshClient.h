@@ -44,9 +44,11 @@ struct TInstrumentAccess {
     // time, deleting a project) take seconds on the instrument; some run
     // before a download can be stopped, so they get a shorter bound.
     int LinkCommandDeadlineMs = 5 * 60 * 1000;
-    // The longest one folder listing may take, however many replies it gets.
-    // The largest real folder, a full-waveform folder of some thousand raw
-    // files, lists in a few dozen round trips: seconds even over a slow link.
+    // The longest one folder listing, or reading one open file piece by
+    // piece, may take, however many replies it gets. The largest real folder,
+    // a full-waveform folder of some thousand raw files, lists in a few dozen
+    // round trips, and the texts read so (names, the log, protocol files) in
+    // a few hundred at most: seconds even over a slow link.
     int ListingDeadlineMs = 5 * 60 * 1000;
 };
 
@@ -79,8 +81,8 @@ struct TSshEndpoint {
     // requests on the file connection, the longest wait for the answer to
     // one of them (bytes of other packets do not count).
     int IdleTimeoutMs = 15000;
-    // The longest a whole command, or a whole folder listing, may take (see
-    // `TInstrumentAccess`).
+    // The longest a whole command, a whole folder listing or reading one
+    // file piece by piece may take (see `TInstrumentAccess`).
     int DeadlineMs = 30 * 60 * 1000;
 };
 

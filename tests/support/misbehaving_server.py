@@ -16,6 +16,8 @@ Scenarios:
                   bytes (endless when negative), then its end; every folder
                   lists that file once, as "b.raw" of --listed-bytes bytes
   endless-folder  a folder listing that brings one new entry per reply, for ever
+  dribble         a file without a size or an end whose every read is
+                  answered at once, with one byte
   trickle-command a command that prints one byte every fifth of a second and
                   never ends
 """
@@ -95,7 +97,7 @@ class Link:
         if kind == FXP_CLOSE:
             return status(request_id, FX_OK)
         if kind in (FXP_FSTAT, FXP_STAT):
-            if scenario == "unsized":
+            if scenario in ("unsized", "dribble"):
                 return FXP_ATTRS, u32(request_id) + u32(ATTR_PERMISSIONS) + u32(REGULAR)
             return FXP_ATTRS, u32(request_id) + u32(ATTR_SIZE | ATTR_PERMISSIONS) + struct.pack(">Q", 10 << 20) + u32(REGULAR)
         if kind == FXP_READ:
@@ -105,6 +107,8 @@ class Link:
                     threading.Thread(target=self.strays, daemon=True).start()
                     return status(request_id, FX_FAILURE, b"read failed")
                 return None
+            if scenario == "dribble":
+                return FXP_DATA, u32(request_id) + text(b"x")
             if scenario == "unsized":
                 limit = self.options.file_bytes
                 if limit >= 0:

@@ -143,6 +143,37 @@ TEST(LinkDeadlines, EndlessListingFailsAtItsDeadline)
     }
 }
 
+TEST(LinkDeadlines, AFileReadPieceByPieceFailsAtItsDeadline)
+{
+    QV_REQUIRE_MISBEHAVING_SERVER();
+    // Every read is answered at once, with one byte: no reply is ever late,
+    // yet the megabytes a text may have would take hours.
+    MisbehavingServer server({"dribble"});
+    {
+        TSftpClient client;
+        ASSERT_TRUE(Open(client, server)) << client.LastErrorText();
+        std::optional<std::string> text;
+        ASSERT_TRUE(server.Within(kTestDeadline, [&] { text = client.ReadFile("/protocols/p.xml", 64u << 20); }))
+            << "the read did not end";
+        EXPECT_FALSE(text);
+        EXPECT_THAT(client.LastErrorText(), HasSubstr("Cannot read /protocols/p.xml: "));
+        EXPECT_THAT(client.LastErrorText(), HasSubstr("did not end within 1500 ms"));
+        EXPECT_FALSE(client.IsConnected());
+    }
+    {
+        // The link reads the instrument's texts in pieces of its own.
+        ScopedInstrumentAccess access(server.Access(kIdleMs, kDeadlineMs));
+        TKQComm link;
+        link.SetHostname(server.Address());
+        ASSERT_TRUE(link.InitComm());
+        std::optional<std::string> text;
+        ASSERT_TRUE(server.Within(kTestDeadline, [&] { text = link.DownloadText("/log.txt", 8u << 20); }))
+            << "the read did not end";
+        EXPECT_FALSE(text);
+        EXPECT_THAT(link.LastErrorText(), HasSubstr("did not end within 1500 ms"));
+    }
+}
+
 TEST(LinkDeadlines, CommandThatPrintsWithoutEndFailsAtItsDeadline)
 {
     QV_REQUIRE_MISBEHAVING_SERVER();
