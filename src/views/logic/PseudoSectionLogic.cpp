@@ -59,6 +59,8 @@ TPseudoSectionLogic::TPseudoSectionLogic(TInternalTask& task, std::filesystem::p
     ShowLocalOptions(TSectionKind::Resistivity);
     if (!loaded)
         AutoAxesLimits(m_resistivity, m_resistivityStats);
+    else
+        KeepAutomaticTickDistances(m_resistivity, m_resistivityStats);
     UpdateColorScale(m_resistivity, TSectionKind::Resistivity);
     ShowDiagramProperties();
     UpdateBoundsControls();
@@ -73,6 +75,8 @@ TPseudoSectionLogic::TPseudoSectionLogic(TInternalTask& task, std::filesystem::p
         LoadChargeabilityPoints(0);
         if (!loaded)
             AutoAxesLimits(m_chargeability, m_chargeabilityStats[0]);
+        else
+            KeepAutomaticTickDistances(m_chargeability, m_chargeabilityStats[0]);
         // The chargeability scale is made again from its own options when it
         // is first shown; meanwhile the bound edits keep showing resistivity.
         const std::string shownMin = m_panel.MinText, shownMax = m_panel.MaxText;
@@ -252,6 +256,18 @@ void TPseudoSectionLogic::AutoAxesLimits(TCadSurfaceDiagram2D& diagram, const TD
         a.SetMinY(l.MinY);
         a.SetAutoTickDistanceY(l.TickDistanceY);
     }
+}
+
+void TPseudoSectionLogic::KeepAutomaticTickDistances(TCadSurfaceDiagram2D& diagram, const TDiagramData& stats)
+{
+    // The settings file keeps no mark of how a distance was chosen: one the
+    // automatic limits give again is taken as theirs.
+    const TAxisLimits l = AutoAxisLimits(stats, m_task.ElectrodeSpacing().X);
+    TCadAxesRecord& a = diagram.Axes();
+    if (l.HasX && a.TickDistanceX() == l.TickDistanceX)
+        a.SetAutoTickDistanceX(l.TickDistanceX);
+    if (l.HasY && a.TickDistanceY() == l.TickDistanceY)
+        a.SetAutoTickDistanceY(l.TickDistanceY);
 }
 
 // ---------------------------------------------------------------- panel

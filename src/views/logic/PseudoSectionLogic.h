@@ -121,6 +121,9 @@ private:
     void LoadChargeabilityPoints(int index);
     void UpdateColorScale(TCadSurfaceDiagram2D& diagram, TSectionKind kind);
     void AutoAxesLimits(TCadSurfaceDiagram2D& diagram, const TDiagramData& stats);
+    // After the settings file was read: its tick distances that the automatic
+    // limits would choose may still grow to keep their labels apart.
+    void KeepAutomaticTickDistances(TCadSurfaceDiagram2D& diagram, const TDiagramData& stats);
     void ShowDiagram(TCadSurfaceDiagram2D& diagram, TSectionKind kind);
     void ShowIPWindow(int index);
     void StoreLocalOptions(TSectionKind kind);

@@ -308,6 +308,31 @@ TEST_F(PseudoSectionLogicTest, SettingsAreWrittenAtCloseAndReadWhenOpened)
     EXPECT_EQ(errors.Count(), 0);
 }
 
+// Reopened, a view draws its axes as it did before it was closed: the tick
+// distances the automatic limits chose still grow to keep their labels apart,
+// and only one the user typed is drawn as it is.
+TEST_F(PseudoSectionLogicTest, AutomaticTickDistancesStayAutomaticWhenReopened)
+{
+    Open(project.IPLine)->StartClosing();
+    {
+        auto view = Open(project.IPLine);
+        for (K kind : {K::Resistivity, K::Chargeability}) {
+            SCOPED_TRACE(kind == K::Resistivity ? "resistivity" : "chargeability");
+            const TCadAxesRecord& a = view->Diagram(kind).Axes();
+            EXPECT_TRUE(a.AutoTickDistanceX());
+            EXPECT_TRUE(a.AutoTickDistanceY());
+        }
+        view->Panel().Properties.LabelIntervalY = "0.5";
+        ASSERT_TRUE(view->UpdatePropertiesClicked());
+        view->StartClosing();
+    }
+    auto view = Open(project.IPLine);
+    const TCadAxesRecord& a = view->Diagram(K::Resistivity).Axes();
+    EXPECT_EQ(a.TickDistanceY(), 0.5);
+    EXPECT_FALSE(a.AutoTickDistanceY());
+    EXPECT_TRUE(a.AutoTickDistanceX());
+}
+
 TEST_F(PseudoSectionLogicTest, ATaskWithoutIPStillWritesBothFilesSafelyNamed)
 {
     auto view = Open(project.ResistivityLine);
