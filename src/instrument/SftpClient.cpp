@@ -302,11 +302,14 @@ std::string TSftpClient::ListingLate() const
 
 bool TSftpClient::ReadExact(char* into, std::size_t count, TClock::time_point due)
 {
+    // A few bytes now and then do not move the time the answer is due, so a
+    // reply trickling in a byte at a time cannot wait for ever; every
+    // kProgressBytes that arrive in time do, so a large reply over a slow
+    // link (a weak radio or cellular connection) is not cut off.
+    std::size_t sinceDue = 0;
     while (count > 0) {
         if (!IsConnected())
             return Lost("The connection to the instrument was closed");
-        // Bytes that arrive do not move the time the answer is due: a reply
-        // trickling in a byte at a time must not wait for ever.
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(due - TClock::now()).count();
         int available = left > 0 ? ssh_channel_poll_timeout(Channel(m_channel), int(std::min<long long>(left, INT_MAX)), 0) : 0;
         if (available == 0 && TClock::now() < due)
@@ -323,6 +326,11 @@ bool TSftpClient::ReadExact(char* into, std::size_t count, TClock::time_point du
             return Lost("The connection to the instrument failed: " + std::string(ssh_get_error(m_connection.Session())));
         into += got;
         count -= std::size_t(got);
+        sinceDue += std::size_t(got);
+        if (sinceDue >= kProgressBytes) {
+            due = ReplyDue();
+            sinceDue = 0;
+        }
     }
     return true;
 }

@@ -170,6 +170,9 @@ public:
     // Chunk size and requests in flight of downloads and uploads.
     static constexpr std::uint32_t kChunkBytes = 64 * 1024;
     static constexpr int kRequestsInFlight = 32;
+    // Bytes of one reply that count as progress when they arrive within the
+    // idle time-out: 4 KiB in 15 s is about 2 kbit/s.
+    static constexpr std::size_t kProgressBytes = 4 * 1024;
 
 private:
     friend class TSftpFile;

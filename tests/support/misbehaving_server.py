@@ -18,6 +18,8 @@ Scenarios:
   endless-folder  a folder listing that brings one new entry per reply, for ever
   dribble         a file without a size or an end whose every read is
                   answered at once, with one byte
+  slow-link       a file of 96 KiB whose every reply is sent in pieces of
+                  4 KiB a tenth of a second apart, like a slow radio link
   trickle-command a command that prints one byte every fifth of a second and
                   never ends
 """
@@ -37,6 +39,7 @@ FXP_STATUS, FXP_HANDLE, FXP_DATA, FXP_NAME, FXP_ATTRS = 101, 102, 103, 104, 105
 FX_OK, FX_EOF, FX_FAILURE = 0, 1, 4
 ATTR_SIZE, ATTR_PERMISSIONS = 1, 4
 REGULAR, DIRECTORY = 0o100644, 0o040755
+SLOW_FILE_BYTES = 96 * 1024
 
 
 def u32(v):
@@ -99,13 +102,20 @@ class Link:
         if kind in (FXP_FSTAT, FXP_STAT):
             if scenario in ("unsized", "dribble"):
                 return FXP_ATTRS, u32(request_id) + u32(ATTR_PERMISSIONS) + u32(REGULAR)
-            return FXP_ATTRS, u32(request_id) + u32(ATTR_SIZE | ATTR_PERMISSIONS) + struct.pack(">Q", 10 << 20) + u32(REGULAR)
+            size = SLOW_FILE_BYTES if scenario == "slow-link" else 10 << 20
+            return FXP_ATTRS, u32(request_id) + u32(ATTR_SIZE | ATTR_PERMISSIONS) + struct.pack(">Q", size) + u32(REGULAR)
         if kind == FXP_READ:
             offset, count = struct.unpack(">QI", rest[4 + struct.unpack(">I", rest[:4])[0]:][:12])
             if scenario == "drain-hang":
                 if offset == 0:
                     threading.Thread(target=self.strays, daemon=True).start()
                     return status(request_id, FX_FAILURE, b"read failed")
+                return None
+            if scenario == "slow-link":
+                data = b"s" * max(0, min(count, SLOW_FILE_BYTES - offset))
+                if not data:
+                    return status(request_id, FX_EOF)
+                self.send_slowly(FXP_DATA, u32(request_id) + text(data))
                 return None
             if scenario == "dribble":
                 return FXP_DATA, u32(request_id) + text(b"x")
@@ -128,6 +138,13 @@ class Link:
             attrs = u32(ATTR_SIZE | ATTR_PERMISSIONS) + struct.pack(">Q", 1) + u32(REGULAR)
             return FXP_NAME, u32(request_id) + u32(1) + text(name) + text(name) + attrs
         return status(request_id, FX_FAILURE, b"not here")
+
+    def send_slowly(self, kind, payload):
+        packet = u32(len(payload) + 1) + bytes([kind]) + payload
+        with self.lock:
+            for start in range(0, len(packet), 4096):
+                self.channel.sendall(packet[start:start + 4096])
+                time.sleep(0.1)
 
     def strays(self):
         stray = 0x7F000000

@@ -56,6 +56,23 @@ TEST(LinkDeadlines, StalledOrTricklingRepliesFailTheDownloadAndCloseTheSession)
     }
 }
 
+TEST(LinkDeadlines, ASlowLinkThatKeepsSendingIsNotCutOff)
+{
+    QV_REQUIRE_MISBEHAVING_SERVER();
+    // Each 64 KiB reply takes 1.6 s, longer than the idle time-out, but its
+    // bytes keep coming.
+    MisbehavingServer server({"slow-link"});
+    TSftpClient client;
+    ASSERT_TRUE(Open(client, server)) << client.LastErrorText();
+    const auto local = makeTempFolder("slow");
+    bool downloaded = false;
+    ASSERT_TRUE(server.Within(kTestDeadline, [&] {
+        downloaded = client.DownloadFile("/projects/P1/RawData/a.raw", local / "a.raw");
+    })) << "the download did not end";
+    EXPECT_TRUE(downloaded) << client.LastErrorText();
+    EXPECT_EQ(std::filesystem::file_size(local / "a.raw"), 96u * 1024u);
+}
+
 TEST(LinkDeadlines, ListedSizeOrLimitBoundsTheDownloadOfAFileWithoutSize)
 {
     QV_REQUIRE_MISBEHAVING_SERVER();
