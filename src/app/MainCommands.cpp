@@ -721,10 +721,10 @@ void TMainCommands::OpenTaskView(TTaskCommand command)
         break;
     }
     case tcShowOnMap: {
-        // The map is no tab: the tool opens the browser and goes.
+        // The map is no tab: creating the tool opens the browser, once.
         BusyCursor busy;
+        DisabledWhile treeOff(m_explorer->tree());
         TShowOnMapTool map(project, index);
-        map.ShowPosition();
         break;
     }
     case tcEditCoordinates:

@@ -164,11 +164,15 @@ void TfQuendalineUtilitySoftwareMain::FormCreate()
     m_started = false;
     m_storageReady = false;
     try {
+        // The program has never run for this account when its data folder is
+        // missing; the session header makes it below.
+        std::error_code ec;
+        const bool firstStart = !fs::exists(Folders().CommonAppData, ec);
         AppErrors().SetOnNewError([this](TErrors& sender, const TError& entry) { m_errorLog.OnNewError(sender, entry); });
         m_errorLog.SetCriticalHandler([](const std::string& text) { Notifier().Error(text); });
         m_errorLog.WriteSessionHeader(AppErrors(), UserDateTimeText(), StdStr(FileVersion()));
 
-        m_ini = std::make_unique<TAppIni>(Folders().CommonAppData / std::string(kAppIniFileName));
+        m_ini = std::make_unique<TAppIni>(Folders().CommonAppData / std::string(kAppIniFileName), firstStart);
         SetAppIni(m_ini.get());
         if (m_ini->ErrorLog().find("Default") != std::string::npos)
             m_ini->SetErrorLog(m_errorLog.FixedFile().string());
@@ -237,11 +241,23 @@ void TfQuendalineUtilitySoftwareMain::FormShow()
         TAppIni& ini = *m_ini;
         const std::string dir = ini.ProjTreeDir();
         std::error_code ec;
+        std::string notMade;
+        if (!dir.empty() && !fs::is_directory(dir, ec) && ini.StorageChosenByProgram()) {
+            // The shared-documents storage is the program's own choice; on a
+            // new account neither it nor the documents folder exists yet.
+            fs::create_directories(dir, ec);
+            if (!fs::is_directory(dir, ec)) {
+                notMade = "The data storage folder " + dir + " could not be created" +
+                          (ec ? ": " + ec.message() : std::string());
+                AppErrors().Add(eErrorInternal, eErrSevWarning, notMade, kUnit, "FormShow");
+            }
+        }
         if (!dir.empty() && !fs::is_directory(dir, ec)) {
             // An unmounted disk must not be replaced by a new, empty storage.
             DrawEmptyTree();
             UpdateStorageMenus();
-            Notifier().Warning(MissingStorageText(dir));
+            Notifier().Warning(notMade.empty() ? MissingStorageText(dir)
+                                               : notMade + ".\n\nChoose another folder with File/Data Storage...");
         } else if (ini.PathExists() || ini.ProjTreeBaseLocation() == 1) {
             // An empty folder would name files relative to the current folder.
             if (!dir.empty()) {

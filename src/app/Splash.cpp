@@ -1,5 +1,7 @@
 #include "app/Splash.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
@@ -80,6 +82,7 @@ TSplash::TSplash(QWidget* owner, const QString& productName, const QString& vers
 TSplash::~TSplash()
 {
     timLoading->stop();
+    qApp->removeEventFilter(this);
 }
 
 void TSplash::SetStayOnTop(bool onTop)
@@ -98,6 +101,26 @@ void TSplash::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     timLoading->start();
+    qApp->installEventFilter(this);
+}
+
+void TSplash::hideEvent(QHideEvent* event)
+{
+    qApp->removeEventFilter(this);
+    timLoading->stop();
+    QWidget::hideEvent(event);
+}
+
+bool TSplash::eventFilter(QObject* watched, QEvent* event)
+{
+    // The splash stays on top of every window: a message box or dialog that
+    // opens during the start would be hidden behind it, so the splash goes.
+    if (event->type() == QEvent::Show && watched != this) {
+        auto* window = qobject_cast<QWidget*>(watched);
+        if (window && window->isWindow() && (qobject_cast<QDialog*>(window) || window->isModal()))
+            hide();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TSplash::timLoadingTimer()

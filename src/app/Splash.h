@@ -1,6 +1,7 @@
 #pragma once
 // The window shown while the program starts: name, version, maker's notice
-// and "Loading data" with one more dot every half second.
+// and "Loading data" with one more dot every half second. It steps aside for
+// any dialog or message box that opens while it shows.
 
 #include <QWidget>
 
@@ -22,6 +23,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void timLoadingTimer();

@@ -104,7 +104,7 @@ struct TAppIni::LegacyPaths {
 
 // ---------------------------------------------------------------- construction
 
-TAppIni::TAppIni(fs::path filename) : m_filename(std::move(filename)), m_ini(m_filename)
+TAppIni::TAppIni(fs::path filename, bool firstStart) : m_filename(std::move(filename)), m_ini(m_filename)
 {
     const std::string path = m_filename.string();
     try {
@@ -120,9 +120,11 @@ TAppIni::TAppIni(fs::path filename) : m_filename(std::move(filename)), m_ini(m_f
             Log(eErrorInternal, eErrSevWarning, "The application ini-file: " + path + " is missing", "Create");
             Log(eErrorInternal, eErrSevWarning, "A default file will be created, used settings will be lost",
                 "Create");
-            Notifier().Warning("The application ini-file: " + path +
-                               " is missing.\r\n\r\nA new, default file will be created.\r\n"
-                               "Note! Previously used settings will be lost.");
+            // On a new account there were no settings to lose: the entries say enough.
+            if (!firstStart)
+                Notifier().Warning("The application ini-file: " + path +
+                                   " is missing.\r\n\r\nA new, default file will be created.\r\n"
+                                   "Note! Previously used settings will be lost.");
             CreateDefaultIni(m_filename);
         }
 
@@ -591,6 +593,16 @@ void TAppIni::Save()
     } catch (const std::exception&) {
         throw EInifileError("Failed to write Application");
     }
+}
+
+bool TAppIni::StorageChosenByProgram() const
+{
+    if (m_projTreeBaseLocation != 1 || m_projTreeDir.empty())
+        return false;
+    const auto normal = [](const std::string& folder) {
+        return fs::path(AddTrailingDelimiter(folder)).lexically_normal();
+    };
+    return normal(m_projTreeDir) == normal(DefaultDataFolder());
 }
 
 std::string TAppIni::DefaultProtocolsFolder()

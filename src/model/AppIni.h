@@ -49,8 +49,9 @@ public:
     // Opens the file (creating its folder and a default file when missing),
     // upgrades it and reads every setting. Throws EInifileError. The legacy
     // files are looked for in the program folder and the documents folder of
-    // `Folders()`.
-    explicit TAppIni(std::filesystem::path filename);
+    // `Folders()`. On a `firstStart` (the program never ran for this account)
+    // a missing file is recorded but not shown: there were no settings to lose.
+    explicit TAppIni(std::filesystem::path filename, bool firstStart = false);
     TAppIni(const TAppIni&) = delete;
     TAppIni& operator=(const TAppIni&) = delete;
 
@@ -94,6 +95,9 @@ public:
     // Also adds the folder to `TreeDirs`.
     void SetProjTreeDir(const std::string& value);
     bool PathExists() const { return !m_projTreeDir.empty(); }
+    // The storage is the shared-documents folder the program itself chose,
+    // not a folder the user picked: the program may create it.
+    bool StorageChosenByProgram() const;
 
     // Recently used data-storage and download start folders, most recent last.
     const std::vector<std::string>& TreeDirs() const { return m_treeDirs; }

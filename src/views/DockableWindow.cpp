@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -21,13 +22,26 @@ TfDockableWindow::TfDockableWindow(TWindowToolBaseFrame* carried, TDockableWindo
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    // The carried view covers both buttons; they have no action.
+    // The carried view covers the close button; it has no action.
     btnClose = new QPushButton(QStringLiteral("Close"), this);
     btnClose->setObjectName(QStringLiteral("btnClose"));
     btnClose->hide();
-    btnFloatDock = new QPushButton(this);
+    // Above the view, only while floating: the way back into the tab host.
+    pnlFloatDock = new QWidget(this);
+    pnlFloatDock->setObjectName(QStringLiteral("pnlFloatDock"));
+    auto* bar = new QHBoxLayout(pnlFloatDock);
+    bar->setContentsMargins(6, 4, 6, 4);
+    bar->addStretch(1);
+    btnFloatDock = new QPushButton(pnlFloatDock);
     btnFloatDock->setObjectName(QStringLiteral("btnFloatDock"));
-    btnFloatDock->hide();
+    btnFloatDock->setAutoDefault(false);
+    bar->addWidget(btnFloatDock);
+    layout->addWidget(pnlFloatDock);
+    pnlFloatDock->hide();
+    connect(btnFloatDock, &QPushButton::clicked, this, [this] {
+        if (!isDockedBool)
+            DockToParent();
+    });
     if (frame) {
         frame->setDockableWindow(this);
         m_caption = frame->Caption();
@@ -81,8 +95,14 @@ bool TfDockableWindow::ManualFloat(const QRect& screenRect)
 
 void TfDockableWindow::DockToParent()
 {
-    if (dockSite)
-        dockSite->dockWindow(this);
+    if (!dockSite)
+        return;
+    dockSite->dockWindow(this);
+    // The floating window is gone: the keys go to the main window again.
+    if (QWidget* main = dockSite->window()) {
+        main->raise();
+        main->activateWindow();
+    }
 }
 
 void TfDockableWindow::startClosing()
@@ -117,6 +137,7 @@ void TfDockableWindow::EnterDockedState()
 {
     btnFloatDock->setText(QStringLiteral("Float"));
     btnFloatDock->setToolTip(QStringLiteral("Popups the window."));
+    pnlFloatDock->hide();
     isDockedBool = true;
     if (frame)
         frame->handleWasDocked();
@@ -124,8 +145,9 @@ void TfDockableWindow::EnterDockedState()
 
 void TfDockableWindow::EnterFloatingState()
 {
-    btnFloatDock->setText(QStringLiteral("Dock"));
+    btnFloatDock->setText(QStringLiteral("&Dock"));
     btnFloatDock->setToolTip(QStringLiteral("Reinserts the window into the main window."));
+    pnlFloatDock->show();
     isDockedBool = false;
 }
 

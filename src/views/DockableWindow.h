@@ -26,6 +26,8 @@ public:
     // Floats as a window of the size of `screenRect`, centred on the screen;
     // a docked-only view stays where it is. Answers false either way: ask `isDocked`.
     bool ManualFloat(const QRect& screenRect);
+    // Docks back as the host's last tab and current tab (the floating
+    // window's "Dock" button).
     void DockToParent();
     void startClosing();
 
@@ -50,6 +52,7 @@ private:
     void EnterFloatingState();
 
     QPushButton* btnClose = nullptr;
+    QWidget* pnlFloatDock = nullptr;
     QPushButton* btnFloatDock = nullptr;
     bool isDockedBool = false;
     QPointer<TDockableWindowControl> dockSite;

@@ -262,10 +262,12 @@ void TDockableWindowControl::UpdateHintFilter()
 
 bool TDockableWindowControl::eventFilter(QObject* watched, QEvent* event)
 {
-    // While any view window exists, hints show only over the tab host's tabs.
+    // While any view window exists, hints show only over the tab host's tabs
+    // and over a floating window's way back.
     if (event->type() == QEvent::ToolTip) {
         auto* widget = qobject_cast<QWidget*>(watched);
-        if (widget != this && widget != tabBar())
+        const bool dockButton = widget && widget->objectName() == QLatin1String("btnFloatDock");
+        if (widget != this && widget != tabBar() && !dockButton)
             return true;
     }
     return QTabWidget::eventFilter(watched, event);

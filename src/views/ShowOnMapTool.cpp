@@ -6,6 +6,7 @@
 #include "model/Errors.h"
 #include "model/InternalProject.h"
 #include "model/NumberFormat.h"
+#include "model/UserNotifier.h"
 #include "model/WebMap.h"
 
 namespace qv {
@@ -17,6 +18,11 @@ constexpr const char* kUnit = "ShowOnMapToolFrame";
 std::string TShowOnMapTool::MakeCaption(const TInternalProject& project, const TInternalTask& task)
 {
     return project.Name() + " Task: " + FormatInt(task.TaskId()) + " " + "Map";
+}
+
+std::string TShowOnMapTool::MapNotOpenedText(const std::string& url)
+{
+    return "The map could not be opened in a web browser. Its address is:\n" + url;
 }
 
 TShowOnMapTool::TShowOnMapTool(TInternalProject* project, int taskIndex, QWidget* parent)
@@ -48,8 +54,11 @@ void TShowOnMapTool::ShowPosition()
         return;
     }
     m_lastUrl = *url;
-    if (!QDesktopServices::openUrl(QUrl(QString::fromStdString(*url))))
+    if (!QDesktopServices::openUrl(QUrl(QString::fromStdString(*url)))) {
         AppErrors().Add(eErrorUnknown, eErrSevNotice, "No browser opened the map " + *url, kUnit, "ShowPosition");
+        // Many field laptops have no browser: the user can still copy the address.
+        Notifier().Warning(MapNotOpenedText(*url));
+    }
 }
 
 }  // namespace qv

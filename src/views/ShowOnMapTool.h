@@ -19,9 +19,13 @@ public:
     // Opens the map of task `taskIndex` of the project.
     TShowOnMapTool(TInternalProject* project, int taskIndex, QWidget* parent = nullptr);
 
+    // The message shown when no browser opened the map at `url`.
+    static std::string MapNotOpenedText(const std::string& url);
+
     // Opens the browser on the task's position. A position that is not a
     // number opens nothing; that, and a browser that does not open, is noted
-    // in the error list.
+    // in the error list, and a browser that does not open is also shown with
+    // the address.
     void ShowPosition();
     void handleWasDocked() override { ShowPosition(); }
 

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTest>
@@ -18,7 +19,12 @@
 #include "instrument/live/StandInAccess.h"
 #include "instrument/live/StandInProjects.h"
 #include "model/AppIni.h"
+#include "model/InternalProject.h"
+#include "model/InternalTask.h"
+#include "model/WebMap.h"
 #include "protocols/ui/UpdateQuendaline.h"
+#include "support/UrlRecorder.h"
+#include "views/ShowOnMapTool.h"
 #include "views/DockableWindow.h"
 #include "views/DockableWindowControl.h"
 
@@ -133,6 +139,36 @@ TEST_F(MainCommandsTest, TaskPopupFollowsTheTaskAndTabCommandsActOnTheRightTab)
     EXPECT_EQ(Tabs(), std::vector<std::string>{third});
 }
 
+TEST_F(MainCommandsTest, ShowOnMapOpensOnePagePerUseAndGivesTheAddressWhenNoBrowserOpens)
+{
+    const TCoordinate at = NodeOf(Project(0))->Project()->Tasks()[1]->Coordinate();
+    const std::string url = *MapUrl(at.Latitude, at.Longitude);
+    {
+        UrlRecorder browser;
+        for (int use = 1; use <= 2; ++use) {
+            RightClick(Task(0, 1));
+            ASSERT_TRUE(Item("miTaskShowonmap")->isEnabled());
+            Item("miTaskShowonmap")->trigger();
+            EXPECT_EQ(browser.Urls, std::vector<std::string>(static_cast<size_t>(use), url));
+        }
+        EXPECT_EQ(Explorer().RecordedSelection().Project, nullptr);
+        EXPECT_TRUE(Explorer().tree()->isEnabled());
+        EXPECT_TRUE(Tabs().empty());
+        EXPECT_TRUE(notifier.Messages.empty());
+    }
+
+    // No browser: the user is told, with the address to copy; the list keeps the entry.
+    UrlRecorder none(UrlRecorder::Browser::Missing);
+    const int entries = AppErrors().Count();
+    RightClick(Task(0, 1));
+    Item("miTaskShowonmap")->trigger();
+    ASSERT_EQ(notifier.Messages.size(), 1u);
+    EXPECT_EQ(notifier.Messages[0].Kind, TMessageKind::mkWarning);
+    EXPECT_EQ(notifier.Messages[0].Text, "The map could not be opened in a web browser. Its address is:\n" + url);
+    ASSERT_EQ(AppErrors().Count(), entries + 1);
+    EXPECT_EQ(AppErrors().Item(entries)->Text, "No browser opened the map " + url);
+}
+
 TEST_F(MainCommandsTest, NewGroupsTakeAFreeNameAndEmptyNamesAreRefused)
 {
     dialogs.Answers = {std::string("Survey group"), std::string("  "), std::nullopt};
@@ -174,6 +210,50 @@ TEST_F(MainCommandsTest, RemovingAProjectClosesItsViewsAndTouchesNoFile)
     EXPECT_EQ(Tabs().size(), 1u);
     EXPECT_TRUE(fs::exists(storage / "P1" / "project.db"));
     EXPECT_EQ(ReadFileBytes(storage / "projects.olmaproj").find("Line 1\""), std::string::npos);
+}
+
+TEST_F(MainCommandsTest, AnUndockedViewDocksBackAndIsFreedOnceWhenItsProjectOrTheProgramCloses)
+{
+    for (const bool programCloses : {false, true}) {
+        SCOPED_TRACE(programCloses ? "the program closes" : "the project is removed");
+        RightClick(Task(0, 0));
+        Commands().OpenTaskView(tcSummary);
+        RightClick(Task(0, 1));
+        Commands().OpenTaskView(tcTable);
+        const std::vector<std::string> opened = Tabs();
+        ASSERT_EQ(opened.size(), 2u);
+        QPointer<TfDockableWindow> summary = Host().DockedWindows()[0];
+        int freed = 0;
+        QObject::connect(summary->getFrame(), &QObject::destroyed, [&freed] { ++freed; });
+
+        auto undock = [&](int tab) {
+            Host().tagMenu(tab);
+            Item("miWindowTabPopupWindow")->trigger();
+        };
+        undock(0);
+        ASSERT_EQ(Host().FloatingWindows(), std::vector<TfDockableWindow*>{summary.data()});
+        QTest::mouseClick(summary->findChild<QPushButton*>("btnFloatDock"), Qt::LeftButton);
+        EXPECT_EQ(Tabs(), (std::vector<std::string>{opened[1], opened[0]}));
+        EXPECT_EQ(Host().currentWidget(), summary.data());
+        EXPECT_TRUE(Host().FloatingWindows().empty());
+        undock(1);
+        ASSERT_EQ(Host().FloatingWindows().size(), 1u);
+
+        if (programCloses) {
+            window->close();
+            EXPECT_TRUE(summary.isNull());
+            window.reset();
+        } else {
+            notifier.Answers = {TAnswer::aYes};
+            RightClick(Project(0));
+            Commands().RemoveProject();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_TRUE(summary.isNull());
+            EXPECT_EQ(Host().WindowCount(), 0);
+            // The next round works on the other project, now the first.
+        }
+        EXPECT_EQ(freed, 1);
+    }
 }
 
 TEST_F(MainCommandsTest, ThePanelDescribesTheNodeSelectedAfterAGroupOrProjectCommand)

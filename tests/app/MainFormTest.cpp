@@ -1,10 +1,15 @@
 #include <QAction>
+#include <QMessageBox>
 #include <QPointer>
 #include <QTreeWidget>
 
 #include "app/MainStatusBar.h"
 #include "app/ProjectExplorer.h"
 #include "app/MainWindowFixture.h"
+#include "app/Splash.h"
+#include "app/logic/ExplorerNodes.h"
+#include "model/Helpers.h"
+#include "model/ui/QtUserInteraction.h"
 #include "instrument/InstrumentHandler.h"
 #include "views/DockableWindow.h"
 #include "views/DockableWindowControl.h"
@@ -196,6 +201,98 @@ TEST_F(MainForm, AMissingStorageFolderIsReportedAndNotCreatedAgain)
               (std::vector<std::string>{TfQuendalineUtilitySoftwareMain::MissingStorageText(unmounted.string())}));
     window->close();
     EXPECT_FALSE(fs::exists(root / "media"));
+}
+
+TEST_F(MainForm, AFirstStartOnANewAccountOpensTheSharedStorageWithoutABox)
+{
+    // No settings, no data folder, no documents folder: a new account.
+    ASSERT_FALSE(fs::exists(root / "data"));
+    ASSERT_FALSE(fs::exists(root / "Documents"));
+    auto window = Start();
+    ASSERT_TRUE(window->Started());
+    EXPECT_TRUE(notifier.Messages.empty()) << notifier.Messages[0].Text;
+    EXPECT_TRUE(window->StorageReady());
+    EXPECT_EQ(AppIni().ProjTreeBaseLocation(), 1);
+    EXPECT_EQ(AppIni().ProjTreeDir(), DefaultDataFolder());
+    EXPECT_TRUE(fs::is_directory(root / "Documents/Quendaline"));
+    QTreeWidget* tree = window->Explorer()->tree();
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    ASSERT_EQ(tree->topLevelItem(0)->childCount(), 2);
+    EXPECT_EQ(tree->topLevelItem(0)->child(0)->text(0).toStdString(), kProjectGroupsNodeText);
+    EXPECT_EQ(tree->topLevelItem(0)->child(1)->text(0).toStdString(), kInstrumentsNodeText);
+    EXPECT_EQ(tree->currentItem(), tree->topLevelItem(0)->child(0));
+    // The missing settings file is still recorded.
+    const auto lines = LogLines(FixedLog());
+    EXPECT_TRUE(Contains(lines, "The application ini-file: " + IniFile().string() + " is missing"));
+    EXPECT_TRUE(Contains(lines, "A default file will be created, used settings will be lost"));
+    window->close();
+    EXPECT_TRUE(fs::exists(root / "Documents/Quendaline/projects.olmaproj"));
+}
+
+TEST_F(MainForm, OnlyTheStorageTheProgramChoseIsMadeWhenMissing)
+{
+    const std::string shared = DefaultDataFolder();
+    const std::string stale = (root / "old/Documents/Quendaline").string();
+    const struct {
+        const char* Case;
+        bool Settings;  // a settings file from an earlier run; else only the data folder exists
+        int Base;
+        std::string Dir;
+        bool Made;
+        std::vector<std::string> Messages;
+    } cases[] = {
+        {"shared documents", true, 1, shared, true, {}},
+        {"shared documents with a trailing slash", true, 1, shared + "/", true, {}},
+        {"the same folder chosen by the user", true, 2, shared, false,
+         {TfQuendalineUtilitySoftwareMain::MissingStorageText(shared)}},
+        {"a shared folder of another documents folder", true, 1, stale, false,
+         {TfQuendalineUtilitySoftwareMain::MissingStorageText(stale)}},
+        {"settings lost after an earlier run", false, 1, shared, true,
+         {"The application ini-file: " + IniFile().string() +
+          " is missing.\r\n\r\nA new, default file will be created.\r\nNote! Previously used settings will be lost."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        fs::remove_all(root / "data");
+        fs::remove_all(root / "Documents");
+        fs::remove_all(root / "old");
+        notifier.Messages.clear();
+        if (c.Settings)
+            WriteSettings(c.Base, c.Dir);
+        else
+            fs::create_directories(FixedLog().parent_path());
+        auto window = Start();
+        ASSERT_TRUE(window->Started());
+        EXPECT_EQ(notifier.Texts(), c.Messages);
+        EXPECT_EQ(window->StorageReady(), c.Made);
+        EXPECT_EQ(fs::is_directory(c.Dir), c.Made);
+        window->close();
+        EXPECT_FALSE(fs::exists(root / "old"));
+    }
+}
+
+TEST_F(MainForm, NoMessageBoxOpensUnderTheSplash)
+{
+    WriteSettings(2, (root / "media/disk/storage").string());
+    TQtUserInteraction boxes;  // real boxes, over the recorder
+    bool splashSeen = false;
+    bool splashCovers = true;
+    std::string shown;
+    WhenDialogShows<QMessageBox>([&](QMessageBox* box) {
+        shown = box->text().toStdString();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* splash = qobject_cast<TSplash*>(w)) {
+                splashSeen = true;
+                splashCovers = splash->isVisible();
+            }
+        box->done(QMessageBox::Close);
+    });
+    auto window = Start();
+    ASSERT_TRUE(window->Started());
+    EXPECT_EQ(shown, TfQuendalineUtilitySoftwareMain::MissingStorageText((root / "media/disk/storage").string()));
+    EXPECT_TRUE(splashSeen);
+    EXPECT_FALSE(splashCovers);
+    window->close();
 }
 
 TEST_F(MainForm, AProjectsFileThatCannotBeReadIsKeptBeforeTheFirstSave)

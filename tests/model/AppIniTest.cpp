@@ -228,6 +228,38 @@ TEST_F(AppIniTest, AMissingFileIsRecreatedFromTheDefaultText)
     EXPECT_TRUE(ini.TableProfiles().Item(0)->IsFrozen());
 }
 
+TEST_F(AppIniTest, OnAFirstStartTheMissingFileIsRecordedWithoutABoxAndTheStorageIsTheProgramsChoice)
+{
+    const TAppIni ini(file, /*firstStart=*/true);
+    EXPECT_TRUE(notifier.Messages.empty());
+    EXPECT_TRUE(HasEntry("The application ini-file: " + file.string() + " is missing"));
+    EXPECT_TRUE(HasEntry("A default file will be created, used settings will be lost"));
+    EXPECT_EQ(IniText(), ReplaceAll(DefaultText(), "ProjTreeDir=\r\n", "ProjTreeDir=" + DefaultDataFolder() + "\r\n"));
+    EXPECT_TRUE(ini.StorageChosenByProgram());
+}
+
+TEST_F(AppIniTest, OnlyTheSharedDocumentsFolderIsTheProgramsOwnStorage)
+{
+    TAppIni ini(file);
+    const struct {
+        int Base;
+        std::string Dir;
+        bool Own;
+    } cases[] = {
+        {1, DefaultDataFolder(), true},
+        {1, DefaultDataFolder() + "/", true},
+        {1, DefaultDataFolder() + "/../Quendaline", true},
+        {2, DefaultDataFolder(), false},
+        {1, (root / "elsewhere/Quendaline").string(), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Dir);
+        ini.SetProjTreeBaseLocation(c.Base);
+        ini.SetProjTreeDir(c.Dir);
+        EXPECT_EQ(ini.StorageChosenByProgram(), c.Own);
+    }
+}
+
 TEST_F(AppIniTest, TheHiddenCommandWritesTheDefaultTextBesideTheSettings)
 {
     TAppIni ini(file);

@@ -6,6 +6,8 @@
 #include <QScreen>
 #include <QPointer>
 #include <QTabBar>
+#include <QtTest/QTest>
+#include <map>
 #include <gtest/gtest.h>
 
 #include "model/Errors.h"
@@ -216,18 +218,20 @@ public:
     }
 };
 
+bool hintReaches(QWidget* w, QPoint at)
+{
+    HintSpy spy;
+    w->installEventFilter(&spy);
+    QHelpEvent event(QEvent::ToolTip, at, w->mapToGlobal(at));
+    QApplication::sendEvent(w, &event);
+    w->removeEventFilter(&spy);
+    return spy.reached;
+}
+
 TEST_F(HostFixture, WhileViewsExistHintsShowOnlyOverTheTabs)
 {
     QWidget plain;
     plain.setToolTip("plain hint");
-    auto hintReaches = [](QWidget* w, QPoint at) {
-        HintSpy spy;
-        w->installEventFilter(&spy);
-        QHelpEvent event(QEvent::ToolTip, at, w->mapToGlobal(at));
-        QApplication::sendEvent(w, &event);
-        w->removeEventFilter(&spy);
-        return spy.reached;
-    };
     EXPECT_TRUE(hintReaches(&plain, {5, 5}));
 
     host.resize(400, 300);
@@ -263,6 +267,68 @@ TEST_F(HostFixture, TheTabPopupOpensOnlyOverATabAndRemembersWhichOne)
     emit bar->customContextMenuRequested(QPoint(bar->width() - 2, bar->height() / 2));
     EXPECT_EQ(host.getMenuTag(), 7);
     EXPECT_FALSE(popup.isVisible());
+}
+
+// Counts how often the views of a fixture are freed.
+struct FreedViews {
+    std::map<std::string, int> Count;
+    void Watch(TfDockableWindow* window)
+    {
+        const std::string caption = window->caption();
+        QObject::connect(window->getFrame(), &QObject::destroyed, [this, caption] { ++Count[caption]; });
+    }
+};
+
+TEST_F(HostFixture, AFloatingWindowDocksBackWithItsDockButtonAsTheCurrentLastTab)
+{
+    auto* project = reinterpret_cast<TInternalProject*>(0x1000);
+    host.resize(600, 300);
+    host.show();
+    TfDockableWindow* a = Open("A", project);
+    TfDockableWindow* b = Open("B", project);
+    TfDockableWindow* c = Open("C", project);
+    FreedViews freed;
+    for (TfDockableWindow* w : {a, b, c})
+        freed.Watch(w);
+    auto* dock = b->findChild<QPushButton*>("btnFloatDock");
+    ASSERT_NE(dock, nullptr);
+    EXPECT_FALSE(dock->isVisibleTo(b));
+
+    // From the keyboard: Alt+D in the floating window.
+    host.popupWindow(b);
+    ASSERT_TRUE(b->isWindow());
+    EXPECT_TRUE(dock->isVisibleTo(b));
+    EXPECT_EQ(dock->text().toStdString(), "&Dock");
+    EXPECT_EQ(dock->toolTip().toStdString(), "Reinserts the window into the main window.");
+    EXPECT_TRUE(hintReaches(dock, {5, 5}));  // the one hint a floating window shows
+    b->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(b));
+    log.clear();
+    QTest::keyClick(b, Qt::Key_D, Qt::AltModifier);
+    QTest::qWait(300);  // the button's click shows for a moment
+    EXPECT_TRUE(b->isDocked());
+    EXPECT_FALSE(b->isWindow());
+    EXPECT_FALSE(dock->isVisibleTo(b));
+    EXPECT_EQ(TabTexts(), (std::vector<std::string>{"A", "C", "B"}));
+    EXPECT_EQ(host.DockedWindows(), (std::vector<TfDockableWindow*>{a, c, b}));
+    EXPECT_TRUE(host.FloatingWindows().empty());
+    EXPECT_EQ(host.currentWidget(), b);
+    EXPECT_EQ(log, (std::vector<std::string>{"docked-or-floated B"}));
+
+    // With the mouse, after floating again; the first tab this time.
+    host.popupWindow(a);
+    QTest::mouseClick(a->findChild<QPushButton*>("btnFloatDock"), Qt::LeftButton);
+    EXPECT_EQ(TabTexts(), (std::vector<std::string>{"C", "B", "A"}));
+    EXPECT_EQ(host.currentIndex(), 2);
+
+    // Floated again and closed with its project: each view is freed once.
+    host.popupWindow(b);
+    ASSERT_EQ(host.FloatingWindows(), (std::vector<TfDockableWindow*>{b}));
+    host.closePages(project);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(host.WindowCount(), 0);
+    EXPECT_EQ(host.count(), 0);
+    EXPECT_EQ(freed.Count, (std::map<std::string, int>{{"A", 1}, {"B", 1}, {"C", 1}}));
 }
 
 }  // namespace

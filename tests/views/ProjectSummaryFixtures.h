@@ -4,9 +4,6 @@
 // the user would see, and screenshots on request (QV_SCREENSHOTS=folder).
 
 #include <QCoreApplication>
-#include <QDesktopServices>
-#include <QObject>
-#include <QUrl>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -20,6 +17,7 @@
 #include "support/RecordingDialogs.h"
 #include "support/RecordingNotifier.h"
 #include "support/RecordingStatusView.h"
+#include "support/UrlRecorder.h"
 #include "support/fixtures/ProjectDbBuilder.h"
 #include "support/isolated_environment.h"
 #include "views/DockableWindow.h"
@@ -27,27 +25,6 @@
 #include "views/WindowToolBaseFrame.h"
 
 namespace qv::test {
-
-// Collects the addresses the program asks the desktop to open, instead of
-// starting a browser.
-class UrlRecorder : public QObject {
-    Q_OBJECT
-public:
-    UrlRecorder()
-    {
-        QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "open");
-        QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "open");
-    }
-    ~UrlRecorder() override
-    {
-        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
-        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
-    }
-    std::vector<std::string> Urls;
-
-public slots:
-    void open(const QUrl& url) { Urls.push_back(url.toString(QUrl::FullyEncoded).toStdString()); }
-};
 
 // Opens a project written into a fresh folder; `write` fills its database.
 inline std::unique_ptr<TInternalProject> OpenProject(const std::filesystem::path& folder, const std::string& name)

@@ -110,6 +110,8 @@ void TQtUserInteraction::Show(TMessageKind kind, std::string_view text, std::str
     }
     QMessageBox box(icon, Title(caption), QStr(text), QMessageBox::Close, Parent());
     ShowLiterally(box);
+    // Paths and addresses in a message can be copied.
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
     box.exec();
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -62,6 +63,24 @@ TEST(QtUserInteraction, MessagesAndQuestionsShowTextsFromOutsideAsWritten)
         EXPECT_EQ(ui.Ask(text, true), TAnswer::aYes);
         EXPECT_EQ(shown.toStdString(), text);
     }
+}
+
+TEST(QtUserInteraction, AMessageCanBeSelectedToCopyAnAddressOrPath)
+{
+    TQtUserInteraction ui;
+    Qt::TextInteractionFlags flags;
+    QTimer::singleShot(0, [&flags] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+                if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+                    flags = label->textInteractionFlags();
+    });
+    QString shown;
+    AnswerNextBox(QMessageBox::Close, shown);
+    const std::string text = "The map could not be opened in a web browser. Its address is:\nhttps://example.org/maps";
+    ui.Show(TMessageKind::mkWarning, text);
+    EXPECT_EQ(shown.toStdString(), text);
+    EXPECT_TRUE(flags.testFlag(Qt::TextSelectableByMouse));
 }
 
 }  // namespace
