@@ -47,7 +47,7 @@ void TCadAxes2D::Execute()
         labels.reserve(ticks.size());
         for (double x : ticks)
             labels.push_back(format->Apply(x));
-        const std::vector<bool> keep = labelsClearOfEachOther(ticks, false, [&](std::size_t i) {
+        const std::vector<bool> keep = labelsClearOfEachOther(ticks, false, AutoTickDistanceX, [&](std::size_t i) {
             const double w = c.TextSizeX(labels[i]);
             return std::pair{ticks[i] - w / 2, ticks[i] + w / 2};
         });
@@ -62,7 +62,7 @@ void TCadAxes2D::Execute()
         const std::vector<double> ticks = tickPositions(y0, y1, step, 0, "Y");
         const double h = L(TickLabelSize);
         const std::vector<bool> keep = labelsClearOfEachOther(
-            ticks, true, [&](std::size_t i) { return std::pair{ticks[i] - h / 2, ticks[i] + h / 2}; });
+            ticks, true, AutoTickDistanceY, [&](std::size_t i) { return std::pair{ticks[i] - h / 2, ticks[i] + h / 2}; });
         for (std::size_t i = 0; i < ticks.size(); ++i) {
             // Labels show the unexaggerated depth.
             const std::string label = keep[i] ? format->Apply(ticks[i] / ve) : std::string();
@@ -115,11 +115,14 @@ double TCadAxes2D::clearStepY(double step) const
 }
 
 template <class Extent>
-std::vector<bool> TCadAxes2D::labelsClearOfEachOther(const std::vector<double>& ticks, bool fromEnd,
+std::vector<bool> TCadAxes2D::labelsClearOfEachOther(const std::vector<double>& ticks, bool fromEnd, bool automatic,
                                                       Extent extent) const
 {
-    // A quarter of a label's height between two labels keeps them apart.
-    const double gap = L(TickLabelSize) / 4;
+    // A quarter of a label's height between two labels keeps them apart. An
+    // automatic distance was grown to set its labels a label apart, so the
+    // end's label (the surface) keeps that distance from its neighbour too;
+    // the slack absorbs rounding in a distance grown to exactly that.
+    const double gap = automatic ? 0.999 * L(TickLabelSize) : L(TickLabelSize) / 4;
     std::vector<bool> keep(ticks.size(), false);
     double keptLo = 0, keptHi = 0;
     for (std::size_t k = 0; k < ticks.size(); ++k) {

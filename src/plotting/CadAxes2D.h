@@ -94,9 +94,11 @@ private:
     double clearStepX(double step, const TLabelFormat& format) const;
     double clearStepY(double step) const;
     // Which ticks keep their label: `extent` gives a label's span along the
-    // axis; labels are taken in the order of `ticks`, or from its end.
+    // axis; labels are taken in the order of `ticks`, or from its end, and
+    // those of an `automatic` distance stand a label apart.
     template <class Extent>
-    std::vector<bool> labelsClearOfEachOther(const std::vector<double>& ticks, bool fromEnd, Extent extent) const;
+    std::vector<bool> labelsClearOfEachOther(const std::vector<double>& ticks, bool fromEnd, bool automatic,
+                                             Extent extent) const;
 };
 
 }  // namespace qv

@@ -381,13 +381,13 @@ TEST(SectionTickLabels, NeverOverlapAndTheSurfaceIsLabelled)
                 picture.device.W2S({a.Position.X + a.Width, a.Position.Y - a.Height}, ax1, ay1);
                 picture.device.W2S(b.Position, bx0, by0);
                 picture.device.W2S({b.Position.X + b.Width, b.Position.Y - b.Height}, bx1, by1);
-                if (along) {
-                    EXPECT_GE(b.Position.X - (a.Position.X + a.Width), 0) << a.TextString << " " << b.TextString;
-                    EXPECT_GE(bx0 - ax1, -2) << a.TextString << " " << b.TextString;
-                } else {
-                    // Y runs up in the model and down in pixels.
-                    EXPECT_GE(b.Position.Y - b.Height - a.Position.Y, 0) << a.TextString << " " << b.TextString;
-                    EXPECT_GE(ay1 - by0, -2) << a.TextString << " " << b.TextString;
+                // Y runs up in the model and down in pixels.
+                const double apart = along ? b.Position.X - (a.Position.X + a.Width) : b.Position.Y - b.Height - a.Position.Y;
+                EXPECT_GE(apart, 0) << a.TextString << " " << b.TextString;
+                EXPECT_GE(along ? bx0 - ax1 : ay1 - by0, -2) << a.TextString << " " << b.TextString;
+                // Automatic distances keep labels a label apart, the ends' labels too.
+                if ((along ? k.typedX : k.typedY) == 0) {
+                    EXPECT_GE(apart, 0.99 * a.Height) << a.TextString << " " << b.TextString;
                 }
             }
         }
