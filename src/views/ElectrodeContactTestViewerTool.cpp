@@ -266,6 +266,9 @@ void TElectrodeContactTestViewerTool::ShowBars()
     lower->append(left, lo);
     lower->append(right, lo);
     auto* bars = new QAreaSeries(upper, lower);
+    // The area series does not own its lines: they go with it.
+    upper->setParent(bars);
+    lower->setParent(bars);
     bars->setName(QStringLiteral("Rc"));
     bars->setColor(QColor(40, 80, 200));
     bars->setBorderColor(QColor(20, 40, 120));
