@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <libssh/libssh.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -149,15 +150,58 @@ ssh_channel Channel(void* channel)
     return static_cast<ssh_channel>(channel);
 }
 
-bool Cancelled(const TTransferControl* control)
-{
-    return control && control->Cancel && control->Cancel->load();
-}
-
 void Report(const TTransferControl* control, std::uint64_t done, std::uint64_t total)
 {
     if (control && control->OnProgress)
         control->OnProgress(done, total);
+}
+
+// "64 MiB", or bytes when not whole MiB.
+std::string SizeText(std::uint64_t bytes)
+{
+    return bytes % (1u << 20) == 0 ? std::to_string(bytes >> 20) + " MiB" : std::to_string(bytes) + " bytes";
+}
+
+std::uint64_t SaturatingAdd(std::uint64_t a, std::uint64_t b)
+{
+    return a > UINT64_MAX - b ? UINT64_MAX : a + b;
+}
+
+// The longest one wait slice: the abort check is asked between slices.
+constexpr int kSliceMs = kHeartbeatMs / 2;
+
+// What a folder listing holds so far, in entries and in bytes of memory.
+struct TListingSize {
+    std::size_t Entries = 0;
+    std::uint64_t Bytes = 0;
+};
+
+// Appends the entries of one reply of a listing. Empty when that went well,
+// "malformed" for a broken reply (also one without entries: a server could
+// keep the listing going for ever), else why the listing is too large.
+std::string AppendNames(std::string_view body, std::vector<TRemoteEntry>& entries, TListingSize& size,
+                        std::uint64_t maxBytes)
+{
+    TIn in(body);
+    const std::uint32_t count = in.U32();
+    if (count == 0)
+        return "malformed";
+    for (std::uint32_t n = count; n > 0 && in.Ok(); --n) {
+        std::string name(in.Str());
+        in.Str();  // the "ls -l" line
+        TRemoteEntry entry = ReadAttributes(in);
+        entry.Name = std::move(name);
+        size.Bytes += sizeof(TRemoteEntry) + entry.Name.size();
+        entries.push_back(std::move(entry));
+    }
+    if (!in.Ok())
+        return "malformed";
+    size.Entries = entries.size();
+    if (size.Entries > kMaxFolderEntries)
+        return "more than " + std::to_string(kMaxFolderEntries) + " entries";
+    if (size.Bytes > maxBytes)
+        return "more than " + SizeText(maxBytes) + " of names";
+    return {};
 }
 
 }  // namespace
@@ -172,6 +216,50 @@ struct TSftpClient::TPending {
     std::uint32_t Id;
     std::uint64_t Offset;
     std::uint32_t Length;
+    bool Read = true;  // a read (its reply may bring `Length` bytes), else a write
+};
+
+// The wait for one reply. It is due the idle time-out after it began plus
+// the time its counted bytes (of the reply, and of requests the server took
+// meanwhile) take at the minimum rate.
+struct TSftpClient::TWait {
+    TClock::time_point Start = TClock::now();
+    std::uint64_t Counted = 0;
+    bool Answering = false;  // counted bytes of the reply have come
+    // What the server did not answer, for the message.
+    std::string What = "a request";
+    // A hard end (a listing's or a file's deadline), and what is said then.
+    std::optional<TClock::time_point> End;
+    std::string EndText;
+};
+
+// A transfer's rate over the last window.
+struct TSftpClient::TTransfer {
+    TClock::time_point WindowStart = TClock::now();
+    std::uint64_t WindowProgress = 0;
+    std::string TooSlow;  // the message when the rate stays too low
+};
+
+class TSftpClient::TTransferScope {
+public:
+    TTransferScope(TSftpClient& client, const TTransferControl* control, std::string tooSlow) : m_client(client)
+    {
+        client.m_stopped = false;
+        client.m_transfer = std::make_unique<TTransfer>();
+        client.m_transfer->WindowProgress = client.m_progress;
+        client.m_transfer->TooSlow = std::move(tooSlow);
+        client.m_connection.SetCancelFlag(control ? control->Cancel : nullptr);
+    }
+    ~TTransferScope()
+    {
+        m_client.m_transfer.reset();
+        m_client.m_connection.SetCancelFlag(nullptr);
+    }
+    TTransferScope(const TTransferScope&) = delete;
+    TTransferScope& operator=(const TTransferScope&) = delete;
+
+private:
+    TSftpClient& m_client;
 };
 
 TSftpClient::TSftpClient() = default;
@@ -184,6 +272,7 @@ TSftpClient::~TSftpClient()
 bool TSftpClient::Fail(std::string text)
 {
     m_error = std::move(text);
+    m_stopped = false;
     return false;
 }
 
@@ -194,19 +283,35 @@ bool TSftpClient::Lost(std::string text)
     return Fail(std::move(text));
 }
 
+bool TSftpClient::Stop()
+{
+    // Replies still in flight are not waited for: the next call connects anew.
+    Disconnect();
+    m_error = std::string(kStoppedText);
+    m_stopped = true;
+    return false;
+}
+
 bool TSftpClient::Connect(const TSshEndpoint& endpoint)
 {
     Disconnect();
     m_error.clear();
-    if (!m_connection.Connect(endpoint))
-        return Fail(m_connection.LastErrorText());
+    m_stopped = false;
+    if (!m_connection.Connect(endpoint)) {
+        Fail(m_connection.LastErrorText());
+        m_stopped = m_connection.Stopped();
+        return false;
+    }
     return true;
 }
 
 bool TSftpClient::AuthenticatePw()
 {
-    if (!m_connection.Authenticate())
-        return Fail(m_connection.LastErrorText());
+    if (!m_connection.Authenticate()) {
+        Fail(m_connection.LastErrorText());
+        m_stopped = m_connection.Stopped();
+        return false;
+    }
     return true;
 }
 
@@ -214,14 +319,21 @@ bool TSftpClient::InitializeSftp()
 {
     m_initFailCode = 0;
     m_initFailReason.clear();
+    m_out.clear();
+    m_outSent = 0;
     auto fail = [this](int code, std::string reason) {
+        const bool stopped = m_stopped || m_connection.Stopped();
         m_initFailCode = code;
         m_initFailReason = reason;
-        if (m_channel) {
+        if (stopped || !m_connection.IsConnected()) {
+            Disconnect();
+        } else if (m_channel) {
             ssh_channel_free(Channel(m_channel));
             m_channel = nullptr;
         }
-        return Fail(std::move(reason));
+        Fail(std::move(reason));
+        m_stopped = stopped;
+        return false;
     };
     ssh_session session = m_connection.Session();
     if (!session || !m_connection.IsConnected())
@@ -230,16 +342,24 @@ bool TSftpClient::InitializeSftp()
     if (!channel)
         return fail(2, "Cannot create a channel");
     m_channel = channel;
-    if (ssh_channel_open_session(channel) != SSH_OK)
+    const int idle = m_connection.Endpoint().IdleTimeoutMs;
+    int answer = SSH_ERROR;
+    if (!m_connection.Await([&] { return ssh_channel_open_session(channel); }, SSH_AGAIN, idle,
+                            "the opening of a channel", &answer))
+        return fail(3, m_connection.LastErrorText());
+    if (answer != SSH_OK)
         return fail(3, std::string("Cannot open a channel: ") + ssh_get_error(session));
-    if (ssh_channel_request_subsystem(channel, "sftp") != SSH_OK)
+    if (!m_connection.Await([&] { return ssh_channel_request_subsystem(channel, "sftp"); }, SSH_AGAIN, idle,
+                            "the start of SFTP", &answer))
+        return fail(4, m_connection.LastErrorText());
+    if (answer != SSH_OK)
         return fail(4, std::string("The server refused the SFTP subsystem: ") + ssh_get_error(session));
-    const std::string init = TOut().U32(5).U8(FXP_INIT).U32(3).Bytes();
-    if (ssh_channel_write(channel, init.data(), std::uint32_t(init.size())) != int(init.size()))
-        return fail(5, std::string("Cannot start SFTP: ") + ssh_get_error(session));
-    auto version = Receive(ReplyDue());
+    m_out = TOut().U32(5).U8(FXP_INIT).U32(3).Bytes();
+    TWait wait;
+    wait.What = "the start of SFTP";
+    auto version = Receive(wait, [](std::uint32_t) { return std::optional<std::uint32_t>(kReplyBytes); });
     if (!version)
-        return fail(6, "No SFTP version from the server: " + m_error);
+        return fail(m_stopped ? 6 : 5, m_stopped ? m_error : "No SFTP version from the server: " + m_error);
     if (version->Type != FXP_VERSION || version->Id < 3)
         return fail(7, "The server does not speak SFTP version 3");
     return true;
@@ -256,10 +376,12 @@ void TSftpClient::Disconnect()
         ssh_channel_free(Channel(m_channel));
         m_channel = nullptr;
     }
+    m_out.clear();
+    m_outSent = 0;
     m_connection.Disconnect();
 }
 
-std::uint32_t TSftpClient::Send(std::uint8_t type, std::string_view payload)
+std::uint32_t TSftpClient::Send(std::uint8_t type, std::string_view payload, TWait* wait)
 {
     if (!IsConnected()) {
         Fail("Not connected to the instrument");
@@ -268,26 +390,48 @@ std::uint32_t TSftpClient::Send(std::uint8_t type, std::string_view payload)
     std::uint32_t id = m_nextId++;
     if (m_nextId == 0)
         m_nextId = 1;
-    std::string packet = TOut().U32(std::uint32_t(payload.size() + 5)).U8(type).U32(id).Bytes();
-    packet.append(payload);
-    const char* data = packet.data();
-    std::size_t left = packet.size();
-    while (left > 0) {
-        int sent = ssh_channel_write(Channel(m_channel), data, std::uint32_t(left));
-        if (sent <= 0) {
-            Lost("Cannot send to the instrument: " + std::string(ssh_get_error(m_connection.Session())));
-            return 0;
-        }
-        data += sent;
-        left -= std::size_t(sent);
-    }
+    m_out += TOut().U32(std::uint32_t(payload.size() + 5)).U8(type).U32(id).Bytes();
+    m_out.append(payload);
+    // What the window does not take now goes while the reply is waited for.
+    if (!Flush(wait))
+        return 0;
     ++m_requests;
     return id;
 }
 
-TSftpClient::TClock::time_point TSftpClient::ReplyDue() const
+bool TSftpClient::Flush(TWait* wait)
 {
-    return TClock::now() + std::chrono::milliseconds(m_connection.Endpoint().IdleTimeoutMs);
+    // libssh writes as much as the server's window allows and never waits for more.
+    while (m_outSent < m_out.size()) {
+        const std::size_t left = m_out.size() - m_outSent;
+        const int sent = ssh_channel_write(Channel(m_channel), m_out.data() + m_outSent,
+                                           std::uint32_t(std::min<std::size_t>(left, 1u << 20)));
+        if (sent < 0)
+            return Lost("Cannot send to the instrument: " + std::string(ssh_get_error(m_connection.Session())));
+        if (sent == 0)
+            break;
+        m_outSent += std::size_t(sent);
+        m_progress += std::uint64_t(sent);
+        if (wait)
+            wait->Counted += std::uint64_t(sent);
+    }
+    if (m_outSent == m_out.size()) {
+        m_out.clear();
+        m_outSent = 0;
+    }
+    return true;
+}
+
+int TSftpClient::Available()
+{
+    ssh_channel channel = Channel(m_channel);
+    // The server's error stream is read and dropped as it comes: libssh would
+    // keep it all, up to hundreds of megabytes.
+    char sink[4096];
+    while (ssh_channel_poll(channel, 1) > 0)
+        if (ssh_channel_read_nonblocking(channel, sink, sizeof sink, 1) <= 0)
+            break;
+    return ssh_channel_poll(channel, 0);
 }
 
 TSftpClient::TClock::time_point TSftpClient::ListingEnd() const
@@ -297,78 +441,119 @@ TSftpClient::TClock::time_point TSftpClient::ListingEnd() const
 
 std::string TSftpClient::ListingLate() const
 {
-    return "the listing did not end within " + std::to_string(m_connection.Endpoint().DeadlineMs) + " ms";
+    return "the listing did not end within " + DurationText(m_connection.Endpoint().DeadlineMs);
 }
 
-bool TSftpClient::ReadExact(char* into, std::size_t count, TClock::time_point due)
+bool TSftpClient::ReadExact(char* into, std::size_t count, TWait& wait, std::size_t counted)
 {
-    // A few bytes now and then do not move the time the answer is due, so a
-    // reply trickling in a byte at a time cannot wait for ever; every
-    // kProgressBytes that arrive in time do, so a large reply over a slow
-    // link (a weak radio or cellular connection) is not cut off.
-    std::size_t sinceDue = 0;
+    const TSshEndpoint& endpoint = m_connection.Endpoint();
+    const std::uint64_t rate = std::max<std::uint64_t>(endpoint.MinRateBytesPerSecond, 1);
     while (count > 0) {
         if (!IsConnected())
             return Lost("The connection to the instrument was closed");
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(due - TClock::now()).count();
-        int available = left > 0 ? ssh_channel_poll_timeout(Channel(m_channel), int(std::min<long long>(left, INT_MAX)), 0) : 0;
-        if (available == 0 && TClock::now() < due)
-            continue;
-        if (available == 0)
-            return Lost("The instrument did not answer within " + std::to_string(m_connection.Endpoint().IdleTimeoutMs) +
-                        " ms");
+        if (m_connection.StopAsked())
+            return Stop();
+        if (!Flush(&wait))
+            return false;
+        const auto now = TClock::now();
+        if (m_transfer && now - m_transfer->WindowStart >= std::chrono::milliseconds(endpoint.MinRateWindowMs)) {
+            if (m_progress - m_transfer->WindowProgress < rate * std::uint64_t(endpoint.MinRateWindowMs) / 1000)
+                return Lost(m_transfer->TooSlow);
+            m_transfer->WindowStart = now;
+            m_transfer->WindowProgress = m_progress;
+        }
+        const int available = Available();
         if (available < 0)
             return Lost(available == SSH_EOF ? "The instrument closed the file connection"
                                              : "The connection to the instrument failed: " +
                                                    std::string(ssh_get_error(m_connection.Session())));
-        int got = ssh_channel_read(Channel(m_channel), into, std::uint32_t(std::min<std::size_t>(count, std::size_t(available))), 0);
-        if (got <= 0)
-            return Lost("The connection to the instrument failed: " + std::string(ssh_get_error(m_connection.Session())));
-        into += got;
-        count -= std::size_t(got);
-        sinceDue += std::size_t(got);
-        if (sinceDue >= kProgressBytes) {
-            due = ReplyDue();
-            sinceDue = 0;
+        if (available > 0) {
+            const int got = ssh_channel_read_nonblocking(Channel(m_channel), into,
+                                                         std::uint32_t(std::min<std::size_t>(count, std::size_t(available))), 0);
+            if (got < 0)
+                return Lost("The connection to the instrument failed: " + std::string(ssh_get_error(m_connection.Session())));
+            into += got;
+            count -= std::size_t(got);
+            const std::size_t progress = std::min(counted, std::size_t(got));
+            counted -= progress;
+            wait.Counted += progress;
+            wait.Answering = wait.Answering || progress > 0;
+            m_progress += progress;
+            continue;
+        }
+        // Nothing has come, also after looking once more: only now is the wait late.
+        if (wait.End && now >= *wait.End)
+            return Lost(wait.EndText);
+        const auto due = wait.Start + std::chrono::milliseconds(endpoint.IdleTimeoutMs) +
+                         std::chrono::milliseconds(wait.Counted * 1000 / rate);
+        if (now >= due) {
+            if (m_outSent < m_out.size())
+                return Lost(wait.Counted > 0 ? "The instrument takes what is sent to it more slowly than " + RateText(rate)
+                                             : "The instrument took nothing of what was sent to it for " +
+                                                   DurationText(endpoint.IdleTimeoutMs));
+            if (wait.Answering)
+                return Lost("The instrument sent its answer more slowly than " + RateText(rate));
+            return Lost("The instrument did not answer " + wait.What + " within " + DurationText(endpoint.IdleTimeoutMs));
+        }
+        auto until = wait.End ? std::min(due, *wait.End) : due;
+        until = std::min(until, now + std::chrono::milliseconds(kSliceMs));
+        if (m_outSent < m_out.size()) {
+            // Waiting for the window to open (or for a reply).
+            m_connection.PollSocket(until);
+        } else {
+            const auto slice = std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count();
+            ssh_channel_poll_timeout(Channel(m_channel), int(std::max<long long>(slice, 0)), 0);
         }
     }
     return true;
 }
 
-std::optional<TSftpClient::TPacket> TSftpClient::Receive(TClock::time_point due)
+std::optional<TSftpClient::TPacket> TSftpClient::Receive(TWait& wait, const TExpected& expected)
 {
     char head[9];
-    if (!ReadExact(head, 4, due))
+    if (!ReadExact(head, sizeof head, wait, 0))
         return std::nullopt;
-    TIn lengthIn(std::string_view(head, 4));
-    std::uint32_t length = lengthIn.U32();
+    TIn headIn(std::string_view(head, sizeof head));
+    const std::uint32_t length = headIn.U32();
+    TPacket packet;
     if (length < 5 || length > kMaxPacket) {
         Lost("The instrument sent a malformed SFTP packet");
         return std::nullopt;
     }
-    if (!ReadExact(head + 4, 5, due))
-        return std::nullopt;
-    TPacket packet;
     packet.Type = std::uint8_t(head[4]);
     TIn idIn(std::string_view(head + 5, 4));
     packet.Id = idIn.U32();
-    packet.Body.resize(length - 5);
-    if (!ReadExact(packet.Body.data(), packet.Body.size(), due))
+    // Only a reply to a request in flight may follow, and only its own length counts.
+    const std::optional<std::uint32_t> counted = expected(packet.Id);
+    if (!counted) {
+        Lost("The instrument answered out of turn");
+        return std::nullopt;
+    }
+    const std::uint32_t bodyLength = length - 5;
+    if (packet.Type == FXP_DATA && bodyLength > *counted) {
+        Lost("The instrument sent more data than was asked for");
+        return std::nullopt;
+    }
+    packet.Body.resize(bodyLength);
+    if (!ReadExact(packet.Body.data(), packet.Body.size(), wait, std::min(bodyLength, *counted)))
         return std::nullopt;
     return packet;
 }
 
-std::optional<TSftpClient::TPacket> TSftpClient::Call(std::uint8_t type, std::string_view payload)
+std::optional<TSftpClient::TPacket> TSftpClient::Call(std::uint8_t type, std::string_view payload,
+                                                      std::uint32_t counted, const TWait* limits)
 {
-    std::uint32_t id = Send(type, payload);
+    TWait wait;
+    if (limits) {
+        wait.End = limits->End;
+        wait.EndText = limits->EndText;
+    }
+    std::uint32_t id = Send(type, payload, &wait);
     if (id == 0)
         return std::nullopt;
-    auto reply = Receive(ReplyDue());
-    if (reply && reply->Id != id) {
-        Lost("The instrument answered out of turn");
-        return std::nullopt;
-    }
-    return reply;
+    return Receive(wait, [&](std::uint32_t got) {
+        return got == id ? std::optional<std::uint32_t>(counted) : std::nullopt;
+    });
 }
 
 bool TSftpClient::StatusOk(const std::optional<TPacket>& reply, std::string_view what)
@@ -411,15 +596,18 @@ bool TSftpClient::CloseHandle(const std::string& handle, std::string_view what)
 bool TSftpClient::Drain(std::vector<TPending>& pending)
 {
     // Replies to requests still in flight are read and dropped, so the next
-    // request gets its own reply. Only such a reply moves the time the next
-    // one is due: stray packets cannot keep the wait going.
-    auto due = ReplyDue();
+    // request gets its own reply.
     while (!pending.empty()) {
-        auto reply = Receive(due);
+        TWait wait;
+        auto reply = Receive(wait, [&](std::uint32_t id) -> std::optional<std::uint32_t> {
+            for (const TPending& p : pending)
+                if (p.Id == id)
+                    return p.Read ? p.Length + 4 : kReplyBytes;
+            return std::nullopt;
+        });
         if (!reply)
             return false;
-        if (std::erase_if(pending, [&](const TPending& p) { return p.Id == reply->Id; }) > 0)
-            due = ReplyDue();
+        std::erase_if(pending, [&](const TPending& p) { return p.Id == reply->Id; });
     }
     return true;
 }
@@ -433,15 +621,19 @@ std::optional<std::vector<TRemoteEntry>> TSftpClient::ReadDir(const std::string&
         return std::nullopt;
     if (opened)
         *opened = true;
-    const auto end = ListingEnd();
+    // The deadline holds also while a reply is coming in.
+    TWait limits;
+    limits.End = ListingEnd();
+    limits.EndText = "Cannot read folder " + path + ": " + ListingLate();
     std::vector<TRemoteEntry> entries;
+    TListingSize size;
     bool listed = true;
     for (;;) {
-        if (TClock::now() >= end) {
-            Lost("Cannot read folder " + path + ": " + ListingLate());
+        if (TClock::now() >= *limits.End) {
+            Lost(limits.EndText);
             return std::nullopt;
         }
-        auto reply = Call(FXP_READDIR, TOut().Str(*handle).Bytes());
+        auto reply = Call(FXP_READDIR, TOut().Str(*handle).Bytes(), kReplyBytes, &limits);
         if (!reply)
             return std::nullopt;
         if (reply->Type == FXP_STATUS) {
@@ -454,27 +646,13 @@ std::optional<std::vector<TRemoteEntry>> TSftpClient::ReadDir(const std::string&
             Lost("Cannot read folder " + path + ": unexpected reply from the instrument");
             return std::nullopt;
         }
-        TIn in(reply->Body);
-        const std::uint32_t count = in.U32();
-        // Every reply must bring entries, or a server could keep the listing going forever.
-        if (count == 0) {
+        const std::string problem = AppendNames(reply->Body, entries, size, kMaxListingBytes);
+        if (problem == "malformed") {
             Lost("Cannot read folder " + path + ": malformed listing");
             return std::nullopt;
         }
-        for (std::uint32_t n = count; n > 0 && in.Ok(); --n) {
-            std::string name(in.Str());
-            in.Str();  // the "ls -l" line
-            TRemoteEntry entry = ReadAttributes(in);
-            entry.Name = std::move(name);
-            entries.push_back(std::move(entry));
-        }
-        if (!in.Ok()) {
-            Lost("Cannot read folder " + path + ": malformed listing");
-            return std::nullopt;
-        }
-        if (entries.size() > kMaxFolderEntries) {
-            listed = Fail("Cannot read folder " + path + ": more than " + std::to_string(kMaxFolderEntries) +
-                          " entries");
+        if (!problem.empty()) {
+            listed = Fail("Cannot read folder " + path + ": " + problem);
             break;
         }
     }
@@ -496,13 +674,15 @@ std::vector<TSftpClient::TDirListing> TSftpClient::ReadDirs(const std::vector<st
         bool Listed = true;
         bool Done = false;
         TClock::time_point End;  // the listing's deadline
+        TListingSize Size;
     };
     std::vector<TDirListing> results(paths.size());
     std::vector<TFolder> folders(paths.size());
     std::map<std::uint32_t, std::size_t> waiting;  // request id -> folder
     // Every result not yet complete fails with the connection's error.
     auto lost = [&](const std::string& text) {
-        Lost(text);
+        if (!m_stopped)
+            Lost(text);
         for (std::size_t i = 0; i < folders.size(); ++i)
             if (!folders[i].Done) {
                 results[i].Entries.reset();
@@ -538,15 +718,20 @@ std::vector<TSftpClient::TDirListing> TSftpClient::ReadDirs(const std::vector<st
     };
     if (!start())
         return lost("Cannot list folders: " + m_error);
-    auto due = ReplyDue();
     while (!waiting.empty()) {
-        auto reply = Receive(due);
+        // The earliest deadline of a listing still in flight holds also while a reply comes in.
+        TWait wait;
+        for (const auto& [id, i] : waiting)
+            if (folders[i].Step != TStep::stClose && (!wait.End || folders[i].End < *wait.End)) {
+                wait.End = folders[i].End;
+                wait.EndText = "Cannot read folder " + paths[i] + ": " + ListingLate();
+            }
+        auto reply = Receive(wait, [&](std::uint32_t id) {
+            return waiting.count(id) ? std::optional<std::uint32_t>(kReplyBytes) : std::nullopt;
+        });
         if (!reply)
-            return lost("Cannot list folders: " + m_error);
+            return lost(m_error.starts_with("Cannot read folder ") ? m_error : "Cannot list folders: " + m_error);
         const auto it = waiting.find(reply->Id);
-        if (it == waiting.end())
-            return lost("Cannot list folders: the instrument answered out of turn");
-        due = ReplyDue();
         const std::size_t i = it->second;
         waiting.erase(it);
         TFolder& folder = folders[i];
@@ -573,22 +758,12 @@ std::vector<TSftpClient::TDirListing> TSftpClient::ReadDirs(const std::vector<st
             break;
         case TStep::stRead:
             if (reply->Type == FXP_NAME) {
-                TIn in(reply->Body);
-                const std::uint32_t count = in.U32();
-                if (count == 0)
+                const std::string problem = AppendNames(reply->Body, *results[i].Entries, folder.Size, kMaxListingBytes);
+                if (problem == "malformed")
                     return lost("Cannot read folder " + path + ": malformed listing");
-                for (std::uint32_t n = count; n > 0 && in.Ok(); --n) {
-                    std::string name(in.Str());
-                    in.Str();
-                    TRemoteEntry entry = ReadAttributes(in);
-                    entry.Name = std::move(name);
-                    results[i].Entries->push_back(std::move(entry));
-                }
-                if (!in.Ok())
-                    return lost("Cannot read folder " + path + ": malformed listing");
-                if (results[i].Entries->size() > kMaxFolderEntries) {
-                    folder.Listed = Fail("Cannot read folder " + path + ": more than " +
-                                         std::to_string(kMaxFolderEntries) + " entries");
+                if (!problem.empty()) {
+                    folder.Listed = Fail("Cannot read folder " + path + ": " + problem);
+                    results[i].Entries.reset();
                     results[i].Error = m_error;
                     folder.Step = TStep::stClose;
                     sent = send(i, FXP_CLOSE, TOut().Str(folder.Handle).Bytes());
@@ -683,9 +858,14 @@ bool TSftpClient::DownloadFile(const std::string& remote, const std::filesystem:
                                const TTransferControl* control)
 {
     const std::string what = "Cannot download " + remote;
+    const TSshEndpoint& endpoint = m_connection.Endpoint();
+    TTransferScope transfer(*this, control,
+                            what + ": the instrument sends too slowly (less than " +
+                                RateText(endpoint.MinRateBytesPerSecond) + " for " +
+                                DurationText(endpoint.MinRateWindowMs) + ")");
     m_localFailure = false;
-    // A lost connection says nothing of the file: the message names it.
-    auto named = [&] { return m_error.starts_with(what) ? false : Fail(what + ": " + m_error); };
+    // A lost connection says nothing of the file: the message names it. A stop says only that.
+    auto named = [&] { return m_stopped || m_error.starts_with(what) ? false : Fail(what + ": " + m_error); };
     auto handle = OpenHandle(FXP_OPEN, TOut().Str(remote).U32(FXF_READ).U32(0).Bytes(), what);
     if (!handle)
         return named();
@@ -699,14 +879,44 @@ bool TSftpClient::DownloadFile(const std::string& remote, const std::filesystem:
         if (entry.HasSize)
             size = entry.Size;
     }
+    const std::optional<std::uint64_t> listed = control ? control->ListedSize : std::nullopt;
+    // The open file may be larger than listed (it grows while it is measured),
+    // but a size far beyond cannot be right and would fill the disk.
+    if (size && listed) {
+        const std::uint64_t allowed = SaturatingAdd(SaturatingAdd(*listed, *listed), kGrowthMarginBytes);
+        if (*size > allowed) {
+            CloseHandle(*handle, what);
+            return Fail(what + ": the instrument gives " + std::to_string(*size) + " bytes for the file, far more than the " +
+                        std::to_string(*listed) + " bytes listed (at most " + std::to_string(allowed) + " are accepted)");
+        }
+    }
     // Without a size from the open file the read goes one byte past the
     // listed size, or past the limit, so a longer file shows and fails.
-    const std::optional<std::uint64_t> listed = control ? control->ListedSize : std::nullopt;
     const std::uint64_t most = size ? *size : listed ? *listed : control ? control->MaxUnsizedBytes : kLargestInstrumentFile;
     const std::uint64_t readTo = size ? *size : most + 1;
     const std::string tooLong = listed ? what + ": the file is longer than the " + std::to_string(most) + " bytes listed"
                                        : what + ": the instrument gives no size for the file, and it has more than " +
                                              std::to_string(most) + " bytes";
+
+    // The disk keeps a reserve of free space: a download fails before it would use it.
+    std::string folder = local.parent_path().string();
+    if (folder.empty())
+        folder = ".";
+    const std::uint64_t reserve = control ? control->DiskReserveBytes : kDiskReserveBytes;
+    const std::string diskFull = what + ": writing it would leave less than " + SizeText(reserve) + " free on " + folder;
+    // Free bytes above the reserve; nothing when the disk cannot tell.
+    auto room = [&]() -> std::optional<std::uint64_t> {
+        struct statvfs disk {};
+        if (::statvfs(folder.c_str(), &disk) != 0)
+            return std::nullopt;
+        const std::uint64_t free = std::uint64_t(disk.f_bavail) * disk.f_frsize;
+        return free > reserve ? free - reserve : 0;
+    };
+    if (const auto left = room(); left && *left < (size ? *size : 0)) {
+        CloseHandle(*handle, what);
+        m_localFailure = true;
+        return Fail(diskFull);
+    }
 
     // The bytes go to a temporary file beside the target, renamed once complete.
     std::string temp = local.string() + std::string(kPartSuffix);
@@ -718,26 +928,30 @@ bool TSftpClient::DownloadFile(const std::string& remote, const std::filesystem:
         return Fail(what + ": cannot create " + temp + ": " + why);
     }
     ::fchmod(fd, 0644);
-    auto abandon = [&](std::string text) {
+    auto abandon = [&](const std::string& text) {
         ::close(fd);
         ::unlink(temp.c_str());
-        return Fail(std::move(text));
+        return m_stopped ? false : Fail(text.starts_with(what) ? text : what + ": " + text);
     };
 
     std::vector<TPending> pending;
+    auto inFlight = [&](std::uint32_t id) -> std::optional<std::uint32_t> {
+        for (const TPending& p : pending)
+            if (p.Id == id)
+                return p.Length + 4;
+        return std::nullopt;
+    };
     std::uint64_t next = 0, received = 0;
+    // The free space is looked at again before this many bytes have been written.
+    std::uint64_t roomChecked = 0;
     bool eof = false;
     std::string failure;
-    // Only the answer to a read in flight moves the time the next one is due.
-    auto due = ReplyDue();
     while (failure.empty()) {
-        if (Cancelled(control)) {
-            failure = what + ": cancelled";
-            break;
-        }
+        // The wait for the next reply begins now: time spent on the last one is not the server's.
+        TWait wait;
         while (!eof && next < readTo && int(pending.size()) < kRequestsInFlight) {
             std::uint32_t length = std::uint32_t(std::min<std::uint64_t>(kChunkBytes, readTo - next));
-            std::uint32_t id = Send(FXP_READ, TOut().Str(*handle).U64(next).U32(length).Bytes());
+            std::uint32_t id = Send(FXP_READ, TOut().Str(*handle).U64(next).U32(length).Bytes(), &wait);
             if (id == 0)
                 return abandon(m_error);
             pending.push_back({id, next, length});
@@ -745,15 +959,10 @@ bool TSftpClient::DownloadFile(const std::string& remote, const std::filesystem:
         }
         if (pending.empty())
             break;
-        auto reply = Receive(due);
+        auto reply = Receive(wait, inFlight);
         if (!reply)
-            return abandon(what + ": " + m_error);
+            return abandon(m_error);
         auto it = std::find_if(pending.begin(), pending.end(), [&](const TPending& p) { return p.Id == reply->Id; });
-        if (it == pending.end()) {
-            Lost("unexpected reply");
-            return abandon(what + ": the instrument answered out of turn");
-        }
-        due = ReplyDue();
         TPending request = *it;
         pending.erase(it);
         if (reply->Type == FXP_DATA) {
@@ -761,11 +970,22 @@ bool TSftpClient::DownloadFile(const std::string& remote, const std::filesystem:
             std::string_view data = in.Str();
             if (!in.Ok() || data.size() > request.Length || data.empty()) {
                 Lost("malformed data");
-                return abandon(what + ": malformed data from the instrument");
+                return abandon("malformed data from the instrument");
             }
             if (request.Offset + data.size() > most) {
                 failure = tooLong;
                 break;
+            }
+            if (received + data.size() > roomChecked) {
+                const auto left = room();
+                if (left && *left < data.size()) {
+                    failure = diskFull;
+                    m_localFailure = true;
+                    break;
+                }
+                // Looked at more often as the room shrinks, so the reserve is never reached.
+                roomChecked = received + (left ? std::max<std::uint64_t>(data.size(), std::min<std::uint64_t>(*left / 2, 16u << 20))
+                                               : UINT64_MAX - received);
             }
             if (::pwrite(fd, data.data(), data.size(), off_t(request.Offset)) != ssize_t(data.size())) {
                 failure = what + ": cannot write " + temp + ": " + std::strerror(errno);
@@ -802,7 +1022,7 @@ bool TSftpClient::DownloadFile(const std::string& remote, const std::filesystem:
     struct stat st {};
     if (::fstat(fd, &st) != 0 || ((size || listed) && std::uint64_t(st.st_size) != most) ||
         std::uint64_t(st.st_size) != received)
-        return abandon(what + ": the local copy does not have the size of the file on the instrument");
+        return abandon("the local copy does not have the size of the file on the instrument");
     if (::close(fd) != 0) {
         ::unlink(temp.c_str());
         m_localFailure = true;
@@ -820,17 +1040,24 @@ bool TSftpClient::DownloadFile(const std::string& remote, const std::filesystem:
 bool TSftpClient::WriteStream(const std::string& handle, std::uint64_t offset, int fd, std::uint64_t total,
                               const TTransferControl* control, std::string_view what, std::uint64_t* written)
 {
+    const TSshEndpoint& endpoint = m_connection.Endpoint();
+    TTransferScope transfer(*this, control,
+                            std::string(what) + ": the instrument takes the file too slowly (less than " +
+                                RateText(endpoint.MinRateBytesPerSecond) + " for " +
+                                DurationText(endpoint.MinRateWindowMs) + ")");
     std::vector<TPending> pending;
+    auto inFlight = [&](std::uint32_t id) -> std::optional<std::uint32_t> {
+        for (const TPending& p : pending)
+            if (p.Id == id)
+                return kReplyBytes;
+        return std::nullopt;
+    };
     std::uint64_t done = 0;
     bool localEnd = false;
     std::string failure;
     std::string chunk(kChunkBytes, '\0');
-    auto due = ReplyDue();
     while (failure.empty()) {
-        if (Cancelled(control)) {
-            failure = std::string(what) + ": cancelled";
-            break;
-        }
+        TWait wait;
         while (!localEnd && int(pending.size()) < kRequestsInFlight) {
             ssize_t n = ::read(fd, chunk.data(), chunk.size());
             if (n < 0) {
@@ -841,21 +1068,18 @@ bool TSftpClient::WriteStream(const std::string& handle, std::uint64_t offset, i
                 localEnd = true;
                 break;
             }
-            std::uint32_t id = Send(FXP_WRITE, TOut().Str(handle).U64(offset).Str(std::string_view(chunk.data(), std::size_t(n))).Bytes());
+            std::uint32_t id = Send(FXP_WRITE, TOut().Str(handle).U64(offset).Str(std::string_view(chunk.data(), std::size_t(n))).Bytes(), &wait);
             if (id == 0)
                 return false;
-            pending.push_back({id, offset, std::uint32_t(n)});
+            pending.push_back({id, offset, std::uint32_t(n), false});
             offset += std::uint64_t(n);
         }
         if (pending.empty())
             break;
-        auto reply = Receive(due);
+        auto reply = Receive(wait, inFlight);
         if (!reply)
-            return false;
+            return m_stopped ? false : Fail(std::string(what) + ": " + m_error);
         auto it = std::find_if(pending.begin(), pending.end(), [&](const TPending& p) { return p.Id == reply->Id; });
-        if (it == pending.end())
-            return Lost(std::string(what) + ": the instrument answered out of turn");
-        due = ReplyDue();
         std::uint32_t length = it->Length;
         pending.erase(it);
         if (!StatusOk(reply, what)) {
@@ -868,7 +1092,7 @@ bool TSftpClient::WriteStream(const std::string& handle, std::uint64_t offset, i
         Report(control, done, total);
     }
     if (!Drain(pending))
-        return false;
+        return m_stopped ? false : Fail(std::string(what) + ": " + m_error);
     return failure.empty() || Fail(failure);
 }
 
@@ -884,10 +1108,13 @@ bool TSftpClient::UploadFile(const std::filesystem::path& local, const std::stri
         struct stat st {};
         ::fstat(fd, &st);
         ok = WriteStream(file->m_handle, 0, fd, std::uint64_t(st.st_size), control, "Cannot upload to " + remote, nullptr);
-        std::string error = m_error;
+        const std::string error = m_error;
+        const bool stopped = m_stopped;
         bool closed = file->Close();
-        if (!ok)
+        if (!ok) {
             m_error = error;
+            m_stopped = stopped;
+        }
         ok = ok && closed;
     }
     ::close(fd);
@@ -914,13 +1141,17 @@ std::optional<std::string> TSftpFile::Read(std::size_t maxBytes)
 {
     if (m_eof || maxBytes == 0)
         return std::string();
+    // The deadline holds also while a reply is coming in.
+    TSftpClient::TWait limits;
+    limits.End = m_readEnd;
+    limits.EndText = "Cannot read " + m_path + ": the file did not end within " +
+                     DurationText(m_client->m_connection.Endpoint().DeadlineMs);
     if (TSftpClient::TClock::now() >= m_readEnd) {
-        m_client->Lost("Cannot read " + m_path + ": the file did not end within " +
-                       std::to_string(m_client->m_connection.Endpoint().DeadlineMs) + " ms");
+        m_client->Lost(limits.EndText);
         return std::nullopt;
     }
     std::uint32_t length = std::uint32_t(std::min<std::size_t>(maxBytes, TSftpClient::kChunkBytes));
-    auto reply = m_client->Call(FXP_READ, TOut().Str(m_handle).U64(m_offset).U32(length).Bytes());
+    auto reply = m_client->Call(FXP_READ, TOut().Str(m_handle).U64(m_offset).U32(length).Bytes(), length + 4, &limits);
     if (!reply)
         return std::nullopt;
     if (reply->Type == FXP_DATA) {

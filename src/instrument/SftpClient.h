@@ -2,13 +2,16 @@
 // File access on an instrument over SFTP (protocol version 3) on a checked,
 // logged-in SSH connection.
 //
-// Every wait for the server is bounded: a request must be answered within
-// the idle time-out (other packets, or a reply trickling in, do not count),
-// and a folder listing, or reading an open file piece by piece, ends within
-// the endpoint's deadline however many replies it gets. A server that misses either loses the connection, so no
-// call can hang. Sizes and times are 64-bit. Downloads and uploads keep many
-// requests in flight, so a transfer is limited by the network rather than by
-// round trips.
+// Every wait for the server is bounded: a reply must come within the idle
+// time-out plus its length at the minimum rate (only bytes of a reply to a
+// request in flight, up to that request's length, count; any other packet
+// ends the conversation), a transfer that stays below the minimum rate for a
+// while fails, and a folder listing, or reading an open file piece by piece,
+// ends within the endpoint's deadline however many replies it gets. A server
+// that misses any of these loses the connection, so no call can hang; the
+// endpoint's abort check stops any call at once. Sizes and times are 64-bit.
+// Downloads and uploads keep many requests in flight, so a transfer is
+// limited by the network rather than by round trips.
 
 #include <atomic>
 #include <chrono>
@@ -44,17 +47,27 @@ struct TRemoteEntry {
 // no size at all: the instrument's software has always given file sizes in
 // 32 bits, so none of its project files passes 4 GiB - 1 bytes.
 inline constexpr std::uint64_t kLargestInstrumentFile = 0xFFFFFFFFu;
+// How far a file may have grown beyond the size its listing gave when it is
+// opened for a download (the active project's raw file grows while it is
+// measured): the listed size again plus this much.
+inline constexpr std::uint64_t kGrowthMarginBytes = 64ull << 20;
+// Free space on the target's disk that a download never uses.
+inline constexpr std::uint64_t kDiskReserveBytes = 256ull << 20;
 
-// Progress of a transfer and a way to stop it. The cancel flag is read
-// between chunks.
+// Progress of a transfer and a way to stop it.
 struct TTransferControl {
     std::function<void(std::uint64_t done, std::uint64_t total)> OnProgress;
+    // Stops the transfer as the endpoint's abort check does, within a
+    // heartbeat, in every wait of it.
     const std::atomic<bool>* Cancel = nullptr;
     // The size the folder listing gave: a download whose open file has no
-    // size reads that much and fails when the file turns out longer.
+    // size reads that much and fails when the file turns out longer; one
+    // whose open file is larger than the growth margin allows fails at once.
     std::optional<std::uint64_t> ListedSize;
     // A download with no size at all fails past this many bytes.
     std::uint64_t MaxUnsizedBytes = kLargestInstrumentFile;
+    // A download fails rather than leave less free space than this.
+    std::uint64_t DiskReserveBytes = kDiskReserveBytes;
 };
 
 class TSftpClient;
@@ -120,6 +133,9 @@ public:
     const std::string& LastErrorText() const { return m_error; }
     // The last `Connect` was refused for a changed host key.
     bool HostKeyRefused() const { return m_connection.HostKeyRefused(); }
+    // The last failure was a stop by the endpoint's abort check or a
+    // transfer's cancel flag (`kStoppedText`); the connection is then closed.
+    bool LastFailureStopped() const { return m_stopped; }
 
     // Every entry of a folder as the server lists it ("." and ".." included
     // when the server sends them); the folder handle is always closed.
@@ -152,8 +168,9 @@ public:
     // stays as it was).
     bool DownloadFile(const std::string& remote, const std::filesystem::path& local,
                       const TTransferControl* control = nullptr);
-    // The last download failed on this computer (no room, no write access),
-    // not on the instrument: trying again would not help.
+    // The last download failed on this computer (no room, or the free-space
+    // reserve reached, no write access), not on the instrument: trying again
+    // would not help.
     bool LastFailureLocal() const { return m_localFailure; }
     // Opens `remote` for writing as `disposition` says and writes `local` into
     // it; true only when every write and the close succeeded.
@@ -170,31 +187,41 @@ public:
     // Chunk size and requests in flight of downloads and uploads.
     static constexpr std::uint32_t kChunkBytes = 64 * 1024;
     static constexpr int kRequestsInFlight = 32;
-    // Bytes of one reply that count as progress when they arrive within the
-    // idle time-out: 4 KiB in 15 s is about 2 kbit/s.
-    static constexpr std::size_t kProgressBytes = 4 * 1024;
+    // The most bytes of a reply other than a read's that count towards its
+    // due time: names of a listing's part, a handle, attributes, a status.
+    static constexpr std::uint32_t kReplyBytes = 64 * 1024;
+    // The most names and entries one folder listing may hold in memory.
+    static constexpr std::uint64_t kMaxListingBytes = 64ull << 20;
 
 private:
     friend class TSftpFile;
     struct TPacket;
     struct TPending;
+    struct TWait;
+    struct TTransfer;
+    class TTransferScope;
 
     using TClock = std::chrono::steady_clock;
-    // When the answer to a request sent now is due.
-    TClock::time_point ReplyDue() const;
+    // Bytes of a reply with this id that count towards its due time; nothing
+    // for an id that is not in flight.
+    using TExpected = std::function<std::optional<std::uint32_t>(std::uint32_t id)>;
     // When a folder listing that starts now must have ended, and what is said then.
     TClock::time_point ListingEnd() const;
     std::string ListingLate() const;
-    std::uint32_t Send(std::uint8_t type, std::string_view payload);
-    bool ReadExact(char* into, std::size_t count, TClock::time_point due);
-    std::optional<TPacket> Receive(TClock::time_point due);
-    std::optional<TPacket> Call(std::uint8_t type, std::string_view payload);
+    std::uint32_t Send(std::uint8_t type, std::string_view payload, TWait* wait = nullptr);
+    bool Flush(TWait* wait);
+    int Available();
+    bool ReadExact(char* into, std::size_t count, TWait& wait, std::size_t counted);
+    std::optional<TPacket> Receive(TWait& wait, const TExpected& expected);
+    std::optional<TPacket> Call(std::uint8_t type, std::string_view payload, std::uint32_t counted = kReplyBytes,
+                                const TWait* limits = nullptr);
     bool StatusOk(const std::optional<TPacket>& reply, std::string_view what);
     std::optional<std::string> OpenHandle(std::uint8_t type, std::string_view payload, std::string_view what);
     bool CloseHandle(const std::string& handle, std::string_view what);
     bool Drain(std::vector<TPending>& pending);
     bool Fail(std::string text);
     bool Lost(std::string text);
+    bool Stop();
     bool WriteStream(const std::string& handle, std::uint64_t offset, int fd, std::uint64_t total,
                      const TTransferControl* control, std::string_view what, std::uint64_t* written);
 
@@ -202,8 +229,15 @@ private:
     void* m_channel = nullptr;
     std::uint32_t m_nextId = 1;
     std::uint64_t m_requests = 0;
+    // Requests written to the channel as far as the server's window lets them.
+    std::string m_out;
+    std::size_t m_outSent = 0;
+    // Bytes that counted as progress on this connection, for a transfer's rate.
+    std::uint64_t m_progress = 0;
+    std::unique_ptr<TTransfer> m_transfer;
     std::string m_error;
     bool m_localFailure = false;
+    bool m_stopped = false;
     int m_initFailCode = 0;
     std::string m_initFailReason;
 };

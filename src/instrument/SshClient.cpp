@@ -2,6 +2,7 @@
 
 #include <libssh/callbacks.h>
 #include <libssh/libssh.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <chrono>
@@ -35,11 +36,12 @@ long long MsSince(Clock::time_point t)
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
 }
 
-void SetTimeout(ssh_session session, int ms)
+// The longest one wait slice: the abort check is asked between slices.
+constexpr int kSliceMs = kHeartbeatMs / 2;
+
+long long MsUntil(Clock::time_point t)
 {
-    long seconds = ms / 1000, micro = long(ms % 1000) * 1000;
-    ssh_options_set(session, SSH_OPTIONS_TIMEOUT, &seconds);
-    ssh_options_set(session, SSH_OPTIONS_TIMEOUT_USEC, &micro);
+    return std::chrono::duration_cast<std::chrono::milliseconds>(t - Clock::now()).count();
 }
 
 // "SHA256:..." of a key, as OpenSSH shows it.
@@ -83,6 +85,17 @@ std::string RecordedFingerprint(const std::filesystem::path& file, std::string_v
 
 }  // namespace
 
+std::string DurationText(long long ms)
+{
+    return ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
+}
+
+std::string RateText(std::uint64_t bytesPerSecond)
+{
+    return bytesPerSecond % 1024 == 0 ? std::to_string(bytesPerSecond / 1024) + " KiB/s"
+                                      : std::to_string(bytesPerSecond) + " bytes/s";
+}
+
 const TInstrumentAccess& InstrumentAccess()
 {
     return CurrentAccess();
@@ -118,7 +131,61 @@ TSshConnection::~TSshConnection()
 std::string TSshConnection::SessionError() const
 {
     const char* text = m_session ? ssh_get_error(m_session) : nullptr;
-    return text && *text ? text : "unknown SSH failure";
+    return text && *text ? text : "the connection failed";
+}
+
+void TSshConnection::SetStopped()
+{
+    m_stopped = true;
+    m_error = std::string(kStoppedText);
+}
+
+bool TSshConnection::StopAsked()
+{
+    // The flag costs nothing to read; the abort check may paint, so it is asked once a slice.
+    bool stop = m_cancel && m_cancel->load();
+    if (!stop && m_endpoint.AbortCheck && Clock::now() - m_lastAsked >= std::chrono::milliseconds(kSliceMs)) {
+        stop = m_endpoint.AbortCheck();
+        // It may have painted for a while: the next one is a slice from now.
+        m_lastAsked = Clock::now();
+    }
+    if (stop)
+        SetStopped();
+    return stop;
+}
+
+void TSshConnection::PollSocket(Clock::time_point due)
+{
+    const long long left = std::clamp<long long>(MsUntil(due), 0, kSliceMs);
+    const int fd = m_session ? ssh_get_fd(m_session) : -1;
+    if (fd < 0) {
+        ::poll(nullptr, 0, int(left));
+        return;
+    }
+    pollfd p{fd, POLLIN, 0};
+    if (ssh_get_poll_flags(m_session) & SSH_WRITE_PENDING)
+        p.events |= POLLOUT;
+    ::poll(&p, 1, int(left));
+}
+
+bool TSshConnection::Await(const std::function<int()>& step, int again, int timeoutMs, std::string_view what,
+                           int* answer)
+{
+    const auto due = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        // The step runs once more after the due time, so an answer that came
+        // while the program was busy elsewhere still counts.
+        *answer = step();
+        if (*answer != again)
+            return true;
+        if (StopAsked())
+            return false;
+        if (Clock::now() >= due) {
+            SetError("The instrument did not answer " + std::string(what) + " within " + DurationText(timeoutMs));
+            return false;
+        }
+        PollSocket(due);
+    }
 }
 
 bool TSshConnection::Connect(const TSshEndpoint& endpoint)
@@ -127,6 +194,7 @@ bool TSshConnection::Connect(const TSshEndpoint& endpoint)
     m_endpoint = endpoint;
     m_error.clear();
     m_hostKeyRefused = false;
+    m_stopped = false;
     m_session = ssh_new();
     if (!m_session) {
         m_error = "Cannot create an SSH session";
@@ -154,9 +222,31 @@ bool TSshConnection::Connect(const TSshEndpoint& endpoint)
         Disconnect();
         return false;
     }
-    SetTimeout(m_session, endpoint.ConnectTimeoutMs);
-    if (ssh_connect(m_session) != SSH_OK) {
-        m_error = SessionError();
+    // Every call on the session returns at once, so every wait can be stopped.
+    ssh_set_blocking(m_session, 0);
+    int answer = SSH_ERROR;
+    // The connect time-out bounds the whole of connecting and the key exchange.
+    const std::string where = EndpointText(endpoint.Host, endpoint.Port);
+    const auto phase = [&] {
+        return ssh_get_serverbanner(m_session) ? "the host-key exchange" : "the connection";
+    };
+    std::string late;
+    const bool answered = Await(
+        [&] {
+            const int rc = ssh_connect(m_session);
+            late = phase();
+            return rc;
+        },
+        SSH_AGAIN, endpoint.ConnectTimeoutMs, "", &answer);
+    if (!answered) {
+        if (!m_stopped)
+            m_error = "The instrument at " + where + " did not answer " + late + " within " +
+                      DurationText(endpoint.ConnectTimeoutMs);
+        Disconnect();
+        return false;
+    }
+    if (answer != SSH_OK) {
+        m_error = "Cannot connect to " + where + ": " + SessionError();
         Disconnect();
         return false;
     }
@@ -164,7 +254,6 @@ bool TSshConnection::Connect(const TSshEndpoint& endpoint)
         Disconnect();
         return false;
     }
-    SetTimeout(m_session, endpoint.IdleTimeoutMs);
     return true;
 }
 
@@ -214,7 +303,12 @@ bool TSshConnection::Authenticate()
         m_error = "Not connected";
         return false;
     }
-    int rc = ssh_userauth_password(m_session, nullptr, m_endpoint.Password.c_str());
+    int rc = SSH_AUTH_ERROR;
+    if (!Await([&] { return ssh_userauth_password(m_session, nullptr, m_endpoint.Password.c_str()); },
+               SSH_AUTH_AGAIN, m_endpoint.IdleTimeoutMs, "the login", &rc)) {
+        Disconnect();
+        return false;
+    }
     if (rc == SSH_AUTH_SUCCESS)
         return true;
     m_error = rc == SSH_AUTH_DENIED ? "The instrument refused the login of user \"" + m_endpoint.User + "\""
@@ -327,15 +421,16 @@ TExecResult RunSshCommand(const TSshEndpoint& endpoint, std::string_view command
 {
     TExecResult result;
     TSshConnection connection;
-    if (!connection.Connect(endpoint)) {
+    auto failed = [&] {
         result.ErrorText = connection.LastErrorText();
+        result.Stopped = connection.Stopped();
         return result;
-    }
+    };
+    if (!connection.Connect(endpoint))
+        return failed();
     result.Connected = true;
-    if (!connection.Authenticate()) {
-        result.ErrorText = connection.LastErrorText();
-        return result;
-    }
+    if (!connection.Authenticate())
+        return failed();
     result.Authenticated = true;
 
     ssh_session session = connection.Session();
@@ -355,8 +450,19 @@ TExecResult RunSshCommand(const TSshEndpoint& endpoint, std::string_view command
     }
     ssh_set_channel_callbacks(channel, &callbacks);
     const std::string text(command);
-    if (ssh_channel_open_session(channel) != SSH_OK || ssh_channel_request_exec(channel, text.c_str()) != SSH_OK) {
-        result.ErrorText = ssh_get_error(session);
+    int answer = SSH_ERROR;
+    if (!connection.Await([&] { return ssh_channel_open_session(channel); }, SSH_AGAIN, endpoint.IdleTimeoutMs,
+                          "the opening of a channel", &answer) ||
+        (answer == SSH_OK &&
+         !connection.Await([&] { return ssh_channel_request_exec(channel, text.c_str()); }, SSH_AGAIN,
+                           endpoint.IdleTimeoutMs, "the start of the command", &answer))) {
+        ssh_remove_channel_callbacks(channel, &callbacks);
+        ssh_channel_free(channel);
+        return failed();
+    }
+    if (answer != SSH_OK) {
+        result.ErrorText = "The instrument refused the command: " + std::string(ssh_get_error(session));
+        ssh_remove_channel_callbacks(channel, &callbacks);
         ssh_channel_free(channel);
         return result;
     }
@@ -370,22 +476,32 @@ TExecResult RunSshCommand(const TSshEndpoint& endpoint, std::string_view command
     state.LastActivity = started;
     // Output is taken as it comes; a silence longer than the idle time-out
     // ends the wait, and so does the deadline, however much the command prints.
-    while (!state.Closed) {
-        if (state.TooLong)
-            break;
+    for (bool lateChecked = false; !state.Closed && !state.TooLong;) {
         const long long left = endpoint.IdleTimeoutMs - MsSince(state.LastActivity);
         const long long toDeadline = endpoint.DeadlineMs - MsSince(started);
-        if (toDeadline <= 0) {
+        if (left <= 0 || toDeadline <= 0) {
+            // Output that came while the program was busy elsewhere is taken first.
+            if (!lateChecked) {
+                lateChecked = true;
+                if (ssh_event_dopoll(event, 0) == SSH_ERROR)
+                    break;
+                continue;
+            }
             result.TimedOut = true;
-            result.ErrorText = "The command did not finish within " + std::to_string(endpoint.DeadlineMs) + " ms";
+            result.ErrorText = toDeadline <= 0
+                                   ? "The command did not finish within " + DurationText(endpoint.DeadlineMs)
+                                   : "The instrument sent nothing for " + DurationText(endpoint.IdleTimeoutMs) +
+                                         " while the command ran";
             break;
         }
-        if (left <= 0) {
-            result.TimedOut = true;
-            result.ErrorText = "The instrument sent nothing for " + std::to_string(endpoint.IdleTimeoutMs) + " ms";
+        lateChecked = false;
+        if (connection.StopAsked()) {
+            result.Stopped = true;
+            result.ErrorText = connection.LastErrorText();
             break;
         }
-        if (ssh_event_dopoll(event, int(std::min(left, toDeadline))) == SSH_ERROR || !ssh_is_connected(session)) {
+        const long long slice = std::min({left, toDeadline, (long long)kSliceMs});
+        if (ssh_event_dopoll(event, int(slice)) == SSH_ERROR || !ssh_is_connected(session)) {
             if (!state.Closed)
                 result.ErrorText = "The connection was lost while the command ran: " + std::string(ssh_get_error(session));
             break;
@@ -397,7 +513,7 @@ TExecResult RunSshCommand(const TSshEndpoint& endpoint, std::string_view command
     result.Output = std::move(state.Output);
     if (state.TooLong)
         result.ErrorText = "The command printed more than " + std::to_string(kMaxCommandOutput) + " bytes";
-    else
+    else if (!result.Stopped)
         result.ExitStatus = state.ExitStatus;
     if (!state.Closed && !result.TimedOut && result.ErrorText.empty())
         result.ErrorText = "The command did not finish";

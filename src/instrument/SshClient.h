@@ -8,7 +8,11 @@
 // server whose key is the one recorded for that address, or to a server seen
 // for the first time, whose key is then recorded.
 
+#include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,6 +21,22 @@
 struct ssh_session_struct;
 
 namespace qv {
+
+// How often a call that waits on the server asks whether the user stopped it.
+inline constexpr int kHeartbeatMs = 200;
+// The slowest a server may send and still be waited for: a reply must come
+// within the idle time-out plus its length at this rate, and a transfer that
+// stays below it over `kMinRateWindowMs` fails. About 8 kbit/s, far below any
+// radio or cellular link that works at all.
+inline constexpr std::uint32_t kMinRateBytesPerSecond = 1024;
+inline constexpr int kMinRateWindowMs = 60 * 1000;
+// The failure text of a call that the user stopped.
+inline constexpr std::string_view kStoppedText = "Stopped by the user";
+
+// "15 s" for whole seconds, else "1500 ms": how messages give a time.
+std::string DurationText(long long ms);
+// "1 KiB/s", or "100 bytes/s" when not whole KiB.
+std::string RateText(std::uint64_t bytesPerSecond);
 
 // How the program reaches its instruments. The program uses the defaults
 // below; tests point them at a stand-in instrument (another port, user and
@@ -84,6 +104,18 @@ struct TSshEndpoint {
     // The longest a whole command, a whole folder listing or reading one
     // file piece by piece may take (see `TInstrumentAccess`).
     int DeadlineMs = 30 * 60 * 1000;
+    // The slowest a server may send (see `kMinRateBytesPerSecond`); tests shorten the window.
+    std::uint32_t MinRateBytesPerSecond = kMinRateBytesPerSecond;
+    int MinRateWindowMs = kMinRateWindowMs;
+    // Asked at least every `kHeartbeatMs` while any call waits on the server:
+    // connecting, the host-key exchange, the login, opening a channel,
+    // starting SFTP, every SFTP request and reply, a command's output and every
+    // write to a channel. It may paint the window. When it answers true the
+    // call ends at once: the connection is closed (replies in flight are not
+    // waited for), nothing is left half written on this computer (a
+    // download's temporary file is removed), and the call fails as stopped
+    // (`kStoppedText`).
+    std::function<bool()> AbortCheck;
 };
 
 // What became of one remote command. A command that could not be run has
@@ -93,6 +125,7 @@ struct TExecResult {
     bool Authenticated = false;  // the password was accepted
     bool Started = false;        // the server started the command
     bool TimedOut = false;       // the server stayed silent too long
+    bool Stopped = false;        // the abort check stopped it
     std::optional<int> ExitStatus;
     // Standard output and standard error merged in the order they arrived,
     // as the instrument sent them (line ends unchanged).
@@ -124,14 +157,37 @@ public:
     bool IsConnected() const;
     void Disconnect();
     const std::string& LastErrorText() const { return m_error; }
-    void SetError(std::string text) { m_error = std::move(text); }
+    void SetError(std::string text)
+    {
+        m_error = std::move(text);
+        m_stopped = false;
+    }
     // The last `Connect` failed because the server presented another host key
     // than the one recorded for it.
     bool HostKeyRefused() const { return m_hostKeyRefused; }
     const TSshEndpoint& Endpoint() const { return m_endpoint; }
+    // The last failure was a stop (see `TSshEndpoint::AbortCheck`).
+    bool Stopped() const { return m_stopped; }
 
-    // The libssh session, for the SFTP and command channels.
+    // The libssh session, for the SFTP and command channels. It never blocks:
+    // every wait goes through `Await` or `PollSocket`.
     ssh_session_struct* Session() const { return m_session; }
+
+    // A flag that stops the calls as the abort check does, while set (a transfer's cancel flag).
+    void SetCancelFlag(const std::atomic<bool>* cancel) { m_cancel = cancel; }
+    // Asks the abort check (and the cancel flag) once a heartbeat has passed
+    // since it was last asked; true when the user stopped. Then the error says so.
+    bool StopAsked();
+    // Waits until the socket is ready for what libssh has to do, at most until
+    // `due` and never longer than half a heartbeat.
+    void PollSocket(std::chrono::steady_clock::time_point due);
+    // Calls `step` (a libssh call in non-blocking mode) until it answers other
+    // than `again`, asking the abort check between; false when `timeoutMs`
+    // passes first ("The instrument did not answer <what> within ...") or the
+    // user stopped. The step's own answer is left in `*answer`.
+    bool Await(const std::function<int()>& step, int again, int timeoutMs, std::string_view what, int* answer);
+    // Marks the last failure.
+    void SetStopped();
 
 private:
     bool CheckHostKey();
@@ -141,6 +197,9 @@ private:
     TSshEndpoint m_endpoint;
     std::string m_error;
     bool m_hostKeyRefused = false;
+    bool m_stopped = false;
+    const std::atomic<bool>* m_cancel = nullptr;
+    std::chrono::steady_clock::time_point m_lastAsked{};
 };
 
 // "host" on port 22, else "host:port": how the program names an endpoint in messages.
@@ -155,7 +214,8 @@ bool ForgetHostKey(const std::filesystem::path& knownHostsFile, std::string_view
 // and collects its output until the channel closes. Waits at most
 // `ConnectTimeoutMs` to connect, `IdleTimeoutMs` for each piece of output and
 // `DeadlineMs` for the whole command; then the channel is closed and the
-// result is `TimedOut`. The connection is always closed afterwards.
+// result is `TimedOut`. A stop by the endpoint's abort check ends it at once
+// (`Stopped`). The connection is always closed afterwards.
 TExecResult RunSshCommand(const TSshEndpoint& endpoint, std::string_view command);
 
 }  // namespace qv

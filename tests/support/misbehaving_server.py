@@ -22,6 +22,29 @@ Scenarios:
                   4 KiB a tenth of a second apart, like a slow radio link
   trickle-command a command that prints one byte every fifth of a second and
                   never ends
+
+Scenarios of the client's waits and bounds (also those above):
+  stall-banner    accepts the connection and says nothing
+  stall-login     never answers the password
+  stall-channel   never answers the opening of a channel
+  stall-sftp      never answers the request for the SFTP subsystem
+  mute-reads      a file of 10 MiB whose reads are never answered
+  stall-upload    once a file is opened for writing, takes one byte of the
+                  channel every fifth of a second (and grants the window
+                  for it), and answers nothing more
+  stray-trickle   every request is followed by a stray packet of 1 MiB that
+                  comes 4 KiB every half second, and no reply
+  oversized-read  a file of 10 MiB whose every read is answered with 512 KiB,
+                  4 KiB every half second
+  slow-drip       a file of 4 MiB whose replies come 4 KiB every half second
+  slow-names      a folder whose listing reply of 256 KiB comes 4 KiB every
+                  half second
+  fat-folder      a folder that lists without end, 15 entries of 64 KiB names
+                  a reply
+  stderr-flood    a file of --file-bytes bytes (its size given), while the
+                  error stream floods the channel from the start
+  sized-file      a file of --file-bytes bytes with its size given; folders
+                  list it as "b.raw" of --listed-bytes bytes
 """
 
 import argparse
@@ -34,12 +57,16 @@ import time
 import paramiko
 
 FXP_INIT, FXP_VERSION, FXP_OPEN, FXP_CLOSE, FXP_READ = 1, 2, 3, 4, 5
+FXF_WRITE = 2
 FXP_FSTAT, FXP_OPENDIR, FXP_READDIR, FXP_STAT = 8, 11, 12, 17
 FXP_STATUS, FXP_HANDLE, FXP_DATA, FXP_NAME, FXP_ATTRS = 101, 102, 103, 104, 105
 FX_OK, FX_EOF, FX_FAILURE = 0, 1, 4
 ATTR_SIZE, ATTR_PERMISSIONS = 1, 4
 REGULAR, DIRECTORY = 0o100644, 0o040755
 SLOW_FILE_BYTES = 96 * 1024
+CLIENT_BOUND_SCENARIOS = ("mute-reads", "stall-upload", "stray-trickle", "oversized-read", "slow-drip",
+                          "slow-names", "fat-folder", "stderr-flood", "sized-file")
+STALLS = {"stall-login": "auth", "stall-channel": "channel", "stall-sftp": "subsystem"}
 
 
 def u32(v):
@@ -91,6 +118,8 @@ class Link:
 
     def answer(self, kind, request_id, rest):
         scenario = self.options.scenario
+        if scenario in CLIENT_BOUND_SCENARIOS:
+            return self.answer_bounds(kind, request_id, rest)
         if scenario == "trickle":
             threading.Thread(target=self.trickle, daemon=True).start()
             return None
@@ -139,12 +168,82 @@ class Link:
             return FXP_NAME, u32(request_id) + u32(1) + text(name) + text(name) + attrs
         return status(request_id, FX_FAILURE, b"not here")
 
-    def send_slowly(self, kind, payload):
+    # ---- Scenarios of the client's waits and bounds ----
+
+    def answer_bounds(self, kind, request_id, rest):
+        scenario = self.options.scenario
+        size = {"mute-reads": 10 << 20, "oversized-read": 10 << 20, "slow-drip": 4 << 20}.get(
+            scenario, self.options.file_bytes)
+        if scenario == "stray-trickle":
+            threading.Thread(target=self.trickle_packet, args=(FXP_STATUS, 0x7F000000, 1 << 20), daemon=True).start()
+            return None
+        if kind in (FXP_OPEN, FXP_OPENDIR):
+            self.listed = False
+            if kind == FXP_OPEN and scenario == "stall-upload":
+                flags = struct.unpack(">I", rest[4 + struct.unpack(">I", rest[:4])[0]:][:4])[0]
+                if flags & FXF_WRITE:
+                    self.send(FXP_HANDLE, u32(request_id) + text(b"h"))
+                    self.take_slowly()
+            return FXP_HANDLE, u32(request_id) + text(b"h")
+        if kind == FXP_CLOSE:
+            return status(request_id, FX_OK)
+        if kind in (FXP_FSTAT, FXP_STAT):
+            return FXP_ATTRS, u32(request_id) + u32(ATTR_SIZE | ATTR_PERMISSIONS) + struct.pack(">Q", size) + u32(REGULAR)
+        if kind == FXP_READ:
+            offset, count = struct.unpack(">QI", rest[4 + struct.unpack(">I", rest[:4])[0]:][:12])
+            if scenario == "mute-reads":
+                return None
+            if scenario == "oversized-read":
+                self.send_slowly(FXP_DATA, u32(request_id) + text(b"o" * (512 << 10)), pause=0.5)
+                return None
+            data = b"x" * max(0, min(count, size - offset))
+            if not data:
+                return status(request_id, FX_EOF)
+            if scenario == "slow-drip":
+                self.send_slowly(FXP_DATA, u32(request_id) + text(data), pause=0.5)
+                return None
+            return FXP_DATA, u32(request_id) + text(data)
+        if kind == FXP_READDIR:
+            if scenario == "slow-names":
+                name = b"n" * (256 << 10)
+                attrs = u32(ATTR_SIZE | ATTR_PERMISSIONS) + struct.pack(">Q", 1) + u32(REGULAR)
+                self.send_slowly(FXP_NAME, u32(request_id) + u32(1) + text(name) + text(name) + attrs, pause=0.5)
+                return None
+            if scenario == "fat-folder":
+                entries = b""
+                for _ in range(15):
+                    self.served += 1
+                    name = (b"%d-" % self.served) + b"f" * (64 << 10)
+                    entries += text(name) + text(b"") + u32(ATTR_SIZE | ATTR_PERMISSIONS) + struct.pack(">Q", 1) + u32(REGULAR)
+                return FXP_NAME, u32(request_id) + u32(15) + entries
+            if self.listed:
+                return status(request_id, FX_EOF)
+            self.listed = True
+            attrs = u32(ATTR_SIZE | ATTR_PERMISSIONS) + struct.pack(">Q", self.options.listed_bytes) + u32(REGULAR)
+            return FXP_NAME, u32(request_id) + u32(1) + text(b"b.raw") + text(b"b.raw") + attrs
+        return status(request_id, FX_FAILURE, b"not here")
+
+    def take_slowly(self):
+        # Every byte taken is granted again at once, one at a time.
+        self.channel.in_window_threshold = 0
+        while True:
+            time.sleep(0.2)
+            if not self.channel.recv(1):
+                raise EOFError
+
+    def trickle_packet(self, kind, request_id, length):
+        with self.lock:
+            self.channel.sendall(u32(length) + bytes([kind]) + u32(request_id))
+            while True:
+                time.sleep(0.5)
+                self.channel.sendall(b"\0" * 4096)
+
+    def send_slowly(self, kind, payload, pause=0.1):
         packet = u32(len(payload) + 1) + bytes([kind]) + payload
         with self.lock:
             for start in range(0, len(packet), 4096):
                 self.channel.sendall(packet[start:start + 4096])
-                time.sleep(0.1)
+                time.sleep(pause)
 
     def strays(self):
         stray = 0x7F000000
@@ -170,17 +269,24 @@ class Server(paramiko.ServerInterface):
     def get_allowed_auths(self, username):
         return "password"
 
+    def stall(self, step):
+        if STALLS.get(self.options.scenario) == step:
+            time.sleep(3600)
+
     def check_auth_password(self, username, password):
+        self.stall("auth")
         if (username, password) == (self.options.user, self.options.password):
             return paramiko.AUTH_SUCCESSFUL
         return paramiko.AUTH_FAILED
 
     def check_channel_request(self, kind, chanid):
+        self.stall("channel")
         if kind == "session":
             return paramiko.OPEN_SUCCEEDED
         return paramiko.OPEN_FAILED_ADMINISTRATIVELY_PROHIBITED
 
     def check_channel_subsystem_request(self, channel, name):
+        self.stall("subsystem")
         self.kind = "sftp" if name == "sftp" else None
         self.asked.set()
         return self.kind is not None
@@ -191,8 +297,20 @@ class Server(paramiko.ServerInterface):
         return True
 
 
+def flood_stderr(channel):
+    chunk = b"e" * (1 << 20)
+    try:
+        while True:
+            channel.sendall_stderr(chunk)
+    except (EOFError, OSError, paramiko.SSHException):
+        pass
+
+
 def session(client, key, options):
     try:
+        if options.scenario == "stall-banner":
+            time.sleep(3600)
+            return
         transport = paramiko.Transport(client)
         transport.add_server_key(key)
         server = Server(options)
@@ -201,6 +319,8 @@ def session(client, key, options):
         if channel is None or not server.asked.wait(30):
             return
         if server.kind == "sftp":
+            if options.scenario == "stderr-flood":
+                threading.Thread(target=flood_stderr, args=(channel,), daemon=True).start()
             Link(channel, options).serve()
         elif server.kind == "exec" and options.scenario == "trickle-command":
             while True:

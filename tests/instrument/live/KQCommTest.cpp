@@ -281,11 +281,14 @@ TEST_F(LinkTest, DownloadsArriveWholeOrNotAtAll)
     EXPECT_THAT(Reports.back().second, HasSubstr("Failed to download file: /home/root/data.db\r\nLastErrorText: "));
     EXPECT_EQ(Listing(local), std::vector<std::string>{"data.db"});
 
-    // The End key stops a running download; the next one starts afresh.
+    // The End key stops a running download at once, closing the connection
+    // rather than waiting for the reads in flight; the next one starts afresh.
     StandIn().MakeSparseFile("/home/root/big.raw", 64 << 20);
     EXPECT_FALSE(m_link.DownloadFile("/home/root/big.raw", local / "big.raw",
                                      [&](std::uint64_t done, std::uint64_t) { m_link.EscPressed = done > (1 << 20); }));
     EXPECT_EQ(Listing(local), std::vector<std::string>{"data.db"});
+    EXPECT_FALSE(m_link.IsConnected());
+    ASSERT_TRUE(m_link.InitComm());
     EXPECT_TRUE(m_link.DownloadFile("/home/root/big.raw", local / "big.raw"));
     EXPECT_EQ(std::filesystem::file_size(local / "big.raw"), 64u << 20);
 
@@ -623,7 +626,7 @@ TEST(RemoteShell, CommandsWithTheCallersOwnLogin)
 
     EXPECT_EQ(shell.SetTimeout(1000), 5000);
     EXPECT_EQ(shell.Cmd("sleep 3; echo late", error), "");
-    EXPECT_THAT(error, HasSubstr("1000 ms"));
+    EXPECT_THAT(error, HasSubstr("sent nothing for 1 s"));
 
     KQRemoteSHClass wrong(AddressOf(standIn), StandInInstrument::User(), "wrong");
     error.clear();

@@ -6,7 +6,13 @@
 #include <gtest/gtest.h>
 #include <gmock/gmock.h>
 
+#include <sys/mount.h>
+
+#include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <thread>
 
 #include "instrument/KQComm.h"
 #include "instrument/SftpClient.h"
@@ -244,4 +250,404 @@ TEST(LinkDeadlines, LinkBoundsADownloadWithoutSizeByTheSizeItListed)
     EXPECT_THAT(link.LastErrorText(),
                 HasSubstr("Cannot download " + remote + ": the file is longer than the 100000 bytes listed"));
     EXPECT_TRUE(Listing(local).empty());
+}
+
+namespace {
+
+// Time-outs far beyond the test's deadline: only a stop can end the call in time.
+constexpr int kLongMs = 120 * 1000;
+
+// One step of the link that waits on the server, run on a fresh client.
+struct Stall {
+    const char* Scenario;
+    // The step that stalls, after the steps before it succeeded; false when it failed.
+    std::function<bool(TSftpClient&, const TSshEndpoint&, const std::filesystem::path& local)> Call;
+    // What a time-out of that step says.
+    const char* TimeoutText;
+};
+
+bool ConnectStep(TSftpClient& client, const TSshEndpoint& endpoint, const std::filesystem::path&)
+{
+    return client.Connect(endpoint);
+}
+
+bool LoginStep(TSftpClient& client, const TSshEndpoint& endpoint, const std::filesystem::path&)
+{
+    return client.Connect(endpoint) && client.AuthenticatePw();
+}
+
+bool SftpStep(TSftpClient& client, const TSshEndpoint& endpoint, const std::filesystem::path&)
+{
+    return client.Connect(endpoint) && client.AuthenticatePw() && client.InitializeSftp();
+}
+
+bool DownloadStep(TSftpClient& client, const TSshEndpoint& endpoint, const std::filesystem::path& local)
+{
+    return SftpStep(client, endpoint, local) && client.DownloadFile("/P1/RawData/a.raw", local / "a.raw");
+}
+
+bool UploadStep(TSftpClient& client, const TSshEndpoint& endpoint, const std::filesystem::path& local)
+{
+    // More than the server's window of 2 MiB, so the upload waits for it.
+    WriteLocal(local / "update.tar", std::string(4u << 20, 'u'));
+    const bool uploaded = SftpStep(client, endpoint, local) &&
+                          client.UploadFile(local / "update.tar", "/updates/update.tar", TSftpDisposition::sdCreateTruncate);
+    std::filesystem::remove(local / "update.tar");
+    return uploaded;
+}
+
+const Stall kStalls[] = {
+    {"stall-banner", ConnectStep, "The instrument at 127.0.0.1:"},
+    {"stall-login", LoginStep, "The instrument did not answer the login within 1 s"},
+    {"stall-channel", SftpStep, "The instrument did not answer the opening of a channel within 1 s"},
+    {"stall-sftp", SftpStep, "The instrument did not answer the start of SFTP within 1 s"},
+    {"mute-reads", DownloadStep, "The instrument did not answer a request within 1 s"},
+    // The server takes the first 2 MiB at once, then a byte now and then.
+    {"stall-upload", UploadStep,
+     "Cannot upload to /updates/update.tar: the instrument takes the file too slowly (less than 1 KiB/s for 2 s)"},
+};
+
+}  // namespace
+
+TEST(LinkStops, AStopEndsEveryWaitOfTheClientAtOnce)
+{
+    QV_REQUIRE_MISBEHAVING_SERVER();
+    for (const auto& stall : kStalls) {
+        SCOPED_TRACE(stall.Scenario);
+        MisbehavingServer server({stall.Scenario});
+        TSshEndpoint endpoint = server.Endpoint(kLongMs, kLongMs);
+        endpoint.ConnectTimeoutMs = kLongMs;
+        // The user stops a moment after the step began.
+        const auto began = std::chrono::steady_clock::now();
+        int asked = 0;
+        endpoint.AbortCheck = [&] {
+            ++asked;
+            return std::chrono::steady_clock::now() - began > 300ms;
+        };
+        TSftpClient client;
+        const auto local = makeTempFolder("stopped");
+        bool done = true;
+        ASSERT_TRUE(server.Within(kTestDeadline, [&] { done = stall.Call(client, endpoint, local); }))
+            << "the stop was not honoured";
+        EXPECT_FALSE(done);
+        EXPECT_GT(asked, 1);
+        EXPECT_TRUE(client.LastFailureStopped());
+        EXPECT_EQ(client.LastErrorText(), "Stopped by the user");
+        EXPECT_FALSE(client.IsConnected());
+        // Nothing half written is left behind.
+        EXPECT_TRUE(Listing(local).empty());
+    }
+}
+
+TEST(LinkStops, EveryStalledStepTimesOutNamingWhatDidNotAnswer)
+{
+    QV_REQUIRE_MISBEHAVING_SERVER();
+    for (const auto& stall : kStalls) {
+        SCOPED_TRACE(stall.Scenario);
+        MisbehavingServer server({stall.Scenario});
+        TSshEndpoint endpoint = server.Endpoint(kIdleMs, kDeadlineMs);
+        endpoint.ConnectTimeoutMs = kIdleMs;
+        endpoint.MinRateWindowMs = 2000;
+        TSftpClient client;
+        const auto local = makeTempFolder("late");
+        bool done = true;
+        ASSERT_TRUE(server.Within(kTestDeadline, [&] { done = stall.Call(client, endpoint, local); }))
+            << "the step did not time out";
+        EXPECT_FALSE(done);
+        EXPECT_FALSE(client.LastFailureStopped());
+        EXPECT_THAT(client.LastErrorText(), HasSubstr(stall.TimeoutText));
+        EXPECT_FALSE(client.IsConnected());
+        EXPECT_TRUE(Listing(local).empty());
+    }
+}
+
+TEST(LinkStops, ATransfersCancelFlagStopsItLikeTheAbortCheck)
+{
+    QV_REQUIRE_MISBEHAVING_SERVER();
+    MisbehavingServer server({"mute-reads"});
+    TSftpClient client;
+    ASSERT_TRUE(client.Connect(server.Endpoint(kLongMs, kLongMs)) && client.AuthenticatePw() && client.InitializeSftp());
+    const auto local = makeTempFolder("cancelled");
+    std::atomic<bool> cancel = false;
+    TTransferControl control;
+    control.Cancel = &cancel;
+    std::thread user([&] {
+        std::this_thread::sleep_for(300ms);
+        cancel = true;
+    });
+    bool downloaded = true;
+    const bool inTime = server.Within(kTestDeadline, [&] {
+        downloaded = client.DownloadFile("/P1/RawData/a.raw", local / "a.raw", &control);
+    });
+    user.join();
+    ASSERT_TRUE(inTime) << "the cancel was not honoured";
+    EXPECT_FALSE(downloaded);
+    EXPECT_TRUE(client.LastFailureStopped());
+    EXPECT_FALSE(client.IsConnected());
+    EXPECT_TRUE(Listing(local).empty());
+}
+
+TEST(LinkStops, AStopEndsARemoteCommandInEveryStep)
+{
+    QV_REQUIRE_MISBEHAVING_SERVER();
+    for (const char* scenario : {"stall-banner", "stall-login", "stall-channel", "trickle-command"}) {
+        SCOPED_TRACE(scenario);
+        MisbehavingServer server({scenario});
+        TSshEndpoint endpoint = server.Endpoint(kLongMs, kLongMs);
+        endpoint.ConnectTimeoutMs = kLongMs;
+        const auto began = std::chrono::steady_clock::now();
+        endpoint.AbortCheck = [&] { return std::chrono::steady_clock::now() - began > 300ms; };
+        TExecResult result;
+        ASSERT_TRUE(server.Within(kTestDeadline, [&] { result = RunSshCommand(endpoint, "date"); }))
+            << "the stop was not honoured";
+        EXPECT_TRUE(result.Stopped);
+        EXPECT_FALSE(result.TimedOut);
+        EXPECT_FALSE(result.Ran());
+        EXPECT_EQ(result.ErrorText, "Stopped by the user");
+    }
+}
+
+TEST(LinkBounds, StrayOrOversizedPacketsDoNotHoldAWait)
+{
+    QV_REQUIRE_MISBEHAVING_SERVER();
+    // Both trickle 4 KiB every half second, well inside the idle time-out:
+    // counted as progress, 1 MiB would take minutes.
+    {
+        MisbehavingServer server({"stray-trickle"});
+        TSftpClient client;
+        ASSERT_TRUE(Open(client, server)) << client.LastErrorText();
+        std::optional<TRemoteEntry> entry;
+        ASSERT_TRUE(server.Within(kTestDeadline, [&] { entry = client.Stat("/P1/project.db"); })) << "the stat did not end";
+        EXPECT_FALSE(entry);
+        EXPECT_THAT(client.LastErrorText(), HasSubstr("answered out of turn"));
+        EXPECT_FALSE(client.IsConnected());
+    }
+    {
+        MisbehavingServer server({"oversized-read"});
+        TSftpClient client;
+        ASSERT_TRUE(Open(client, server)) << client.LastErrorText();
+        const auto local = makeTempFolder("oversized");
+        bool downloaded = true;
+        ASSERT_TRUE(server.Within(kTestDeadline, [&] {
+            downloaded = client.DownloadFile("/P1/RawData/a.raw", local / "a.raw");
+        })) << "the download did not end";
+        EXPECT_FALSE(downloaded);
+        EXPECT_THAT(client.LastErrorText(), HasSubstr("Cannot download /P1/RawData/a.raw: "));
+        EXPECT_THAT(client.LastErrorText(), HasSubstr("more data than was asked for"));
+        EXPECT_TRUE(Listing(local).empty());
+    }
+}
+
+TEST(LinkBounds, ATransferBelowTheMinimumRateFailsThatFile)
+{
+    QV_REQUIRE_MISBEHAVING_SERVER();
+    // 4 KiB every half second never leaves a reply silent for the idle
+    // time-out, but stays below the 16 KiB/s asked here.
+    MisbehavingServer server({"slow-drip"});
+    TSshEndpoint endpoint = server.Endpoint(kIdleMs, kDeadlineMs);
+    endpoint.MinRateBytesPerSecond = 16 * 1024;
+    endpoint.MinRateWindowMs = 2000;
+    TSftpClient client;
+    ASSERT_TRUE(client.Connect(endpoint) && client.AuthenticatePw() && client.InitializeSftp()) << client.LastErrorText();
+    const auto local = makeTempFolder("slow");
+    bool downloaded = true;
+    ASSERT_TRUE(server.Within(kTestDeadline, [&] {
+        downloaded = client.DownloadFile("/P1/RawData/a.raw", local / "a.raw");
+    })) << "the download did not end";
+    EXPECT_FALSE(downloaded);
+    EXPECT_EQ(client.LastErrorText(),
+              "Cannot download /P1/RawData/a.raw: the instrument sends too slowly (less than 16 KiB/s for 2 s)");
+    EXPECT_FALSE(client.LastFailureLocal());
+    EXPECT_TRUE(Listing(local).empty());
+}
+
+TEST(LinkBounds, AReplyThatCameWhileTheProgramWasBusyIsStillRead)
+{
+    QV_REQUIRE_MISBEHAVING_SERVER();
+    MisbehavingServer server({"sized-file", 300000});
+    TSftpClient client;
+    ASSERT_TRUE(Open(client, server)) << client.LastErrorText();
+    const auto local = makeTempFolder("busy");
+    TTransferControl control;
+    // Painting the first progress takes longer than the idle time-out.
+    bool painted = false;
+    control.OnProgress = [&](std::uint64_t, std::uint64_t) {
+        if (!std::exchange(painted, true))
+            std::this_thread::sleep_for(std::chrono::milliseconds(kIdleMs + 500));
+    };
+    bool downloaded = false;
+    ASSERT_TRUE(server.Within(kTestDeadline, [&] {
+        downloaded = client.DownloadFile("/P1/RawData/a.raw", local / "a.raw", &control);
+    })) << "the download did not end";
+    EXPECT_TRUE(downloaded) << client.LastErrorText();
+    EXPECT_EQ(std::filesystem::file_size(local / "a.raw"), 300000u);
+}
+
+TEST(LinkBounds, ListingsEndAtTheirDeadlineAndSizeWhileRepliesComeIn)
+{
+    QV_REQUIRE_MISBEHAVING_SERVER();
+    {
+        // One reply of the listing takes half a minute.
+        MisbehavingServer server({"slow-names"});
+        TSftpClient client;
+        ASSERT_TRUE(Open(client, server)) << client.LastErrorText();
+        std::optional<std::vector<TRemoteEntry>> entries;
+        ASSERT_TRUE(server.Within(kTestDeadline, [&] { entries = client.ReadDir("/P1/RawData/FW1"); }))
+            << "the listing did not end";
+        EXPECT_FALSE(entries);
+        EXPECT_EQ(client.LastErrorText(), "Cannot read folder /P1/RawData/FW1: the listing did not end within 1500 ms");
+        ASSERT_TRUE(Open(client, server)) << client.LastErrorText();
+        std::vector<TSftpClient::TDirListing> listings;
+        ASSERT_TRUE(server.Within(kTestDeadline, [&] { listings = client.ReadDirs({"/FW1"}); })) << "the listings did not end";
+        ASSERT_EQ(listings.size(), 1u);
+        EXPECT_FALSE(listings[0].Entries);
+        EXPECT_THAT(listings[0].Error, HasSubstr("did not end within 1500 ms"));
+    }
+    {
+        // Names of 64 KiB, nearly a megabyte a reply: the listing ends long before its deadline.
+        MisbehavingServer server({"fat-folder"});
+        TSftpClient client;
+        ASSERT_TRUE(client.Connect(server.Endpoint(kIdleMs, kLongMs)) && client.AuthenticatePw() && client.InitializeSftp());
+        std::optional<std::vector<TRemoteEntry>> entries;
+        ASSERT_TRUE(server.Within(30s, [&] { entries = client.ReadDir("/P1/RawData/FW1"); })) << "the listing did not end";
+        EXPECT_FALSE(entries);
+        EXPECT_EQ(client.LastErrorText(), "Cannot read folder /P1/RawData/FW1: more than 64 MiB of names");
+        // The folder was closed: the connection goes on.
+        EXPECT_TRUE(client.IsConnected());
+        std::vector<TSftpClient::TDirListing> listings;
+        ASSERT_TRUE(server.Within(30s, [&] { listings = client.ReadDirs({"/FW1", "/FW2"}); })) << "the listings did not end";
+        ASSERT_EQ(listings.size(), 2u);
+        for (const auto& listing : listings) {
+            EXPECT_FALSE(listing.Entries);
+            EXPECT_THAT(listing.Error, HasSubstr("more than 64 MiB of names"));
+        }
+    }
+}
+
+TEST(LinkBounds, AnOpenFileFarLargerThanListedFailsBeforeAnythingIsWritten)
+{
+    QV_REQUIRE_MISBEHAVING_SERVER();
+    struct Case {
+        long long OpenBytes;
+        std::uint64_t Listed;
+        bool Downloaded;
+    };
+    const Case cases[] = {
+        {1000, 100, true},                  // the active project's file grew while it was measured
+        {(64ll << 20) + 201, 100, false},   // one byte more
+        {100ll << 20, 100, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.OpenBytes);
+        MisbehavingServer server({"sized-file", c.OpenBytes});
+        TSftpClient client;
+        ASSERT_TRUE(Open(client, server)) << client.LastErrorText();
+        const auto local = makeTempFolder("grown");
+        TTransferControl control;
+        control.ListedSize = c.Listed;
+        // Nothing may be written when it fails: the test's own disk stays out of reach.
+        std::uint64_t written = 0;
+        control.OnProgress = [&](std::uint64_t done, std::uint64_t) { written = done; };
+        bool downloaded = !c.Downloaded;
+        ASSERT_TRUE(server.Within(kTestDeadline, [&] {
+            downloaded = client.DownloadFile("/P1/RawData/b.raw", local / "b.raw", &control);
+        })) << "the download did not end";
+        EXPECT_EQ(downloaded, c.Downloaded) << client.LastErrorText();
+        if (c.Downloaded) {
+            EXPECT_EQ(std::filesystem::file_size(local / "b.raw"), std::uint64_t(c.OpenBytes));
+        } else {
+            EXPECT_EQ(written, 0u);
+            EXPECT_THAT(client.LastErrorText(), HasSubstr("Cannot download /P1/RawData/b.raw: the instrument gives " +
+                                                          std::to_string(c.OpenBytes) + " bytes for the file"));
+            EXPECT_TRUE(Listing(local).empty());
+            EXPECT_TRUE(client.IsConnected());
+        }
+    }
+}
+
+TEST(LinkBounds, TheErrorStreamOfTheFileConnectionIsReadAndDropped)
+{
+    QV_REQUIRE_MISBEHAVING_SERVER();
+    // The server floods its error stream from the start; unread, it would
+    // fill the channel's window before the first answer.
+    MisbehavingServer server({"stderr-flood", 200000});
+    TSftpClient client;
+    bool opened = false;
+    ASSERT_TRUE(server.Within(kTestDeadline, [&] { opened = Open(client, server); })) << "starting SFTP did not end";
+    ASSERT_TRUE(opened) << client.LastErrorText();
+    const auto local = makeTempFolder("flood");
+    bool downloaded = false;
+    ASSERT_TRUE(server.Within(kTestDeadline, [&] {
+        downloaded = client.DownloadFile("/P1/RawData/a.raw", local / "a.raw");
+    })) << "the download did not end";
+    EXPECT_TRUE(downloaded) << client.LastErrorText();
+    EXPECT_EQ(std::filesystem::file_size(local / "a.raw"), 200000u);
+}
+
+namespace {
+
+// A small file system of its own (tmpfs), so a test can fill it: mounting
+// needs root, like the stand-in instrument.
+class SmallDisk {
+public:
+    explicit SmallDisk(int megabytes) : m_folder(makeTempFolder("disk"))
+    {
+        const std::string options = "size=" + std::to_string(megabytes) + "m";
+        if (::mount("tmpfs", m_folder.c_str(), "tmpfs", 0, options.c_str()) != 0)
+            m_unavailable = std::string("cannot mount a small tmpfs: ") + std::strerror(errno);
+    }
+    ~SmallDisk()
+    {
+        if (m_unavailable.empty())
+            ::umount2(m_folder.c_str(), MNT_DETACH);
+    }
+    const std::string& Unavailable() const { return m_unavailable; }
+    const std::filesystem::path& Folder() const { return m_folder; }
+
+private:
+    std::filesystem::path m_folder;
+    std::string m_unavailable;
+};
+
+}  // namespace
+
+TEST(LinkBounds, ADownloadNeverUsesTheDisksReserve)
+{
+    QV_REQUIRE_MISBEHAVING_SERVER();
+    SmallDisk disk(32);
+    QV_REQUIRE_AVAILABLE(disk.Unavailable());
+    const auto folder = disk.Folder();
+    WriteLocal(folder / "earlier.raw", "downloaded before");
+    struct Case {
+        const char* Name;
+        MisbehavingOptions Server;
+        bool Downloaded;
+    };
+    const Case cases[] = {
+        {"fits beside the reserve", {"sized-file", 4 << 20}, true},
+        {"its size does not fit", {"sized-file", 24 << 20}, false},
+        {"no size, and no end", {"unsized", -1}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        MisbehavingServer server(c.Server);
+        TSftpClient client;
+        ASSERT_TRUE(Open(client, server)) << client.LastErrorText();
+        TTransferControl control;
+        control.DiskReserveBytes = 16u << 20;
+        control.MaxUnsizedBytes = 1ull << 30;
+        bool downloaded = !c.Downloaded;
+        ASSERT_TRUE(server.Within(kTestDeadline, [&] {
+            downloaded = client.DownloadFile("/P1/RawData/b.raw", folder / "b.raw", &control);
+        })) << "the download did not end";
+        EXPECT_EQ(downloaded, c.Downloaded) << client.LastErrorText();
+        if (!c.Downloaded) {
+            EXPECT_EQ(client.LastErrorText(), "Cannot download /P1/RawData/b.raw: writing it would leave less than "
+                                              "16 MiB free on " + folder.string());
+            EXPECT_TRUE(client.LastFailureLocal());
+            EXPECT_EQ(Listing(folder), std::vector<std::string>{"earlier.raw"});
+        }
+        std::filesystem::remove(folder / "b.raw");
+    }
+    EXPECT_EQ(LocalFile(folder / "earlier.raw"), "downloaded before");
 }

@@ -187,11 +187,14 @@ TEST_F(SftpTest, FailedOrCancelledDownloadLeavesNothingUnderTheFinalName)
     control.Cancel = &cancel;
     control.OnProgress = [&](std::uint64_t done, std::uint64_t) { cancel = done > (1 << 20); };
     EXPECT_FALSE(m_client.DownloadFile("/home/root/big.raw", local / "big.raw", &control));
-    EXPECT_THAT(m_client.LastErrorText(), HasSubstr("cancelled"));
+    EXPECT_TRUE(m_client.LastFailureStopped());
+    EXPECT_EQ(m_client.LastErrorText(), "Stopped by the user");
     EXPECT_EQ(Listing(local), std::vector<std::string>{"kept.db"});
 
-    // The connection stays usable after both.
-    EXPECT_TRUE(m_client.IsConnected());
+    // A cancel closes the connection rather than wait for the reads in
+    // flight; the next transfer connects anew.
+    EXPECT_FALSE(m_client.IsConnected());
+    ASSERT_TRUE(Open(m_client));
     cancel = false;
     control.OnProgress = nullptr;
     EXPECT_TRUE(m_client.DownloadFile("/home/root/big.raw", local / "big.raw", &control)) << m_client.LastErrorText();
