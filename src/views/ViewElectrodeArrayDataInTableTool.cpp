@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <filesystem>
@@ -166,7 +167,10 @@ TViewElectrodeArrayDataInTableTool::TViewElectrodeArrayDataInTableTool(TInternal
     button(AddLayoutButton, "AddLayoutButton", "Add layout", &TViewElectrodeArrayDataInTableTool::AddLayoutButtonClick);
     button(DeleteLayout, "DeleteLayout", "Delete Layout", &TViewElectrodeArrayDataInTableTool::DeleteLayoutClick);
 
-    auto* side = new QVBoxLayout;
+    auto* pnlLayouts = new QWidget(this);
+    pnlLayouts->setObjectName(QStringLiteral("pnlLayouts"));
+    auto* side = new QVBoxLayout(pnlLayouts);
+    side->setContentsMargins(0, 0, 0, 0);
     side->addWidget(layoutComboBox);
     side->addWidget(AddLayoutButton);
     side->addWidget(DeleteLayout);
@@ -176,12 +180,16 @@ TViewElectrodeArrayDataInTableTool::TViewElectrodeArrayDataInTableTool(TInternal
     side->addSpacing(12);
     side->addWidget(btnSaveChanges);
     side->addStretch(1);
+    // In a narrow tab the layout box may be as narrow as the buttons (its
+    // list still opens 300 wide); in a wide one the panel keeps its width.
+    layoutComboBox->setMinimumWidth(ImportFromFileButton->sizeHint().width());
+    pnlLayouts->setMaximumWidth(pnlLayouts->sizeHint().width());
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
-    layout->addWidget(eadProfGrid, 0);
-    layout->addLayout(side);
-    layout->addStretch(1);
-    eadProfGrid->setMinimumWidth(6 * 110 + 60);
+    layout->addWidget(eadProfGrid, 1);
+    layout->addWidget(pnlLayouts, 0);
+    // Room beyond the grid's columns and the panel stays empty at the right.
+    layout->setAlignment(Qt::AlignLeft);
 
     FillLayoutCombo();
     btnSaveChanges->setEnabled(false);
@@ -190,6 +198,11 @@ TViewElectrodeArrayDataInTableTool::TViewElectrodeArrayDataInTableTool(TInternal
 }
 
 TViewElectrodeArrayDataInTableTool::~TViewElectrodeArrayDataInTableTool() = default;
+
+int TViewElectrodeArrayDataInTableTool::GridChromeWidth() const
+{
+    return 2 * eadProfGrid->frameWidth() + eadProfGrid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, eadProfGrid);
+}
 
 void TViewElectrodeArrayDataInTableTool::FillLayoutCombo()
 {
@@ -207,8 +220,17 @@ void TViewElectrodeArrayDataInTableTool::ShowLayout()
     m_model->reset();
     // Sized once per layout shown, not per edit: sizing walks every row.
     eadProfGrid->resizeColumnsToContents();
-    for (int c = 0; c < TElectrodeLayoutGrid::kColumns; ++c)
+    int columns = 0;
+    for (int c = 0; c < TElectrodeLayoutGrid::kColumns; ++c) {
         eadProfGrid->setColumnWidth(c, std::max(eadProfGrid->columnWidth(c), 100));
+        columns += eadProfGrid->columnWidth(c);
+    }
+    // Wide enough for every column and no wider, so the buttons stay beside
+    // it; in a narrow tab it keeps room for one column and scrolls sideways
+    // rather than run under the buttons.
+    const int chrome = eadProfGrid->verticalHeader()->sizeHint().width() + GridChromeWidth();
+    eadProfGrid->setMinimumWidth(chrome + eadProfGrid->columnWidth(0));
+    eadProfGrid->setMaximumWidth(chrome + columns);
     if (m_grid->LengthsDiffer())
         Notifier().Warning("Warning: Number of positions and number of imported coordinates differ!");
 }

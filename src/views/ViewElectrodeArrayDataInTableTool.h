@@ -82,6 +82,8 @@ protected:
 
 private:
     bool Save();
+    // The grid's frame and vertical scroll bar, beside its columns.
+    int GridChromeWidth() const;
     void Failed(const char* proc, const std::exception& e, const std::string& message);
 
     TInternalTask* _task;
