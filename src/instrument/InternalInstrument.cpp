@@ -83,8 +83,11 @@ bool TInternalInstrument::Refuse(bool clearAddress)
     // No later command may reach an instrument that was not identified.
     m_connector->DisConnect();
     m_connector->SetHostname({});
-    if (clearAddress)
+    if (clearAddress) {
+        // Another instrument, or none identified: what was listed was not this one's.
+        m_connector->ForgetListedSizes();
         m_ipNo.clear();
+    }
     m_isConnected = false;
     m_revision = eREVNone;
     return false;
@@ -116,13 +119,22 @@ bool TInternalInstrument::Connect(const std::string& psIPNo)
                             Unit, "Connect");
             return Refuse(true);
         }
+        m_revision = link.NewMediaDirExists() ? eREV2 : eREV1;
+        ReadVersions();
+        ReadUploadFile();
+        // A missing log or upload file is no fault, but a step that ended the
+        // connection (a deadline) is: the next command would fail.
+        if (!link.IsConnected()) {
+            AppErrors().Add(eErrorInstrumentComm, eErrSevWarning,
+                            "The connection to the instrument at " + psIPNo + " was lost while connecting: " +
+                                link.LastErrorText(),
+                            Unit, "Connect");
+            return Refuse(false);
+        }
         m_serialNumber = serial;
         m_ipNo = psIPNo;
         m_lastUsedIP = psIPNo;
         m_isConnected = true;
-        m_revision = link.NewMediaDirExists() ? eREV2 : eREV1;
-        ReadVersions();
-        ReadUploadFile();
         return true;
     } catch (const std::exception&) {
         return Refuse(false);

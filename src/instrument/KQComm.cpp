@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <exception>
 #include <memory>
+#include <random>
 
 #include "model/Errors.h"
 #include "model/Folders.h"
@@ -45,6 +46,33 @@ std::string_view ExtensionOf(std::string_view name)
 }
 
 bool IsDotEntry(std::string_view name) { return name == "." || name == ".."; }
+
+// Letters and digits for a name no other file has.
+std::string RandomLetters(std::size_t count)
+{
+    static constexpr std::string_view kAlphabet = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::random_device random;
+    std::uniform_int_distribution<std::size_t> pick(0, kAlphabet.size() - 1);
+    std::string letters;
+    for (std::size_t i = 0; i < count; ++i)
+        letters += kAlphabet[pick(random)];
+    return letters;
+}
+
+// A download's temporary file: a target's name, ".part-" and the six letters
+// or digits mkstemp puts in place of its "XXXXXX".
+bool IsPartLeftover(std::string_view name)
+{
+    const std::string_view marker = TSftpClient::kPartSuffix.substr(0, TSftpClient::kPartSuffix.find('X'));
+    const std::size_t random = TSftpClient::kPartSuffix.size() - marker.size();
+    if (name.size() <= marker.size() + random)
+        return false;
+    const std::string_view tail = name.substr(name.size() - random);
+    return name.substr(name.size() - random - marker.size(), marker.size()) == marker &&
+           std::all_of(tail.begin(), tail.end(), [](char c) {
+               return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+           });
+}
 
 // Checked before a remote file is opened for writing, which would already
 // empty the file on the instrument.
@@ -186,6 +214,16 @@ struct TKQComm::TListing {
 TKQComm::TKQComm() = default;
 
 TKQComm::~TKQComm() = default;
+
+void TKQComm::SetHostname(std::string hostname)
+{
+    if (!hostname.empty()) {
+        if (!m_listedHost.empty() && !SameInstrumentAddress(hostname, m_listedHost))
+            m_listedSizes.clear();
+        m_listedHost = hostname;
+    }
+    m_hostname = std::move(hostname);
+}
 
 void TKQComm::Report(TKQCAction action, const std::string& text)
 {
@@ -391,13 +429,18 @@ void TKQComm::ReadProject(TKQProject& project, const std::string& activeName, bo
             project.Name = SanitizeFileName(DecodeText(*text));
         // Both sides cleaned alike, so "v1.2" can be the active project.
         project.IsActive = !project.Name.empty() && project.Name == SanitizeFileName(activeName);
-        if (auto attributes = nameFile->Attributes())
+        if (auto attributes = nameFile->Attributes()) {
             project.LastModNameFile = RemoteTime(attributes->ModifiedUnix);
+            if (attributes->HasSize)
+                m_listedSizes[nameFile->Path()] = attributes->Size;
+        }
         nameFile->Close();
     }
     project.DBFilePathInKQ = project.PathInKQ + std::string(KQProjectDbFile);
     const auto db = m_sftp.Stat(project.DBFilePathInKQ);
     project.DBSize = db ? ListedFileSize(db->Size) : 0;
+    if (db && db->HasSize)
+        m_listedSizes[project.DBFilePathInKQ] = db->Size;
 
     const std::string rawData = project.PathInKQ + std::string(KQRawDataFolder);
     if (auto listing = ListFolder(rawData, "ReadDir")) {
@@ -492,10 +535,27 @@ bool TKQComm::ReadFullWF(TKQProject& project)
     return true;
 }
 
+void TKQComm::RemovePartLeftovers(const std::filesystem::path& folder)
+{
+    // Once per folder: a project's raw data may be thousands of files.
+    if (!m_cleanedFolders.insert(folder).second)
+        return;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code error;
+        if (IsPartLeftover(it->path().filename().string()) &&
+            it->symlink_status(error).type() == std::filesystem::file_type::regular)
+            std::filesystem::remove(it->path(), error);
+    }
+}
+
 bool TKQComm::DownloadFile(const std::string& remote, const std::filesystem::path& local,
                            const std::function<void(std::uint64_t, std::uint64_t)>& progress)
 {
     EscPressed = false;
+    // A program that was killed in the middle of a download left its
+    // temporary file; this one never finishes it.
+    RemovePartLeftovers(local.parent_path());
     TTransferControl control;
     control.OnProgress = progress;
     control.Cancel = &EscPressed;
@@ -710,28 +770,38 @@ bool TKQComm::UploadDataUploadFile(const std::filesystem::path& localPath, const
         error = "Text: cannot read the file " + localPath.string();
         return false;
     }
-    // The text holds a password: only the instrument's root may read it, also
-    // when an older file of that name was readable by everyone. The mode is
-    // set before the text is written.
+    // The text holds a password: only the instrument's root may read it, from
+    // the moment the file exists. It is written under a name of its own,
+    // created new and owner-only, and renamed over the old file only once it
+    // is complete, so a failure on the way leaves the instrument's earlier
+    // string as it was.
     constexpr std::uint32_t kOwnerOnly = 0600;
-    auto file = m_sftp.OpenFile(remotePath, TSftpAccess::saWriteOnly, TSftpDisposition::sdCreateTruncate, kOwnerOnly);
+    const std::string temp = remotePath + ".new-" + RandomLetters(6);
+    auto file = m_sftp.OpenFile(temp, TSftpAccess::saWriteOnly, TSftpDisposition::sdCreateNew, kOwnerOnly);
     if (!file) {
         error = "Text: " + LastErrorText();
         Log(error, "UploadFile");
         return false;
     }
-    if (!file->SetPermissions(kOwnerOnly)) {
-        error = "Text: " + LastErrorText();
-        Log(error, "UploadFile");
-        file->Close();
-        return false;
-    }
-    bool ok = file->WriteFrom(localPath);
+    // A server that ignores the mode of a new file gets it set before any byte arrives.
+    bool ok = file->SetPermissions(kOwnerOnly) && file->WriteFrom(localPath);
     if (!ok)
         error = "Text: " + LastErrorText();
     if (!file->Close() && ok) {
         error = "Text: " + LastErrorText();
         ok = false;
+    }
+    if (ok) {
+        const TExecResult moved = RunRemoteCommand("mv -f -- " + ShellQuote(temp) + " " + ShellQuote(remotePath));
+        ok = moved.Succeeded();
+        if (!ok)
+            error = "Text: cannot rename " + temp + " to " + remotePath + ": " +
+                    (moved.ErrorText.empty() ? Trimmed(moved.Output) : moved.ErrorText);
+    }
+    if (!ok) {
+        Log(error, "UploadFile");
+        if (m_sftp.IsConnected())
+            m_sftp.RemoveFile(temp);
     }
     return ok;
 }

@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -97,12 +98,11 @@ public:
     TKQComm& operator=(const TKQComm&) = delete;
 
     // The instrument's address (see `TInstrumentAddress`).
-    void SetHostname(std::string hostname)
-    {
-        if (hostname != m_hostname)
-            m_listedSizes.clear();
-        m_hostname = std::move(hostname);
-    }
+    // The sizes listed so far stay through an outage (the address is emptied
+    // and set again); another address forgets them.
+    void SetHostname(std::string hostname);
+    // After the address turned out to belong to another instrument.
+    void ForgetListedSizes() { m_listedSizes.clear(); }
     const std::string& Hostname() const { return m_hostname; }
     bool IsInitialized() const { return m_initialized; }
 
@@ -224,6 +224,9 @@ private:
     // entry.
     bool SkippedRawEntry(const TRemoteEntry& entry, const std::string& path);
     TSshEndpoint CommandEndpoint() const;
+    // Removes the temporary files that downloads into `folder` left behind
+    // when the program was killed (only the first time a folder is seen).
+    void RemovePartLeftovers(const std::filesystem::path& folder);
 
     TSftpClient m_sftp;
     std::string m_hostname;
@@ -232,6 +235,9 @@ private:
     // The sizes the listings gave, by remote path: a download whose server
     // gives no size for the open file reads no more than that.
     std::map<std::string, std::uint64_t> m_listedSizes;
+    std::string m_listedHost;  // the address the sizes were listed at
+    // Folders already rid of earlier downloads' temporary files.
+    std::set<std::filesystem::path> m_cleanedFolders;
     TOnError m_onError;
     TOnProjectRead m_onProjectRead;
 };

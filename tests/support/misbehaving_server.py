@@ -45,6 +45,18 @@ Scenarios of the client's waits and bounds (also those above):
                   error stream floods the channel from the start
   sized-file      a file of --file-bytes bytes with its size given; folders
                   list it as "b.raw" of --listed-bytes bytes
+
+Scenarios of an instrument that answers by path (see OpsLink):
+  slow-log        "/etc/hostname" names the instrument, the revision-2
+                  projects folder opens, and the instrument's log is read a
+                  byte at a time, for ever; nothing else exists
+  record-upload   files can be created, written, renamed and removed (in
+                  memory), commands exit with status 0; every request is
+                  written to standard error as a line "RECORD ..."
+  failing-write   as record-upload, but every write fails
+  unsized-project "/projects/" holds the project "P1": its database is listed
+                  at 5000 bytes, its name file "P1" when first opened; opened
+                  later (and the database always) they have no size and no end
 """
 
 import argparse
@@ -260,6 +272,174 @@ class Link:
                 self.channel.sendall(b"\x65")
 
 
+FXP_WRITE, FXP_FSETSTAT, FXP_REMOVE, FXP_RENAME = 6, 10, 13, 18
+OPS_SCENARIOS = ("slow-log", "record-upload", "failing-write", "unsized-project")
+
+
+def record(line):
+    sys.stderr.write("RECORD %s\n" % line)
+    sys.stderr.flush()
+
+
+def attrs_text(data):
+    """The permission bits an ATTRS block carries, as octal text, or "-"."""
+    flags = struct.unpack(">I", data[:4])[0]
+    at = 4
+    if flags & ATTR_SIZE:
+        at += 8
+    if flags & 2:  # uid and gid
+        at += 8
+    if flags & ATTR_PERMISSIONS:
+        return "%o" % (struct.unpack(">I", data[at:at + 4])[0] & 0o7777)
+    return "-"
+
+
+class OpsLink(Link):
+    """An SFTP server whose files are known by path; handles are the paths."""
+
+    files = {b"/etc/hostname": b"KQ4711\n"}
+    name_opens = 0
+    lock_files = threading.Lock()
+
+    def path_of(self, rest):
+        n = struct.unpack(">I", rest[:4])[0]
+        return rest[4:4 + n], rest[4 + n:]
+
+    def answer(self, kind, request_id, rest):
+        if self.options.scenario == "unsized-project":
+            return self.project(kind, request_id, rest)
+        return self.files_by_path(kind, request_id, rest)
+
+    def project(self, kind, request_id, rest):
+        sized = u32(ATTR_SIZE | ATTR_PERMISSIONS)
+        if kind == FXP_OPENDIR:
+            path, _ = self.path_of(rest)
+            if path.rstrip(b"/") != b"/projects":
+                return status(request_id, 2, b"no such folder")
+            self.listed = False
+            return FXP_HANDLE, u32(request_id) + text(b"dir")
+        if kind == FXP_READDIR:
+            if self.listed:
+                return status(request_id, FX_EOF)
+            self.listed = True
+            entries = b"".join(text(n) + text(n) + sized + struct.pack(">Q", 0) + u32(DIRECTORY)
+                               for n in (b".", b"..", b"P1"))
+            return FXP_NAME, u32(request_id) + u32(3) + entries
+        if kind == FXP_OPEN:
+            path, _ = self.path_of(rest)
+            if path == b"/projects/P1/project_name.txt":
+                with self.lock_files:
+                    OpsLink.name_opens += 1
+                    first = OpsLink.name_opens == 1
+                return FXP_HANDLE, u32(request_id) + text(b"name-first" if first else b"endless")
+            if path == b"/projects/P1/project.db":
+                return FXP_HANDLE, u32(request_id) + text(b"endless")
+            return status(request_id, 2, b"no such file")
+        if kind == FXP_STAT:
+            path, _ = self.path_of(rest)
+            if path == b"/projects/P1/project.db":
+                return FXP_ATTRS, u32(request_id) + sized + struct.pack(">Q", 5000) + u32(REGULAR)
+            return status(request_id, 2, b"no such file")
+        if kind == FXP_FSTAT:
+            handle, _ = self.path_of(rest)
+            if handle == b"name-first":
+                return FXP_ATTRS, u32(request_id) + sized + struct.pack(">Q", 2) + u32(REGULAR)
+            return FXP_ATTRS, u32(request_id) + u32(ATTR_PERMISSIONS) + u32(REGULAR)
+        if kind == FXP_READ:
+            handle, more = self.path_of(rest)
+            offset, count = struct.unpack(">QI", more[:12])
+            if handle == b"name-first":
+                data = b"P1"[offset:offset + count]
+                return (FXP_DATA, u32(request_id) + text(data)) if data else status(request_id, FX_EOF)
+            return FXP_DATA, u32(request_id) + text(b"x" * count)
+        if kind == FXP_CLOSE:
+            return status(request_id, FX_OK)
+        return status(request_id, FX_FAILURE, b"not here")
+
+    def files_by_path(self, kind, request_id, rest):
+        scenario = self.options.scenario
+        if kind == FXP_OPENDIR:
+            path, _ = self.path_of(rest)
+            if path.rstrip(b"/") == b"/media/mmcblk0p1/projects":
+                return FXP_HANDLE, u32(request_id) + text(b"dir:" + path)
+            return status(request_id, 2, b"no such folder")
+        if kind == FXP_OPEN:
+            path, more = self.path_of(rest)
+            pflags = struct.unpack(">I", more[:4])[0]
+            record("open %s flags=%x mode=%s" % (path.decode(), pflags, attrs_text(more[4:])))
+            with self.lock_files:
+                exists = path in self.files
+                if scenario == "slow-log" and b"quendaline" in path:
+                    return FXP_HANDLE, u32(request_id) + text(path)
+                if pflags & 8:  # create
+                    if exists and pflags & 0x20:
+                        return status(request_id, FX_FAILURE, b"exists")
+                    if not exists or pflags & 0x10:
+                        self.files[path] = b""
+                elif not exists:
+                    return status(request_id, 2, b"no such file")
+            return FXP_HANDLE, u32(request_id) + text(path)
+        if kind == FXP_CLOSE:
+            handle, _ = self.path_of(rest)
+            record("close %s" % handle.decode())
+            return status(request_id, FX_OK)
+        if kind == FXP_READDIR:
+            return status(request_id, FX_EOF)
+        if kind in (FXP_FSTAT, FXP_STAT):
+            path, _ = self.path_of(rest)
+            if scenario == "slow-log" and b"quendaline" in path:
+                return FXP_ATTRS, u32(request_id) + u32(ATTR_PERMISSIONS) + u32(REGULAR)
+            with self.lock_files:
+                data = self.files.get(path)
+            if data is None:
+                return status(request_id, 2, b"no such file")
+            return FXP_ATTRS, u32(request_id) + u32(ATTR_SIZE | ATTR_PERMISSIONS) + \
+                struct.pack(">Q", len(data)) + u32(REGULAR)
+        if kind == FXP_READ:
+            handle, more = self.path_of(rest)
+            offset, count = struct.unpack(">QI", more[:12])
+            if scenario == "slow-log" and b"quendaline" in handle:
+                return FXP_DATA, u32(request_id) + text(b"x")
+            with self.lock_files:
+                data = self.files.get(handle, b"")[offset:offset + count]
+            if not data:
+                return status(request_id, FX_EOF)
+            return FXP_DATA, u32(request_id) + text(data)
+        if kind == FXP_WRITE:
+            handle, more = self.path_of(rest)
+            offset = struct.unpack(">Q", more[:8])[0]
+            data = more[12:12 + struct.unpack(">I", more[8:12])[0]]
+            record("write %s" % handle.decode())
+            if scenario == "failing-write":
+                return status(request_id, FX_FAILURE, b"no room")
+            with self.lock_files:
+                old = self.files.get(handle, b"")
+                self.files[handle] = old[:offset].ljust(offset, b"\0") + data + old[offset + len(data):]
+            return status(request_id, FX_OK)
+        if kind == FXP_FSETSTAT:
+            handle, more = self.path_of(rest)
+            record("setstat %s mode=%s" % (handle.decode(), attrs_text(more)))
+            return status(request_id, FX_OK)
+        if kind == FXP_REMOVE:
+            path, _ = self.path_of(rest)
+            record("remove %s" % path.decode())
+            with self.lock_files:
+                self.files.pop(path, None)
+            return status(request_id, FX_OK)
+        if kind == FXP_RENAME:
+            old, more = self.path_of(rest)
+            new, _ = self.path_of(more)
+            record("rename %s %s" % (old.decode(), new.decode()))
+            return status(request_id, FX_FAILURE, b"not here")
+        return status(request_id, FX_FAILURE, b"not here")
+
+
+def ops_command(channel, command):
+    record("exec %s" % command.decode())
+    channel.send_exit_status(0)
+    channel.close()
+
+
 class Server(paramiko.ServerInterface):
     def __init__(self, options):
         self.options = options
@@ -293,6 +473,7 @@ class Server(paramiko.ServerInterface):
 
     def check_channel_exec_request(self, channel, command):
         self.kind = "exec"
+        self.command = command
         self.asked.set()
         return True
 
@@ -321,7 +502,9 @@ def session(client, key, options):
         if server.kind == "sftp":
             if options.scenario == "stderr-flood":
                 threading.Thread(target=flood_stderr, args=(channel,), daemon=True).start()
-            Link(channel, options).serve()
+            (OpsLink if options.scenario in OPS_SCENARIOS else Link)(channel, options).serve()
+        elif server.kind == "exec" and options.scenario in OPS_SCENARIOS:
+            ops_command(channel, server.command)
         elif server.kind == "exec" and options.scenario == "trickle-command":
             while True:
                 channel.sendall(b".")

@@ -302,6 +302,38 @@ TEST_F(LinkTest, DownloadsArriveWholeOrNotAtAll)
     EXPECT_EQ(m_link.ReadTextFile("/home/root/none.txt"), "");
 }
 
+// A program killed in the middle of a download leaves its temporary file; the
+// next download into that folder removes such files, and nothing else.
+TEST_F(LinkTest, ADownloadRemovesTheTemporaryFilesOfKilledDownloads)
+{
+    const auto local = makeTempFolder("leftovers");
+    const std::vector<std::string> leftovers = {"project.db.part-a1B2c3", "f1.raw.part-ZZZZZZ", "x.part-000000"};
+    const std::vector<std::string> kept = {
+        "f2.raw.part-12345",    // five characters
+        "f2.raw.part-1234567",  // seven
+        "f2.raw.part-12_456",   // not a letter or digit
+        ".part-abcdef",         // no target name
+        "f2.raw.part-abcdef.txt",
+        "f2.raw.PART-abcdef",
+        "f3.raw",
+    };
+    for (const auto& name : leftovers)
+        WriteLocal(local / name, "half");
+    for (const auto& name : kept)
+        WriteLocal(local / name, "mine");
+    std::filesystem::create_directory(local / "sub.part-abcdef");
+    std::filesystem::create_symlink(local / "f3.raw", local / "link.part-abcdef");
+
+    StandIn().WriteFile("/home/root/project.db", "database bytes");
+    ASSERT_TRUE(m_link.DownloadFile("/home/root/project.db", local / "project.db"));
+    std::vector<std::string> expected = kept;
+    expected.insert(expected.end(), {"link.part-abcdef", "project.db", "sub.part-abcdef"});
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Listing(local), expected);
+    for (const auto& name : kept)
+        EXPECT_EQ(LocalFile(local / name), "mine") << name;
+}
+
 TEST(LinkConnect, FailuresToConnectAreReportedAndLeaveNothingOpen)
 {
     QV_REQUIRE_STAND_IN();

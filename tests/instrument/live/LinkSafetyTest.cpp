@@ -1,0 +1,138 @@
+// What the link does when a step fails half-way on a server that misbehaves:
+// a connect whose last steps lost the connection is no connect, and the
+// data-upload string reaches the instrument whole or not at all, readable by
+// its owner only from the start. Each call runs against the deadline of the test.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "instrument/InternalInstrument.h"
+#include "instrument/KQComm.h"
+#include "instrument/live/LocalFiles.h"
+#include "model/Errors.h"
+#include "support/fixtures/MisbehavingServer.h"
+#include "support/isolated_environment.h"
+
+using namespace qv;
+using namespace qv::test;
+using namespace std::chrono_literals;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+namespace {
+
+constexpr int kIdleMs = 1000;
+constexpr int kDeadlineMs = 1500;
+constexpr auto kTestDeadline = 10s;
+
+std::vector<std::string> Starting(const std::vector<std::string>& records, std::string_view prefix)
+{
+    std::vector<std::string> found;
+    for (const auto& r : records)
+        if (r.rfind(prefix, 0) == 0)
+            found.push_back(r);
+    return found;
+}
+
+}  // namespace
+
+// The instrument's log is read until the deadline ends the connection: the
+// connect fails instead of leaving a closed link that looks connected.
+TEST(LinkSafety, AConnectThatLostItsConnectionFails)
+{
+    QV_REQUIRE_MISBEHAVING_SERVER();
+    MisbehavingServer server({"slow-log"});
+    ScopedInstrumentAccess access(server.Access(kIdleMs, kDeadlineMs));
+    ScopedAppErrors errors;
+    TInternalInstrument instrument;
+    bool connected = true;
+    ASSERT_TRUE(server.Within(kTestDeadline, [&] { connected = instrument.Connect(server.Address()); }))
+        << "the connect did not end";
+    EXPECT_FALSE(connected);
+    EXPECT_FALSE(instrument.IsConnected());
+    EXPECT_EQ(instrument.IpNo(), "");
+    EXPECT_EQ(instrument.Revision(), eREVNone);
+    bool found = false;
+    for (int i = 0; i < errors.Errors().Count(); ++i)
+        found |= errors.Errors().Item(i)->Text.find("was lost while connecting") != std::string::npos;
+    EXPECT_TRUE(found);
+}
+
+// The new text goes to a file of its own, created new and owner-only, which
+// replaces the old file only when it is complete; a failed write leaves the
+// old file untouched and removes the new one.
+TEST(LinkSafety, TheDataUploadFileIsWrittenAsideAndRenamedOverTheOldOne)
+{
+    QV_REQUIRE_MISBEHAVING_SERVER();
+    const std::string remote(KQDataUploadFile);
+    for (const bool writes : {true, false}) {
+        SCOPED_TRACE(writes ? "writes succeed" : "writes fail");
+        MisbehavingServer server({writes ? "record-upload" : "failing-write"});
+        ScopedInstrumentAccess access(server.Access(kIdleMs, kDeadlineMs));
+        TKQComm link;
+        link.SetHostname(server.Address());
+        ASSERT_TRUE(link.InitComm());
+        const auto local = makeTempFolder("upload");
+        WriteLocal(local / "first.upload", "sftp://u:secret@host/dir\r\n");
+        std::string error;
+        bool uploaded = !writes;
+        ASSERT_TRUE(server.Within(kTestDeadline, [&] {
+            uploaded = link.UploadDataUploadFile(local / "first.upload", remote, error);
+        })) << "the upload did not end";
+        EXPECT_EQ(uploaded, writes) << error;
+
+        const auto records = server.Records();
+        const auto opened = Starting(records, "open ");
+        ASSERT_EQ(opened.size(), 1u) << ::testing::PrintToString(records);
+        // "open <path> flags=<hex> mode=<octal>": write, create and exclusive (2|8|0x20), never truncate.
+        const std::string temp = opened[0].substr(5, opened[0].find(' ', 5) - 5);
+        EXPECT_THAT(temp, StartsWith(remote + ".new-"));
+        EXPECT_THAT(opened[0], HasSubstr(" flags=2a mode=600"));
+        if (writes) {
+            EXPECT_EQ(records.back(), "exec mv -f -- '" + temp + "' '" + remote + "'");
+        } else {
+            EXPECT_THAT(error, HasSubstr("Text: "));
+            EXPECT_EQ(Starting(records, "remove "), std::vector<std::string>{"remove " + temp});
+            EXPECT_TRUE(Starting(records, "exec ").empty());
+        }
+    }
+}
+
+// The project's database and name file are bounded by the sizes the project
+// listing gave, like its raw files, also after an outage in which the link
+// lost its connection and, for a while, its address.
+TEST(LinkSafety, ProjectFilesKeepTheirListedSizesThroughAnOutage)
+{
+    QV_REQUIRE_MISBEHAVING_SERVER();
+    MisbehavingServer server({"unsized-project"});
+    ScopedInstrumentAccess access(server.Access(kIdleMs, kDeadlineMs));
+    TKQComm link;
+    link.SetHostname(server.Address());
+    ASSERT_TRUE(link.InitComm());
+    TKQProjects projects;
+    ASSERT_TRUE(server.Within(kTestDeadline, [&] { link.ReadProjects("/projects/", false, projects); }));
+    ASSERT_EQ(projects.Count(), 1);
+    EXPECT_EQ(projects.Item(0)->Name, "P1");
+    EXPECT_EQ(projects.Item(0)->DBSize, 5000);
+
+    // What a failed reconnection does to the link.
+    link.DisConnect();
+    link.SetHostname({});
+    link.SetHostname(server.Address());
+    ASSERT_TRUE(link.InitComm());
+    const auto local = makeTempFolder("listed");
+    for (const char* name : {"project.db", "project_name.txt"}) {
+        SCOPED_TRACE(name);
+        bool downloaded = true;
+        ASSERT_TRUE(server.Within(kTestDeadline, [&] {
+            downloaded = link.DownloadFile(std::string("/projects/P1/") + name, local / name);
+        })) << "the download did not end";
+        EXPECT_FALSE(downloaded);
+        EXPECT_THAT(link.LastErrorText(), HasSubstr("listed"));
+        EXPECT_TRUE(Listing(local).empty());
+        if (!link.IsConnected())
+            ASSERT_TRUE(link.InitComm());
+    }
+}
