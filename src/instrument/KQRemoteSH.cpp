@@ -25,8 +25,10 @@ std::string KQRemoteSHClass::Cmd(std::string_view psCmd, std::string& psResult)
         m_last.ErrorText = psResult;
         return {};
     }
-    const TSshEndpoint endpoint =
+    TSshEndpoint endpoint =
         InstrumentEndpoint(m_hostname, m_uid, m_pw, InstrumentAccess().CommandConnectTimeoutMs, m_timeout);
+    if (m_deadline)
+        endpoint.DeadlineMs = *m_deadline;
     m_last = RunSshCommand(endpoint, psCmd);
     if (!m_last.Ran()) {
         psResult = m_last.ErrorText.empty() ? "The command did not finish" : m_last.ErrorText;

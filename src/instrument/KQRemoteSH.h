@@ -3,6 +3,7 @@
 // with credentials of their own (the update dialog's shell). The link's own
 // commands go through `TKQComm::RunRemoteCommand`.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,9 @@ public:
     // The longest wait for the command's output, in ms (5000 at first);
     // returns the previous value.
     int SetTimeout(int piTimeout);
+    // The longest the whole command may run, in ms (the access values'
+    // `CommandDeadlineMs` at first).
+    void SetDeadline(int deadlineMs) { m_deadline = deadlineMs; }
 
     // Runs the command and returns its output (standard output and error
     // merged, every line ended by CR LF). When the command cannot be run or
@@ -31,6 +35,7 @@ private:
     std::string m_uid;
     std::string m_pw;
     int m_timeout = 5000;
+    std::optional<int> m_deadline;
     TExecResult m_last;
 };
 

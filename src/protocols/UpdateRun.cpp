@@ -123,10 +123,12 @@ bool TInstrumentUpdateTarget::UploadDataUploadFile(const std::filesystem::path& 
     return m_instrument.Connector().UploadDataUploadFile(local, remote, result);
 }
 
-TExecResult TInstrumentUpdateTarget::Shell(std::string_view command)
+TExecResult TInstrumentUpdateTarget::Shell(std::string_view command, bool longStep)
 {
-    KQRemoteSHClass shell(m_instrument.IpNo(), InstrumentAccess().User, InstrumentAccess().ShellPassword);
+    const TInstrumentAccess& access = InstrumentAccess();
+    KQRemoteSHClass shell(m_instrument.IpNo(), access.User, access.ShellPassword);
     shell.SetTimeout(60000);
+    shell.SetDeadline(longStep ? access.CommandDeadlineMs : access.LinkCommandDeadlineMs);
     std::string error;
     shell.Cmd(command, error);
     return shell.LastResult();
@@ -181,11 +183,11 @@ void TUpdateRun::Output(const std::string& output)
         Both(line);
 }
 
-bool TUpdateRun::Step(std::string_view command, bool logCommand)
+bool TUpdateRun::Step(std::string_view command, bool logCommand, bool longStep)
 {
     if (logCommand)
         Both(command);
-    TExecResult r = m_target.Shell(command);
+    TExecResult r = m_target.Shell(command, longStep);
     Output(r.Output);
     Pump();
     if (!r.Succeeded()) {
@@ -270,11 +272,11 @@ bool TUpdateRun::RunPackage(const std::filesystem::path& package, const std::str
     }
     Both(UpdateLines::Unpack);
     // A script left by an earlier package must never run for this one.
-    if (!Step("/bin/rm -f /updates/kqupdate.sh", false) || !Step(UnpackCommand(name), true)) {
+    if (!Step("/bin/rm -f /updates/kqupdate.sh", false) || !Step(UnpackCommand(name), true, true)) {
         Aborted("");
         return false;
     }
-    if (!m_target.Shell("test -f /updates/kqupdate.sh").Succeeded()) {
+    if (!m_target.Shell("test -f /updates/kqupdate.sh", false).Succeeded()) {
         Aborted("The package holds no update script (kqupdate.sh).");
         return false;
     }
@@ -282,7 +284,7 @@ bool TUpdateRun::RunPackage(const std::filesystem::path& package, const std::str
     Both(UpdateLines::FileRule);
     const std::string command = ScriptCommand(name);
     Both(command);
-    TExecResult r = m_target.Shell(command);
+    TExecResult r = m_target.Shell(command, true);
     std::string text = "script result : " + r.ErrorText;
     AppErrors().Add(eErrorLog, eErrSevDebug, text, UpdateModule, "btnExecuteClick");
     Trace().Trace(text);

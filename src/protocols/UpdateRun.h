@@ -53,7 +53,10 @@ public:
     virtual bool UploadDataUploadFile(const std::filesystem::path& local, const std::string& remote,
                                       std::string& result) = 0;
     // One command in the update shell (root with the shell's own password).
-    virtual TExecResult Shell(std::string_view command) = 0;
+    // `longStep`: unpacking the package or running its script, which may take
+    // minutes on the instrument; any other step is bounded like the link's
+    // own commands.
+    virtual TExecResult Shell(std::string_view command, bool longStep) = 0;
     virtual void SetUploadFile(bool has, const std::string& text) = 0;
 };
 
@@ -66,7 +69,7 @@ public:
     bool UploadPackage(const std::filesystem::path& package, std::vector<std::string>& lines) override;
     bool UploadDataUploadFile(const std::filesystem::path& local, const std::string& remote,
                               std::string& result) override;
-    TExecResult Shell(std::string_view command) override;
+    TExecResult Shell(std::string_view command, bool longStep) override;
     void SetUploadFile(bool has, const std::string& text) override;
 
 private:
@@ -113,7 +116,7 @@ private:
     void FileOnly(std::string_view line);
     void Output(const std::string& output);
     // Runs one shell step; false (logged) when it did not run or exited non-zero.
-    bool Step(std::string_view command, bool logCommand);
+    bool Step(std::string_view command, bool logCommand, bool longStep = false);
     bool UploadWithRetries(const std::function<bool(std::vector<std::string>&)>& attempt);
     void Completed(const std::string& endText);
     void Aborted(std::string_view why);

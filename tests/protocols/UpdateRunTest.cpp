@@ -17,6 +17,7 @@ using namespace UpdateLines;
 
 struct FakeTarget : TUpdateTarget {
     std::vector<std::string> Calls;
+    std::vector<std::string> LongSteps;  // the commands run without the short deadline
     std::deque<bool> UploadResults;  // empty: succeed
     std::map<std::string, TExecResult> Answers;  // by command; missing: exit 0, no output
     std::string Uploaded;
@@ -50,9 +51,11 @@ struct FakeTarget : TUpdateTarget {
         result = "written";
         return Next();
     }
-    TExecResult Shell(std::string_view command) override
+    TExecResult Shell(std::string_view command, bool longStep) override
     {
         Calls.emplace_back(command);
+        if (longStep)
+            LongSteps.emplace_back(command);
         auto it = Answers.find(std::string(command));
         if (it != Answers.end())
             return it->second;
@@ -131,6 +134,9 @@ TEST_F(UpdateRunFixture, ACompletedRunLogsEveryStepAndItsClosingBlock)
         if (c != "FixAlive" && c.rfind("upload", 0) != 0)
             shell.push_back(c);
     EXPECT_EQ(shell, expectedShell);
+    // Only unpacking and the script may take minutes; the other steps are short.
+    EXPECT_EQ(target.LongSteps, (std::vector<std::string>{"/bin/tar -xv -C /updates -f /updates/kq-1.2.3.tar",
+                                                          "/bin/sh /updates/kqupdate.sh kq-1.2.3"}));
 
     const std::string note = std::string(LogNote) + (dir / "kq-1.2.3.log").string();
     std::vector<std::string> tail(sink.Lines.end() - 8, sink.Lines.end());

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 
 #include "instrument/InternalInstrument.h"
@@ -9,6 +10,7 @@
 #include "model/TextFile.h"
 #include "protocols/DataUploadString.h"
 #include "protocols/UpdateRun.h"
+#include "support/fixtures/MisbehavingServer.h"
 
 using namespace qv;
 using namespace qv::test;
@@ -124,3 +126,30 @@ TEST_F(UpdateLive, TheDataUploadStringIsStoredReadBackOnConnectAndRemoved)
 }
 
 }  // namespace
+
+// An instrument that answers the update's short steps a byte at a time, for
+// ever: each ends at the link's short deadline, not the update script's.
+TEST(UpdateDeadlines, ShortStepsEndAtTheLinksDeadline)
+{
+    QV_REQUIRE_MISBEHAVING_SERVER();
+    MisbehavingServer server({"trickle-command"});
+    TInstrumentAccess values = server.Access(1000, 1500);
+    values.CommandDeadlineMs = 3600 * 1000;
+    ScopedInstrumentAccess access(values);
+    ScopedAppErrors errors;
+    TInternalInstrument instrument;
+    instrument.SetConnectedIP(server.Address());
+    TInstrumentUpdateTarget target(instrument);
+    Lines lines;
+    TUpdateRun run(target, lines);
+    const fs::path folder = fs::path(::testing::TempDir()) / "update-deadlines";
+    fs::create_directories(folder);
+    run.OpenLog(folder / "run.log");
+    WriteLocal(folder / "kq.tar", "package");
+    bool completed = true;
+    ASSERT_TRUE(server.Within(std::chrono::seconds(20), [&] {
+        completed = run.RunPackage(folder / "kq.tar", "") || run.SendDataUpload("sftp://a", "sftp://a", folder / "r.txt", "");
+    })) << "a short step did not end";
+    EXPECT_FALSE(completed);
+    EXPECT_TRUE(lines.Has(std::string(UpdateLines::Aborted)));
+}
