@@ -23,6 +23,7 @@
 #include "app/ProjectExplorer.h"
 #include "app/SettingsForm.h"
 #include "app/Splash.h"
+#include "app/WorkAreaKeeper.h"
 #include "app/logic/WindowSizeRules.h"
 #include "controllers/ProjectHandler.h"
 #include "controllers/StatusBarController.h"
@@ -78,6 +79,8 @@ bool NewWarningsFrom(TErrors& errors, int from, std::string_view unit)
 TfQuendalineUtilitySoftwareMain::TfQuendalineUtilitySoftwareMain(QWidget* parent)
     : QMainWindow(parent), m_errorLog(FixedErrorLogPath())
 {
+    // Before anything can show a window or a message.
+    TWorkAreaKeeper::Install();
     BuildLayout();
     FormCreate();
 }
@@ -349,10 +352,12 @@ void TfQuendalineUtilitySoftwareMain::ApplyInitialSize()
     if (size == TWindowSize{width(), height()})
         return;
     resize(size.Width, size.Height);
-    // Grown, it is centred in the work area again.
+    // Grown, it is centred in the work area again, and cut to it where the
+    // frame would not fit otherwise.
     QRect frame = frameGeometry();
     frame.moveCenter(avail.center());
-    move(std::max(avail.left(), frame.left()), std::max(avail.top(), frame.top()));
+    move(frame.topLeft());
+    TWorkAreaKeeper::Fit(this);
 }
 
 // ------------------------------------------------------------------ storage

@@ -1,6 +1,9 @@
 #include <QProcess>
+#include <QRect>
+#include <QStringList>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <map>
 
 #include "model/AppIni.h"
 #include "model/TextFile.h"
@@ -11,32 +14,75 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The window grows to use a large screen and keeps its size on a small one.
-TEST(MainWindowSize, FollowsTheScreenItOpensOn)
+struct ProbedWindow {
+    QRect frame;
+    QSize client;
+};
+
+// Where the probe's windows went on a screen, by name.
+std::map<std::string, ProbedWindow> ProbeWindows(const fs::path& root, const QRect& screen)
+{
+    const fs::path config = root / "screen.json";
+    WriteFileAtomic(config, "{ \"screens\": [ { \"name\": \"main\", \"x\": " + std::to_string(screen.x()) +
+                                ", \"y\": " + std::to_string(screen.y()) + ", \"width\": " +
+                                std::to_string(screen.width()) + ", \"height\": " + std::to_string(screen.height()) +
+                                ", \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1 } ] }");
+    QProcess probe;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_DATA_HOME", QString::fromStdString((root / "data").string()));
+    env.remove("QT_QPA_PLATFORM");
+    probe.setProcessEnvironment(env);
+    probe.start(QV_WINDOW_SIZE_PROBE, {"-platform", "offscreen:configfile=" + QString::fromStdString(config.string())});
+    EXPECT_TRUE(probe.waitForFinished(20000));
+    EXPECT_EQ(probe.exitCode(), 0);
+    std::map<std::string, ProbedWindow> windows;
+    for (const QString& line : QString::fromUtf8(probe.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)) {
+        const QStringList f = line.split(' ');
+        if (f.size() == 7)
+            windows[f[0].toStdString()] = {QRect(f[1].toInt(), f[2].toInt(), f[3].toInt(), f[4].toInt()),
+                                           QSize(f[5].toInt(), f[6].toInt())};
+    }
+    return windows;
+}
+
+// The main window grows to use a large screen and keeps its size where that
+// fits; on a smaller work area (the screen less its panels) it is cut to it,
+// its frame and title bar inside. A floating view and a dialog that ask for
+// more room than the screen has get the work area.
+TEST(MainWindowSize, FollowsTheScreenItOpensOnAndEveryWindowStaysInside)
 {
     const fs::path root = makeTempFolder("size");
     fs::create_directories(root / "data/QuendalineKQ");
     WriteTextLinesAtomic(root / "data/QuendalineKQ/VantrelApp.ini", TAppIni::DefaultIniLines());
     struct Case {
-        int screenWidth, screenHeight;
-        const char* expected;
+        QRect screen;
+        int clientWidth;
+        int clientHeight;  // 0: the frame takes the work area's whole height
     };
-    for (const Case& c : {Case{1920, 1080, "1800 1024"}, Case{1280, 1024, "1016 1024"}, Case{1280, 800, "1016 887"}}) {
-        SCOPED_TRACE(std::to_string(c.screenWidth) + "x" + std::to_string(c.screenHeight));
-        const fs::path config = root / "screen.json";
-        WriteFileAtomic(config, "{ \"screens\": [ { \"name\": \"main\", \"x\": 0, \"y\": 0, \"width\": " +
-                                    std::to_string(c.screenWidth) + ", \"height\": " + std::to_string(c.screenHeight) +
-                                    ", \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1 } ] }");
-        QProcess probe;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_DATA_HOME", QString::fromStdString((root / "data").string()));
-        env.remove("QT_QPA_PLATFORM");
-        probe.setProcessEnvironment(env);
-        probe.start(QV_WINDOW_SIZE_PROBE,
-                    {"-platform", "offscreen:configfile=" + QString::fromStdString(config.string())});
-        ASSERT_TRUE(probe.waitForFinished(20000));
-        EXPECT_EQ(probe.exitCode(), 0);
-        EXPECT_EQ(probe.readAllStandardOutput().trimmed().toStdString(), c.expected);
+    for (const Case& c : {Case{{0, 0, 1920, 1080}, 1800, 1024}, Case{{0, 0, 1400, 1100}, 1016, 1024},
+                          Case{{0, 0, 1280, 1024}, 1016, 0},
+                          Case{{0, 0, 1280, 800}, 1016, 0}, Case{{0, 0, 1366, 768}, 1016, 0},
+                          Case{{0, 0, 1024, 600}, 1016, 0}, Case{{200, 50, 1280, 800}, 1016, 0},
+                          Case{{0, 32, 1366, 736}, 1016, 0}}) {
+        SCOPED_TRACE(std::to_string(c.screen.width()) + "x" + std::to_string(c.screen.height()) + " at " +
+                     std::to_string(c.screen.x()) + "," + std::to_string(c.screen.y()));
+        const std::map<std::string, ProbedWindow> windows = ProbeWindows(root, c.screen);
+        ASSERT_EQ(windows.size(), 3u);
+        const ProbedWindow& main = windows.at("main");
+        EXPECT_EQ(main.client.width(), c.clientWidth);
+        if (c.clientHeight > 0)
+            EXPECT_EQ(main.client.height(), c.clientHeight);
+        else
+            EXPECT_EQ(main.frame.height(), c.screen.height());
+        // Centred across where it has the room.
+        EXPECT_NEAR(main.frame.center().x(), c.screen.center().x(), 1);
+        for (const auto& [name, window] : windows) {
+            SCOPED_TRACE(name);
+            const QRect& f = window.frame;
+            EXPECT_TRUE(c.screen.contains(f)) << f.x() << "," << f.y() << " " << f.width() << "x" << f.height();
+        }
+        EXPECT_EQ(windows.at("float").frame.size(), c.screen.size());
+        EXPECT_EQ(windows.at("dialog").frame.size(), c.screen.size());
     }
 }
 

@@ -22,6 +22,41 @@ TEST(InitialWindowSize, GrowsOnlyOnLargeScreens)
     }
 }
 
+// The frame, title bar included, ends inside the work area; a window is cut
+// only where it does not fit and moved only as far as needed.
+TEST(FitIntoWorkArea, KeepsTheFrameInsideTheWorkArea)
+{
+    struct Case {
+        const char* name;
+        TWindowRect client;
+        TFrameMargins frame;
+        TWindowRect workArea;
+        TWindowSize minimum;
+        TWindowRect expected;
+    };
+    const TFrameMargins decorated{4, 30, 4, 4};
+    const TWindowSize mainMinimum{kMainFormMinWidth, kMainFormMinHeight};
+    for (const Case& c : {
+             Case{"fits", {132, 50, 1016, 700}, decorated, {0, 0, 1280, 800}, mainMinimum, {132, 50, 1016, 700}},
+             Case{"taller than the screen, centred above it", {132, -43, 1016, 887}, decorated, {0, 0, 1280, 800},
+                  mainMinimum, {132, 30, 1016, 766}},
+             Case{"panel at the top", {175, -27, 1016, 887}, {1, 24, 1, 1}, {0, 32, 1366, 736}, mainMinimum,
+                  {175, 56, 1016, 711}},
+             Case{"panel at the left, larger both ways", {-100, -100, 3000, 2000}, decorated, {60, 0, 1220, 800},
+                  {}, {64, 30, 1212, 766}},
+             Case{"beyond the right and bottom edges", {1200, 700, 400, 300}, decorated, {0, 0, 1280, 800}, {},
+                  {876, 496, 400, 300}},
+             Case{"minimum larger than the work area", {50, 50, 800, 700}, decorated, {0, 0, 640, 480}, {700, 600},
+                  {4, 30, 700, 600}},
+             Case{"no frame, exactly the work area", {0, 0, 1024, 600}, {}, {0, 0, 1024, 600}, mainMinimum,
+                  {0, 0, 1024, 600}},
+         }) {
+        SCOPED_TRACE(c.name);
+        const TWindowRect r = FitIntoWorkArea(c.client, c.frame, c.workArea, c.minimum);
+        EXPECT_EQ(r, c.expected) << r.Left << "," << r.Top << " " << r.Width << "x" << r.Height;
+    }
+}
+
 TEST(ActivationInput, OnlyTheExactLineCounts)
 {
     struct Case {

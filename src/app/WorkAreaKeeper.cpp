@@ -1,0 +1,153 @@
+#include "app/WorkAreaKeeper.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStyle>
+#include <QWidget>
+#include <QWindow>
+
+#include "app/logic/WindowSizeRules.h"
+
+namespace qv {
+
+namespace {
+
+// Windows with a place and size of their own; popups, hints and the like are
+// placed by Qt next to what opened them.
+bool IsKept(const QWidget* widget)
+{
+    if (!widget || !widget->isWindow())
+        return false;
+    switch (widget->windowType()) {
+    case Qt::Window:
+    case Qt::Dialog:
+    case Qt::Tool:
+    case Qt::SplashScreen:
+        break;
+    default:
+        return false;
+    }
+    // Maximised and full-screen windows are the window manager's to place.
+    return !(widget->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized));
+}
+
+bool HasFrame(const QWidget* window)
+{
+    return window->windowType() != Qt::SplashScreen && !window->windowFlags().testFlag(Qt::FramelessWindowHint);
+}
+
+QMargins KnownFrame(const QWidget* window)
+{
+    const QWindow* handle = window->windowHandle();
+    return handle ? handle->frameMargins() : QMargins();
+}
+
+// Only these platforms put a frame around a window after it is shown.
+bool FramedLater()
+{
+    const QString platform = QGuiApplication::platformName();
+    return platform == QLatin1String("xcb") || platform == QLatin1String("wayland");
+}
+
+// The frame a window will get: until the window manager has framed it, the
+// frame of another window of the program, else one as the style draws it.
+QMargins ExpectedFrame(const QWidget* window)
+{
+    if (!HasFrame(window))
+        return {};
+    const QMargins own = KnownFrame(window);
+    if (!own.isNull())
+        return own;
+    for (const QWidget* other : QApplication::topLevelWidgets())
+        if (other != window && other->isVisible() && HasFrame(other))
+            if (const QMargins margins = KnownFrame(other); !margins.isNull())
+                return margins;
+    if (!FramedLater())
+        return {};
+    const QStyle* style = window->style();
+    const int side = style->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, window);
+    return {side, style->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window), side, side};
+}
+
+}  // namespace
+
+TWorkAreaKeeper::TWorkAreaKeeper(QObject* parent) : QObject(parent)
+{
+    setObjectName(QStringLiteral("WorkAreaKeeper"));
+}
+
+void TWorkAreaKeeper::Install()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || app->findChild<TWorkAreaKeeper*>(QString(), Qt::FindDirectChildrenOnly))
+        return;
+    app->installEventFilter(new TWorkAreaKeeper(app));
+}
+
+void TWorkAreaKeeper::Fit(QWidget* window)
+{
+    if (!IsKept(window))
+        return;
+    // Qt places a window by its client area shifted by the frame it knows of,
+    // which is none before the window manager has framed the window.
+    const QMargins known = HasFrame(window) ? KnownFrame(window) : QMargins();
+    const QMargins frame = ExpectedFrame(window);
+    const QRect client(window->pos() + QPoint(known.left(), known.top()), window->size());
+    QScreen* screen = QGuiApplication::screenAt(client.center());
+    if (!screen)
+        screen = window->screen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const TWindowRect fitted =
+        FitIntoWorkArea({client.x(), client.y(), client.width(), client.height()},
+                        {frame.left(), frame.top(), frame.right(), frame.bottom()},
+                        {area.x(), area.y(), area.width(), area.height()},
+                        {window->minimumWidth(), window->minimumHeight()});
+    if (fitted.Width != client.width() || fitted.Height != client.height())
+        window->resize(fitted.Width, fitted.Height);
+    if (fitted.Left != client.x() || fitted.Top != client.y())
+        window->move(fitted.Left - known.left(), fitted.Top - known.top());
+}
+
+bool TWorkAreaKeeper::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::Show:
+        // A spontaneous show is a restore by the window system: the window
+        // stays where the user had it.
+        if (!event->spontaneous() && watched->isWidgetType()) {
+            auto* widget = static_cast<QWidget*>(watched);
+            if (IsKept(widget)) {
+                m_awaitingFrame.removeAll(nullptr);
+                Fit(widget);
+                if (FramedLater() && HasFrame(widget) && KnownFrame(widget).isNull() &&
+                    !m_awaitingFrame.contains(widget))
+                    m_awaitingFrame.append(widget);
+            }
+        }
+        break;
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::WindowActivate:
+        if (!m_awaitingFrame.isEmpty() && watched->isWidgetType()) {
+            auto* widget = static_cast<QWidget*>(watched);
+            if (m_awaitingFrame.contains(widget) && !KnownFrame(widget).isNull()) {
+                m_awaitingFrame.removeAll(widget);
+                Fit(widget);
+            }
+        }
+        break;
+    case QEvent::Hide:
+        if (!m_awaitingFrame.isEmpty() && watched->isWidgetType())
+            m_awaitingFrame.removeAll(static_cast<QWidget*>(watched));
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+}  // namespace qv
