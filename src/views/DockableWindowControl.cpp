@@ -207,6 +207,11 @@ void TDockableWindowControl::dockWindow(TfDockableWindow* page)
     emit windowsChanged();
 }
 
+QSize TDockableWindowControl::minimumSizeHint() const
+{
+    return tabBar()->minimumSizeHint();
+}
+
 TfDockableWindow* TDockableWindowControl::getPage(int pageIndex) const
 {
     if (pageIndex < 0 || pageIndex >= static_cast<int>(dockedWindows.size()))

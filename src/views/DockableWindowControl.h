@@ -58,6 +58,11 @@ public:
     void tagMenu(int tag) { m_menuTag = tag; }
     int getMenuTag() const { return m_menuTag; }
 
+    // The tab bar alone: the views' minimum sizes do not take room from the
+    // explorer beside the host; a view that needs more room than the host
+    // has scrolls or folds its own panels.
+    QSize minimumSizeHint() const override;
+
     const std::vector<TfDockableWindow*>& DockedWindows() const { return dockedWindows; }
     const std::vector<TfDockableWindow*>& FloatingWindows() const { return floatingWindows; }
     int WindowCount() const { return static_cast<int>(dockedWindows.size() + floatingWindows.size()); }

@@ -14,6 +14,7 @@
 #include "app/ExplorerInfoPanel.h"
 #include "app/MainWindowFixture.h"
 #include "app/ProjectExplorer.h"
+#include "app/logic/WindowSizeRules.h"
 #include "instrument/InstrumentHandler.h"
 #include "instrument/InternalInstrument.h"
 #include "instrument/live/StandInAccess.h"
@@ -323,6 +324,69 @@ TEST_F(MainCommandsTest, ProjectTreeTogglesBackToItsWidthAndInstrumentItemsFollo
     Commands().UpdateInstrument(TUpdateCommand::ucUpdate);
     Commands().UpdateInstrument(TUpdateCommand::ucDataUpload);
     EXPECT_EQ(shown, (std::vector<std::string>{"Update Instrument", "Send Data Upload Information"}));
+}
+
+// Opens every view the tasks of the first project offer, and its summary.
+void OpenEveryView(MainCommandsTest& t)
+{
+    struct View {
+        TTaskCommand command;
+        const char* item;
+    };
+    for (int task = 0; task < 2; ++task)
+        for (const View& v : {View{tcSummary, "miViewTaskProperties"}, View{tcPseudosection, "miTaskShowPseudoSection"},
+                              View{tcIPDecayCurves, "miViewIPDecayCurves"},
+                              View{tcFullWaveform, "miTaskViewRawWaveform"},
+                              View{tcContactTest, "miTaskViewElectrodeContactTest"}, View{tcTable, "miViewInTable"},
+                              View{tcEditCoordinates, "miEditElectrodeCoordinates"}}) {
+            t.RightClick(t.Task(0, task));
+            if (t.Item(v.item)->isEnabled())
+                t.Commands().OpenTaskView(v.command);
+        }
+    t.Commands().OpenProjectSummary(NodeOf(t.Project(0))->Project());
+}
+
+// The explorer keeps the width it started with, or the one the user dragged
+// it to, whatever views open, float or close and however small the window gets.
+TEST_F(MainCommandsTest, TheExplorerKeepsItsWidthWhileViewsComeAndGoAndTheWindowResizes)
+{
+    auto* splitter = window->findChild<QSplitter*>("spltMain");
+    auto explorerWidth = [&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+        return splitter->sizes()[0];
+    };
+    const QSize sizes[] = {{600, 400}, {900, 600}, {1366, 768}, {1016, 887}};
+    auto keeps = [&](int width) {
+        EXPECT_EQ(explorerWidth(), width);
+        OpenEveryView(*this);
+        EXPECT_GE(Tabs().size(), 7u);
+        EXPECT_EQ(explorerWidth(), width);
+        for (const QSize& size : sizes) {
+            window->resize(size);
+            EXPECT_EQ(explorerWidth(), width) << size.width() << "x" << size.height();
+        }
+        Commands().UndockTab(0);
+        EXPECT_EQ(explorerWidth(), width);
+        Commands().CloseTab(0);
+        EXPECT_EQ(explorerWidth(), width);
+        window->CloseAllViews();
+        EXPECT_EQ(explorerWidth(), width);
+    };
+    {
+        SCOPED_TRACE("at start");
+        keeps(kExplorerWidth);
+    }
+    // The user drags the handle 70 pixels to the right.
+    QSplitterHandle* handle = splitter->handle(1);
+    const QPoint grip = handle->rect().center();
+    QTest::mousePress(handle, Qt::LeftButton, {}, grip);
+    QTest::mouseMove(handle, grip + QPoint(70, 0));
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, grip + QPoint(70, 0));
+    {
+        SCOPED_TRACE("after a drag");
+        keeps(kExplorerWidth + 70);
+    }
 }
 
 // The explorer empties its groups before a download changes them; it shows

@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QProcess>
 #include <QScreen>
+#include <QSplitter>
 #include <QTreeWidget>
 #include <QWindow>
 #include <algorithm>
@@ -62,6 +63,7 @@ const Row kRows[] = {
     // subject                              600x400 1024x600 1280x800 1366x768
     {"main window",                         {true , true , true , true }},
     {"main window with every view open",    {false, false, true , true }},
+    {"explorer width",                      {true , true , true , true }},
     {"task summary docked",                 {false, true , true , true }},
     {"pseudosection docked",                {false, false, true , true }},
     {"IP decay docked",                     {false, false, true , true }},
@@ -161,6 +163,19 @@ struct LayoutFit : MainWindowFixture, ::testing::WithParamInterface<int> {
         return storage;
     }
 
+    // Opening, floating and docking views leaves the explorer as wide as it was.
+    void CheckExplorerWidth(int expected, const std::string& when)
+    {
+        if (!Wanted("explorer width"))
+            return;
+        checked.push_back("explorer width");
+        Settle();
+        const int width = window->findChild<QSplitter*>("spltMain")->sizes().value(0);
+        if (width != expected)
+            faults.push_back("explorer width: " + std::to_string(width) + " instead of " + std::to_string(expected) +
+                             " " + when);
+    }
+
     TMainCommands& Commands() { return *window->Commands(); }
     TDockableWindowControl& Host() { return *window->AppTabHost(); }
     QTreeWidgetItem* Project() { return window->Explorer()->GroupsRootNode()->child(0)->child(0); }
@@ -205,6 +220,7 @@ struct LayoutFit : MainWindowFixture, ::testing::WithParamInterface<int> {
         window->showMaximized();
         Settle();
         Check("main window", *window);
+        const int explorerWidth = window->findChild<QSplitter*>("spltMain")->sizes().value(0);
 
         // Every view of a task, all open at once as tabs.
         std::vector<std::pair<std::string, QPointer<TfDockableWindow>>> views;
@@ -230,6 +246,7 @@ struct LayoutFit : MainWindowFixture, ::testing::WithParamInterface<int> {
         }
         // What the open views ask of the window must not push its frame apart.
         Check("main window with every view open", *window);
+        CheckExplorerWidth(explorerWidth, "with every view open");
         for (auto& [subject, view] : views) {
             Commands().UndockTab(Host().indexOf(view));
             Settle();
@@ -237,6 +254,7 @@ struct LayoutFit : MainWindowFixture, ::testing::WithParamInterface<int> {
             Check(subject + " floating", *view);
             view->DockToParent();
         }
+        CheckExplorerWidth(explorerWidth, "after every view floated and docked back");
 
         // The dialogs that open without an instrument.
         std::string dialog;
