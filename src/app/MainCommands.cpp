@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
@@ -158,10 +159,14 @@ void TMainCommands::BuildMainMenu(QMenuBar* bar)
     miFullScreen = Action(miWindow, "miFullScreen", "&Full Screen", {}, [this] { ToggleFullScreen(); });
     miFullScreen->setCheckable(true);
     miWindow->addSeparator();
-    Action(miWindow, "miNextWindow", "&Next Tab", QKeySequence(Qt::CTRL | Qt::Key_Tab),
-           [this] { m_main.AppTabHost()->SelectNextPage(true); });
-    Action(miWindow, "miPreviousWindow", "&Previous Tab", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
-           [this] { m_main.AppTabHost()->SelectNextPage(false); });
+    miNextWindow = Action(miWindow, "miNextWindow", "&Next Tab", QKeySequence(Qt::CTRL | Qt::Key_Tab),
+                          [this] { m_main.AppTabHost()->SelectNextPage(true); });
+    miPreviousWindow =
+        Action(miWindow, "miPreviousWindow", "&Previous Tab", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
+               [this] { m_main.AppTabHost()->SelectNextPage(false); });
+    // The window sees these keys before its controls: a grid would move its
+    // current cell with them, and Ctrl+Shift+Tab may come as Tab with Shift.
+    qApp->installEventFilter(this);
     Action(miWindow, "miCloseAll", "&Close All Tabs", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F4),
            [this] { m_main.CloseAllTabs(); });
 
@@ -417,8 +422,26 @@ TInternalInstrument* TMainCommands::CurrentInstrument() const
     return handler ? handler->CurrItem() : nullptr;
 }
 
+bool TMainCommands::TabKeyPreview(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType() ||
+        static_cast<QWidget*>(watched)->window() != &m_main)
+        return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const Qt::KeyboardModifiers modifiers = key->modifiers();
+    if ((key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab) || !(modifiers & Qt::ControlModifier) ||
+        (modifiers & (Qt::AltModifier | Qt::MetaModifier)))
+        return false;
+    const bool back = key->key() == Qt::Key_Backtab || (modifiers & Qt::ShiftModifier);
+    if (QAction* action = back ? miPreviousWindow : miNextWindow; action && action->isEnabled())
+        action->trigger();
+    return true;
+}
+
 bool TMainCommands::eventFilter(QObject* watched, QEvent* event)
 {
+    if (TabKeyPreview(watched, event))
+        return true;
     if (watched == &m_main && event->type() == QEvent::WindowStateChange)
         WindowStateChanged();
     if (watched == &m_main && event->type() == QEvent::Show)

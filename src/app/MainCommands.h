@@ -103,6 +103,8 @@ private:
                              const std::function<void()>& afterwards = {});
     void UpdateInstrumentPopup(TInternalInstrument* instrument);
     void ConnectFailedMessage(const std::string& address);
+    // Ctrl+Tab and Ctrl+Shift+Tab pressed anywhere in the main window.
+    bool TabKeyPreview(QObject* watched, QEvent* event);
 
     TfQuendalineUtilitySoftwareMain& m_main;
     QPointer<TProjectExplorer> m_explorer;
@@ -119,6 +121,8 @@ private:
     QMenu* pmWindowTabPopup = nullptr;
     QAction* miProjectTree = nullptr;
     QAction* miFullScreen = nullptr;
+    QAction* miNextWindow = nullptr;
+    QAction* miPreviousWindow = nullptr;
     QAction* miProjectRename = nullptr;
     QAction* mnuProjectDormant = nullptr;
     QAction* mnuEnableDataUpload = nullptr;

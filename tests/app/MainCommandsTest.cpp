@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSplitter>
+#include <QTableView>
 #include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -386,6 +387,54 @@ TEST_F(MainCommandsTest, TheExplorerKeepsItsWidthWhileViewsComeAndGoAndTheWindow
     {
         SCOPED_TRACE("after a drag");
         keeps(kExplorerWidth + 70);
+    }
+}
+
+// "Next Tab" and "Previous Tab" act from every control of the window, the
+// table's grid included, whose own Ctrl+Tab would move its current cell.
+TEST_F(MainCommandsTest, NextAndPreviousTabSwitchTabsWhereverTheFocusIs)
+{
+    for (TTaskCommand command : {tcSummary, tcTable, tcPseudosection}) {
+        RightClick(Task(0, 0));
+        Commands().OpenTaskView(command);
+    }
+    ASSERT_EQ(Tabs().size(), 3u);
+    QApplication::setActiveWindow(window.get());
+    auto* grid = Host().widget(1)->findChild<QTableView*>("gridDataValues");
+    ASSERT_NE(grid, nullptr);
+    struct Focus {
+        const char* name;
+        int tab;  // the tab that shows it, -1 for the explorer
+        QWidget* widget;
+    };
+    struct Key {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int step;
+    };
+    for (const Focus& f : {Focus{"grid", 1, grid}, Focus{"explorer", 0, Explorer().tree()},
+                           Focus{"summary", 0, Host().widget(0)}, Focus{"pseudosection", 2, Host().widget(2)}}) {
+        for (const Key& k : {Key{Qt::Key_Tab, Qt::ControlModifier, 1},
+                             Key{Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, -1},
+                             Key{Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier, -1}}) {
+            SCOPED_TRACE(std::string(f.name) + (k.step > 0 ? " Ctrl+Tab" : " Ctrl+Shift+Tab") +
+                         (k.key == Qt::Key_Backtab ? " (Backtab)" : ""));
+            Host().setCurrentIndex(f.tab < 0 ? 0 : f.tab);
+            QWidget* target = f.widget;
+            if (!(target->focusPolicy() & Qt::TabFocus))
+                for (QWidget* child : f.widget->findChildren<QWidget*>())
+                    if (child->isVisible() && child->isEnabled() && (child->focusPolicy() & Qt::TabFocus)) {
+                        target = child;
+                        break;
+                    }
+            target->setFocus();
+            ASSERT_EQ(QApplication::focusWidget(), target);
+            grid->setCurrentIndex(grid->model()->index(1, 1));
+            const int before = Host().currentIndex();
+            QTest::keyClick(target, k.key, k.modifiers);
+            EXPECT_EQ(Host().currentIndex(), (before + k.step + 3) % 3);
+            EXPECT_EQ(grid->currentIndex(), grid->model()->index(1, 1));
+        }
     }
 }
 
