@@ -7,11 +7,13 @@
 #include <gmock/gmock.h>
 
 #include <sys/mount.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <thread>
 
 #include "instrument/KQComm.h"
@@ -565,23 +567,42 @@ TEST(LinkBounds, AnOpenFileFarLargerThanListedFailsBeforeAnythingIsWritten)
     }
 }
 
+namespace {
+
+// The memory this process holds.
+std::size_t ResidentBytes()
+{
+    std::ifstream in("/proc/self/statm");
+    std::size_t pages = 0, resident = 0;
+    in >> pages >> resident;
+    return resident * std::size_t(::sysconf(_SC_PAGESIZE));
+}
+
+}  // namespace
+
 TEST(LinkBounds, TheErrorStreamOfTheFileConnectionIsReadAndDropped)
 {
     QV_REQUIRE_MISBEHAVING_SERVER();
-    // The server floods its error stream from the start; unread, it would
-    // fill the channel's window before the first answer.
-    MisbehavingServer server({"stderr-flood", 200000});
+    // The server floods its error stream while it serves a file of 4 MiB:
+    // unread, the flood takes the channel's window from the replies and piles
+    // up in memory.
+    MisbehavingServer server({"stderr-flood", 4 << 20});
     TSftpClient client;
-    bool opened = false;
-    ASSERT_TRUE(server.Within(kTestDeadline, [&] { opened = Open(client, server); })) << "starting SFTP did not end";
-    ASSERT_TRUE(opened) << client.LastErrorText();
+    ASSERT_TRUE(Open(client, server)) << client.LastErrorText();
     const auto local = makeTempFolder("flood");
-    bool downloaded = false;
+    const std::size_t heldBefore = ResidentBytes();
+    std::size_t mostHeld = heldBefore;
+    bool downloaded = true;
     ASSERT_TRUE(server.Within(kTestDeadline, [&] {
-        downloaded = client.DownloadFile("/P1/RawData/a.raw", local / "a.raw");
-    })) << "the download did not end";
+        for (int i = 0; i < 4 && downloaded; ++i) {
+            downloaded = client.DownloadFile("/P1/RawData/a.raw", local / "a.raw");
+            mostHeld = std::max(mostHeld, ResidentBytes());
+        }
+    })) << "the downloads did not end";
     EXPECT_TRUE(downloaded) << client.LastErrorText();
-    EXPECT_EQ(std::filesystem::file_size(local / "a.raw"), 200000u);
+    EXPECT_EQ(std::filesystem::file_size(local / "a.raw"), 4u << 20);
+    // What the server wrote there is not kept.
+    EXPECT_LT(mostHeld - heldBefore, std::size_t(16) << 20);
 }
 
 namespace {
