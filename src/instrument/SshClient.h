@@ -70,6 +70,9 @@ struct TInstrumentAccess {
     // round trips, and the texts read so (names, the log, protocol files) in
     // a few hundred at most: seconds even over a slow link.
     int ListingDeadlineMs = 5 * 60 * 1000;
+    // The slowest a server may send or take a transfer (see `kMinRateBytesPerSecond`).
+    std::uint32_t MinRateBytesPerSecond = kMinRateBytesPerSecond;
+    int MinRateWindowMs = kMinRateWindowMs;
 };
 
 // The access values of this process; tests replace them with `ScopedInstrumentAccess`.

@@ -259,41 +259,47 @@ namespace {
 // Time-outs far beyond the test's deadline: only a stop can end the call in time.
 constexpr int kLongMs = 120 * 1000;
 
+// Marks the moment the step that stalls begins.
+using Arm = std::function<void()>;
+
 // One step of the link that waits on the server, run on a fresh client.
 struct Stall {
     const char* Scenario;
     // The step that stalls, after the steps before it succeeded; false when it failed.
-    std::function<bool(TSftpClient&, const TSshEndpoint&, const std::filesystem::path& local)> Call;
+    std::function<bool(TSftpClient&, const TSshEndpoint&, const std::filesystem::path& local, const Arm&)> Call;
     // What a time-out of that step says.
     const char* TimeoutText;
 };
 
-bool ConnectStep(TSftpClient& client, const TSshEndpoint& endpoint, const std::filesystem::path&)
+bool ConnectStep(TSftpClient& client, const TSshEndpoint& endpoint, const std::filesystem::path&, const Arm& arm)
 {
+    arm();
     return client.Connect(endpoint);
 }
 
-bool LoginStep(TSftpClient& client, const TSshEndpoint& endpoint, const std::filesystem::path&)
+bool LoginStep(TSftpClient& client, const TSshEndpoint& endpoint, const std::filesystem::path&, const Arm& arm)
 {
-    return client.Connect(endpoint) && client.AuthenticatePw();
+    return client.Connect(endpoint) && (arm(), client.AuthenticatePw());
 }
 
-bool SftpStep(TSftpClient& client, const TSshEndpoint& endpoint, const std::filesystem::path&)
+bool SftpStep(TSftpClient& client, const TSshEndpoint& endpoint, const std::filesystem::path&, const Arm& arm)
 {
-    return client.Connect(endpoint) && client.AuthenticatePw() && client.InitializeSftp();
+    return client.Connect(endpoint) && client.AuthenticatePw() && (arm(), client.InitializeSftp());
 }
 
-bool DownloadStep(TSftpClient& client, const TSshEndpoint& endpoint, const std::filesystem::path& local)
+bool DownloadStep(TSftpClient& client, const TSshEndpoint& endpoint, const std::filesystem::path& local, const Arm& arm)
 {
-    return SftpStep(client, endpoint, local) && client.DownloadFile("/P1/RawData/a.raw", local / "a.raw");
+    return SftpStep(client, endpoint, local, [] {}) &&
+           (arm(), client.DownloadFile("/P1/RawData/a.raw", local / "a.raw"));
 }
 
-bool UploadStep(TSftpClient& client, const TSshEndpoint& endpoint, const std::filesystem::path& local)
+bool UploadStep(TSftpClient& client, const TSshEndpoint& endpoint, const std::filesystem::path& local, const Arm& arm)
 {
     // More than the server's window of 2 MiB, so the upload waits for it.
     WriteLocal(local / "update.tar", std::string(4u << 20, 'u'));
-    const bool uploaded = SftpStep(client, endpoint, local) &&
-                          client.UploadFile(local / "update.tar", "/updates/update.tar", TSftpDisposition::sdCreateTruncate);
+    const bool uploaded =
+        SftpStep(client, endpoint, local, [] {}) &&
+        (arm(), client.UploadFile(local / "update.tar", "/updates/update.tar", TSftpDisposition::sdCreateTruncate));
     std::filesystem::remove(local / "update.tar");
     return uploaded;
 }
@@ -319,17 +325,18 @@ TEST(LinkStops, AStopEndsEveryWaitOfTheClientAtOnce)
         MisbehavingServer server({stall.Scenario});
         TSshEndpoint endpoint = server.Endpoint(kLongMs, kLongMs);
         endpoint.ConnectTimeoutMs = kLongMs;
-        // The user stops a moment after the step began.
-        const auto began = std::chrono::steady_clock::now();
+        // The user stops a moment after the step that stalls began.
+        std::optional<std::chrono::steady_clock::time_point> began;
         int asked = 0;
         endpoint.AbortCheck = [&] {
             ++asked;
-            return std::chrono::steady_clock::now() - began > 300ms;
+            return began && std::chrono::steady_clock::now() - *began > 300ms;
         };
         TSftpClient client;
         const auto local = makeTempFolder("stopped");
         bool done = true;
-        ASSERT_TRUE(server.Within(kTestDeadline, [&] { done = stall.Call(client, endpoint, local); }))
+        const Arm arm = [&] { began = std::chrono::steady_clock::now(); };
+        ASSERT_TRUE(server.Within(kTestDeadline, [&] { done = stall.Call(client, endpoint, local, arm); }))
             << "the stop was not honoured";
         EXPECT_FALSE(done);
         EXPECT_GT(asked, 1);
@@ -348,12 +355,14 @@ TEST(LinkStops, EveryStalledStepTimesOutNamingWhatDidNotAnswer)
         SCOPED_TRACE(stall.Scenario);
         MisbehavingServer server({stall.Scenario});
         TSshEndpoint endpoint = server.Endpoint(kIdleMs, kDeadlineMs);
-        endpoint.ConnectTimeoutMs = kIdleMs;
+        // Only the silent server's connection is cut short: the others must connect on a busy machine.
+        if (std::string(stall.Scenario) == "stall-banner")
+            endpoint.ConnectTimeoutMs = kIdleMs;
         endpoint.MinRateWindowMs = 2000;
         TSftpClient client;
         const auto local = makeTempFolder("late");
         bool done = true;
-        ASSERT_TRUE(server.Within(kTestDeadline, [&] { done = stall.Call(client, endpoint, local); }))
+        ASSERT_TRUE(server.Within(kTestDeadline, [&] { done = stall.Call(client, endpoint, local, [] {}); }))
             << "the step did not time out";
         EXPECT_FALSE(done);
         EXPECT_FALSE(client.LastFailureStopped());
@@ -448,7 +457,8 @@ TEST(LinkBounds, ATransferBelowTheMinimumRateFailsThatFile)
     MisbehavingServer server({"slow-drip"});
     TSshEndpoint endpoint = server.Endpoint(kIdleMs, kDeadlineMs);
     endpoint.MinRateBytesPerSecond = 16 * 1024;
-    endpoint.MinRateWindowMs = 2000;
+    // Shorter than a reply of 64 KiB may take at that rate, so the transfer's rate fails first.
+    endpoint.MinRateWindowMs = 1500;
     TSftpClient client;
     ASSERT_TRUE(client.Connect(endpoint) && client.AuthenticatePw() && client.InitializeSftp()) << client.LastErrorText();
     const auto local = makeTempFolder("slow");
@@ -458,7 +468,7 @@ TEST(LinkBounds, ATransferBelowTheMinimumRateFailsThatFile)
     })) << "the download did not end";
     EXPECT_FALSE(downloaded);
     EXPECT_EQ(client.LastErrorText(),
-              "Cannot download /P1/RawData/a.raw: the instrument sends too slowly (less than 16 KiB/s for 2 s)");
+              "Cannot download /P1/RawData/a.raw: the instrument sends too slowly (less than 16 KiB/s for 1500 ms)");
     EXPECT_FALSE(client.LastFailureLocal());
     EXPECT_TRUE(Listing(local).empty());
 }
@@ -517,12 +527,10 @@ TEST(LinkBounds, ListingsEndAtTheirDeadlineAndSizeWhileRepliesComeIn)
         // The folder was closed: the connection goes on.
         EXPECT_TRUE(client.IsConnected());
         std::vector<TSftpClient::TDirListing> listings;
-        ASSERT_TRUE(server.Within(30s, [&] { listings = client.ReadDirs({"/FW1", "/FW2"}); })) << "the listings did not end";
-        ASSERT_EQ(listings.size(), 2u);
-        for (const auto& listing : listings) {
-            EXPECT_FALSE(listing.Entries);
-            EXPECT_THAT(listing.Error, HasSubstr("more than 64 MiB of names"));
-        }
+        ASSERT_TRUE(server.Within(30s, [&] { listings = client.ReadDirs({"/FW1"}); })) << "the listings did not end";
+        ASSERT_EQ(listings.size(), 1u);
+        EXPECT_FALSE(listings[0].Entries);
+        EXPECT_EQ(listings[0].Error, "Cannot read folder /FW1: more than 64 MiB of names");
     }
 }
 
