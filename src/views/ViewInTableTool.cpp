@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -37,6 +38,23 @@
 namespace qv {
 
 namespace {
+
+// The list of column boxes: as tall as its boxes where there is room (a plain
+// scroll area stops asking at 24 lines), scrolling where there is not.
+class TColumnChecksArea : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    QSize sizeHint() const override
+    {
+        const int frame = 2 * frameWidth();
+        return widget() ? widget()->sizeHint() + QSize(frame, frame) : QScrollArea::sizeHint();
+    }
+};
+
+int ScrollBarWidth(const QWidget* w)
+{
+    return w->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, w);
+}
 
 constexpr const char* kUnit = "ViewInTableToolFrame";
 // Rows sampled to size a column: the width of every cell is not worth
@@ -224,8 +242,10 @@ void TViewInTableTool::BuildControls()
     panelLayout->setContentsMargins(4, 2, 4, 2);
     lblFiltered = new QLabel(QStringLiteral("Filtered datapoints: "), panel1);
     lblFiltered->setObjectName(QStringLiteral("lblFiltered"));
-    panelLayout->addWidget(lblFiltered);
-    panelLayout->addStretch(1);
+    // In a narrow tab the count goes to a second line rather than push the
+    // column panel out of the tab.
+    lblFiltered->setWordWrap(true);
+    panelLayout->addWidget(lblFiltered, 1);
     left->addWidget(panel1);
     root->addLayout(left, 1);
 
@@ -244,7 +264,8 @@ void TViewInTableTool::BuildControls()
     auto* content = new QWidget(ScrbColumns);
     BuildColumnPanel(content);
     ScrbColumns->setWidget(content);
-    ScrbColumns->setFixedWidth(content->sizeHint().width() + 24);
+    // Room for a scroll bar: on a low screen the whole panel scrolls too.
+    ScrbColumns->setFixedWidth(content->sizeHint().width() + 2 * ScrbColumns->frameWidth() + ScrollBarWidth(ScrbColumns));
     right->addWidget(ScrbColumns, 1);
     root->addLayout(right);
 
@@ -258,15 +279,26 @@ void TViewInTableTool::BuildColumnPanel(QWidget* panel)
 
     grpColumns = new QGroupBox(QStringLiteral("Columns"), panel);
     grpColumns->setObjectName(QStringLiteral("grpColumns"));
-    auto* columns = new QVBoxLayout(grpColumns);
+    auto* group = new QVBoxLayout(grpColumns);
+    // Only the boxes scroll, so "Select All", "Select None" and the profiles
+    // stay in sight below them on a low screen.
+    auto* checksArea = new TColumnChecksArea(grpColumns);
+    checksArea->setObjectName(QStringLiteral("scrColumnChecks"));
+    checksArea->setWidgetResizable(true);
+    checksArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    checksArea->setFrameShape(QFrame::NoFrame);
+    auto* checks = new QWidget(checksArea);
+    checks->setObjectName(QStringLiteral("pnlColumnChecks"));
+    auto* columns = new QVBoxLayout(checks);
+    columns->setContentsMargins(0, 0, 0, 0);
     columns->setSpacing(1);
-    const auto& checks = TableColumnChecks();
-    auto addGroupBox = [&](const char* name, const char* caption, TTableCheckGroup group) {
-        auto* box = new QCheckBox(QString::fromUtf8(caption), grpColumns);
+    const auto& checkList = TableColumnChecks();
+    auto addGroupBox = [&](const char* name, const char* caption, TTableCheckGroup checkGroup) {
+        auto* box = new QCheckBox(QString::fromUtf8(caption), checks);
         box->setObjectName(QString::fromUtf8(name));
-        connect(box, &QCheckBox::clicked, this, [this, group](bool checked) {
+        connect(box, &QCheckBox::clicked, this, [this, checkGroup](bool checked) {
             Guard("cbGroupClick", [&] {
-                m_choice.ClickGroup(group, checked);
+                m_choice.ClickGroup(checkGroup, checked);
                 ShowChoice();
                 UpdateGridColumns();
             });
@@ -279,8 +311,8 @@ void TViewInTableTool::BuildColumnPanel(QWidget* panel)
             cbElectrodeCoords = addGroupBox("cbElectrodeCoords", "Electrode Coords", TTableCheckGroup::ElectrodeCoords);
         if (i == tciFocusX)
             cbFocusCoords = addGroupBox("cbFocusCoords", "Focus Coords", TTableCheckGroup::FocusCoords);
-        auto* box = new QCheckBox(QString::fromUtf8(checks[size_t(i)].Caption), grpColumns);
-        box->setObjectName(QString::fromUtf8(checks[size_t(i)].Name));
+        auto* box = new QCheckBox(QString::fromUtf8(checkList[size_t(i)].Caption), checks);
+        box->setObjectName(QString::fromUtf8(checkList[size_t(i)].Name));
         connect(box, &QCheckBox::clicked, this, [this, i](bool checked) {
             Guard("cbColShowClick", [&] {
                 m_choice.ClickCheck(i, checked);
@@ -311,8 +343,13 @@ void TViewInTableTool::BuildColumnPanel(QWidget* panel)
     connect(btnSelectNone, &QPushButton::clicked, this, [this] { Guard("btnSelectNoneClick", [&] { SetAllColumnChecks(false); }); });
     buttons->addWidget(btnSelectAll);
     buttons->addWidget(btnSelectNone);
-    columns->addSpacing(4);
-    columns->addLayout(buttons);
+    checksArea->setWidget(checks);
+    // Wide enough for the boxes beside its scroll bar; a few boxes at least.
+    checksArea->setMinimumWidth(checks->sizeHint().width() + ScrollBarWidth(checksArea));
+    checksArea->setMinimumHeight(4 * m_checks[0]->sizeHint().height());
+    group->addWidget(checksArea, 1);
+    group->addSpacing(4);
+    group->addLayout(buttons);
     layout->addWidget(grpColumns);
 
     grpProfiles = new QGroupBox(QStringLiteral("Profiles"), panel);

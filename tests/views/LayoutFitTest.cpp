@@ -51,6 +51,8 @@ struct WorkArea {
 // The window's minimum, a small netbook, and the two common field laptops.
 const WorkArea kWorkAreas[] = {{600, 400}, {1024, 600}, {1280, 800}, {1366, 768}};
 constexpr int kAreaCount = int(std::size(kWorkAreas));
+// The height a window manager's title bar takes from a maximised window.
+constexpr int kTitleBar = 30;
 
 // Where each view and dialog is checked, by work area in the order above; a
 // false marks a known fault still to be mended (QV_LAYOUT_ALL=1 shows it).
@@ -69,7 +71,7 @@ const Row kRows[] = {
     {"IP decay docked",                     {false, false, true , true }},
     {"full waveform docked",                {false, false, true , true }},
     {"contact test docked",                 {false, true , true , true }},
-    {"data table docked",                   {false, true , true , true }},
+    {"data table docked",                   {true , true , true , true }},
     {"electrode coordinates docked",        {true , true , true , true }},
     {"project summary docked",              {true , true , true , true }},
     {"task summary floating",               {true , true , true , true }},
@@ -217,7 +219,16 @@ struct LayoutFit : MainWindowFixture, ::testing::WithParamInterface<int> {
         WriteSettings(2, MakeSampleStorage().string() + "/");
         window = Start();
         ASSERT_TRUE(window->Started());
-        window->showMaximized();
+        // Maximised as under a window manager: the work area less a title bar,
+        // where the window's minimum leaves room for one.
+        const QRect client = window->geometry(), outside = window->frameGeometry();
+        QRect maximised = workArea.adjusted(client.left() - outside.left(), client.top() - outside.top(),
+                                            client.right() - outside.right(), client.bottom() - outside.bottom());
+        maximised.setTop(maximised.top() + kTitleBar);
+        if (maximised.height() >= window->minimumHeight())
+            window->setGeometry(maximised);
+        else
+            window->showMaximized();
         Settle();
         Check("main window", *window);
         const int explorerWidth = window->findChild<QSplitter*>("spltMain")->sizes().value(0);

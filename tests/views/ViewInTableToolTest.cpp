@@ -22,6 +22,7 @@
 #include "model/AppIni.h"
 #include "model/Errors.h"
 #include "model/InternalProject.h"
+#include "support/LayoutCheck.h"
 #include "support/RecordingDialogs.h"
 #include "support/RecordingNotifier.h"
 #include "support/fixtures/ProjectDbBuilder.h"
@@ -341,6 +342,40 @@ TEST_F(ViewInTableToolTest, ColumnBoxesHideTheirColumnsAndTheFilterFollows)
     Click(view, "btnShowHide");
     EXPECT_FALSE(panel->isHidden());
     EXPECT_EQ(button->text(), ">");
+}
+
+// From the smallest window up nothing of the view is cut or lies on another
+// control; where the tab is as low as on a 1366x768 laptop or taller, "Select
+// All", "Select None" and the profiles are in sight without scrolling.
+TEST_F(ViewInTableToolTest, TheColumnPanelFitsTheTabAndKeepsItsButtonsInSight)
+{
+    TViewInTableTool* view = Open(Data().IPLine);
+    host.show();
+    auto* panel = Child<QScrollArea>(view, "ScrbColumns");
+    struct Case {
+        QSize tab;
+        bool inSight;
+    };
+    // The tab of the smallest window, of 1024x600, 1366x768 and 1920x1080 screens.
+    for (const Case& c : {Case{{340, 300}, false}, Case{{760, 470}, true}, Case{{1100, 640}, true},
+                          Case{{1650, 960}, true}}) {
+        SCOPED_TRACE(std::to_string(c.tab.width()) + "x" + std::to_string(c.tab.height()));
+        host.resize(c.tab);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        std::string faults;
+        for (const std::string& f : test::LayoutFaults(*view))
+            faults += f + "\n";
+        EXPECT_EQ(faults, "");
+        if (!c.inSight)
+            continue;
+        const QRect shown = panel->viewport()->rect();
+        for (const char* name : {"btnSelectAll", "btnSelectNone", "grpProfiles"}) {
+            auto* w = Child<QWidget>(view, name);
+            const QRect at(w->mapTo(panel->viewport(), QPoint(0, 0)), w->size());
+            EXPECT_TRUE(shown.contains(at)) << name << " lies outside the panel's view";
+        }
+    }
 }
 
 TEST_F(ViewInTableToolTest, FilteringDisablesTheRowsShownWhateverTheirOrder)
