@@ -90,11 +90,8 @@ void TWorkAreaKeeper::Fit(QWidget* window)
 {
     if (!IsKept(window))
         return;
-    // Qt places a window by its client area shifted by the frame it knows of,
-    // which is none before the window manager has framed the window.
-    const QMargins known = HasFrame(window) ? KnownFrame(window) : QMargins();
     const QMargins frame = ExpectedFrame(window);
-    const QRect client(window->pos() + QPoint(known.left(), known.top()), window->size());
+    const QRect client = window->geometry();
     QScreen* screen = QGuiApplication::screenAt(client.center());
     if (!screen)
         screen = window->screen();
@@ -108,8 +105,11 @@ void TWorkAreaKeeper::Fit(QWidget* window)
                         {window->minimumWidth(), window->minimumHeight()});
     if (fitted.Width != client.width() || fitted.Height != client.height())
         window->resize(fitted.Width, fitted.Height);
-    if (fitted.Left != client.x() || fitted.Top != client.y())
-        window->move(fitted.Left - known.left(), fitted.Top - known.top());
+    // Moved by the shift of its client area: how Qt turns a position into
+    // the frame's depends on what it knows of the frame at this moment.
+    const QPoint shift(fitted.Left - client.x(), fitted.Top - client.y());
+    if (!shift.isNull())
+        window->move(window->pos() + shift);
 }
 
 bool TWorkAreaKeeper::eventFilter(QObject* watched, QEvent* event)
