@@ -25,6 +25,7 @@ Scenarios:
 
 Scenarios of the client's waits and bounds (also those above):
   stall-banner    accepts the connection and says nothing
+  stall-kex       sends its version and nothing more
   stall-login     never answers the password
   stall-channel   never answers the opening of a channel
   stall-sftp      never answers the request for the SFTP subsystem
@@ -490,6 +491,10 @@ def flood_stderr(channel):
 def session(client, key, options):
     try:
         if options.scenario == "stall-banner":
+            time.sleep(3600)
+            return
+        if options.scenario == "stall-kex":
+            client.sendall(b"SSH-2.0-Stalling\r\n")
             time.sleep(3600)
             return
         transport = paramiko.Transport(client)

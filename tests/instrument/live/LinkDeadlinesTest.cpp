@@ -305,7 +305,8 @@ bool UploadStep(TSftpClient& client, const TSshEndpoint& endpoint, const std::fi
 }
 
 const Stall kStalls[] = {
-    {"stall-banner", ConnectStep, "The instrument at 127.0.0.1:"},
+    {"stall-banner", ConnectStep, "did not answer the connection within 1 s"},
+    {"stall-kex", ConnectStep, "did not answer the host-key exchange within 1 s"},
     {"stall-login", LoginStep, "The instrument did not answer the login within 1 s"},
     {"stall-channel", SftpStep, "The instrument did not answer the opening of a channel within 1 s"},
     {"stall-sftp", SftpStep, "The instrument did not answer the start of SFTP within 1 s"},
@@ -356,7 +357,7 @@ TEST(LinkStops, EveryStalledStepTimesOutNamingWhatDidNotAnswer)
         MisbehavingServer server({stall.Scenario});
         TSshEndpoint endpoint = server.Endpoint(kIdleMs, kDeadlineMs);
         // Only the silent server's connection is cut short: the others must connect on a busy machine.
-        if (std::string(stall.Scenario) == "stall-banner")
+        if (std::string_view(stall.Scenario) == "stall-banner" || std::string_view(stall.Scenario) == "stall-kex")
             endpoint.ConnectTimeoutMs = kIdleMs;
         endpoint.MinRateWindowMs = 2000;
         TSftpClient client;
