@@ -26,6 +26,7 @@
 #include "model/InternalTask.h"
 #include "model/UserDialogs.h"
 #include "model/UserNotifier.h"
+#include "model/ui/ContentScrollArea.h"
 #include "model/ui/QtUserInteraction.h"
 #include "views/DockableWindow.h"
 #include "views/DockableWindowControl.h"
@@ -38,18 +39,6 @@
 namespace qv {
 
 namespace {
-
-// The list of column boxes: as tall as its boxes where there is room (a plain
-// scroll area stops asking at 24 lines), scrolling where there is not.
-class TColumnChecksArea : public QScrollArea {
-public:
-    using QScrollArea::QScrollArea;
-    QSize sizeHint() const override
-    {
-        const int frame = 2 * frameWidth();
-        return widget() ? widget()->sizeHint() + QSize(frame, frame) : QScrollArea::sizeHint();
-    }
-};
 
 int ScrollBarWidth(const QWidget* w)
 {
@@ -282,7 +271,7 @@ void TViewInTableTool::BuildColumnPanel(QWidget* panel)
     auto* group = new QVBoxLayout(grpColumns);
     // Only the boxes scroll, so "Select All", "Select None" and the profiles
     // stay in sight below them on a low screen.
-    auto* checksArea = new TColumnChecksArea(grpColumns);
+    auto* checksArea = new TContentScrollArea(grpColumns);
     checksArea->setObjectName(QStringLiteral("scrColumnChecks"));
     checksArea->setWidgetResizable(true);
     checksArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -82,7 +82,7 @@ const Row kRows[] = {
     {"data table floating",                 {true , true , true , true }},
     {"electrode coordinates floating",      {true , true , true , true }},
     {"project summary floating",            {true , true , true , true }},
-    {"export dialog",                       {false, true , true , true }},
+    {"export dialog",                       {true , true , true , true }},
     {"spread and protocol on PC",           {false, false, true , true }},
     {"instrument address",                  {true , true , true , true }},
     {"data storage",                        {false, true , true , true }},

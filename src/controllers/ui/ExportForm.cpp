@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "model/UserNotifier.h"
+#include "model/ui/ContentScrollArea.h"
 
 namespace qv {
 
@@ -185,7 +187,8 @@ TExportForm::TExportForm(QWidget* parent, TTaskExporter exporter, const std::str
     m_chooser = SaveFileDialogChooser();
     BuildControls();
     Connect();
-    resize(765, 419);
+    // Its design size, or larger where its options need more and the screen has it.
+    resize(QSize(765, 419).expandedTo(sizeHint()));
     Refresh();
 }
 
@@ -282,12 +285,25 @@ void TExportForm::BuildControls()
     groups->addWidget(group1, 10);
     groups->addLayout(middle, 9);
     groups->addWidget(group3, 9);
+    // On a screen lower or narrower than the dialog the options scroll, and
+    // the note wraps, so "Export" and "Cancel" stay in sight.
+    auto* options = new QWidget;
+    options->setObjectName(QStringLiteral("pnlExportOptions"));
+    auto* optionsLayout = new QVBoxLayout(options);
+    optionsLayout->setContentsMargins(0, 0, 0, 0);
+    optionsLayout->addLayout(groups, 1);
+    auto* scroll = new TContentScrollArea(this);
+    scroll->setObjectName(QStringLiteral("scrExportOptions"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(options);
+    Label3->setWordWrap(true);
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(Label3, 1);
     bottom->addWidget(btnExport);
     bottom->addWidget(btnCancel);
     auto* main = new QVBoxLayout(this);
-    main->addLayout(groups, 1);
+    main->addWidget(scroll, 1);
     main->addLayout(bottom);
 
     // Tab through the columns from left to right, each from top to bottom.
