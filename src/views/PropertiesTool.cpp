@@ -24,6 +24,7 @@
 #include "model/UserNotifier.h"
 #include "model/ui/QtUserInteraction.h"
 #include "views/DockableWindowControl.h"
+#include "views/ViewScrollers.h"
 #include "views/logic/PropertiesToolTexts.h"
 
 namespace qv {
@@ -32,6 +33,8 @@ namespace {
 
 constexpr const char* kUnit = "PropertiesToolFrame";
 constexpr const char* kUnknownText = "???";
+// Between a caption and the text beside it.
+constexpr int kCaptionGap = 10;
 
 QLabel* CaptionLabel(const QString& text, QWidget* parent)
 {
@@ -154,7 +157,7 @@ TPropertiesTool::TPropertiesTool(TInternalProject* project, int taskIndex,
     // ---- Task Properties
     auto* summary = new QWidget;
     auto* summaryGrid = new QGridLayout(summary);
-    summaryGrid->setHorizontalSpacing(10);
+    summaryGrid->setHorizontalSpacing(kCaptionGap);
     summaryGrid->setVerticalSpacing(3);
     PairRows s{summaryGrid, summary};
     s.Add(QStringLiteral("Name:"), "lblTaskName");
@@ -206,7 +209,7 @@ TPropertiesTool::TPropertiesTool(TInternalProject* project, int taskIndex,
     auto* settings = new QWidget;
     auto* settingsLayout = new QVBoxLayout(settings);
     auto* settingsGrid = new QGridLayout;
-    settingsGrid->setHorizontalSpacing(10);
+    settingsGrid->setHorizontalSpacing(kCaptionGap);
     settingsGrid->setVerticalSpacing(3);
     PairRows m{settingsGrid, settings};
     m.Add(QStringLiteral("Measure Mode:"), "lblMeasureMode");
@@ -234,7 +237,11 @@ TPropertiesTool::TPropertiesTool(TInternalProject* project, int taskIndex,
     m_extraBox->setObjectName(QStringLiteral("extraSettings"));
     m_extraGrid = new QGridLayout(m_extraBox);
     m_extraGrid->setContentsMargins(0, 0, 0, 0);
+    // Four pixels between a window's number and its value; a caption and its
+    // text stand apart as in the rows above (see kCaptionGap).
     m_extraGrid->setHorizontalSpacing(4);
+    // An empty column: the grid puts its spacing beside it once.
+    m_extraGrid->setColumnMinimumWidth(1, kCaptionGap - m_extraGrid->horizontalSpacing());
     m_extraGrid->setVerticalSpacing(3);
     settingsLayout->addWidget(m_extraBox);
     settingsLayout->addStretch(1);
@@ -251,17 +258,22 @@ TPropertiesTool::TPropertiesTool(TInternalProject* project, int taskIndex,
     logMemo->setLineWrapMode(QTextEdit::NoWrap);
     logMemo->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
 
-    // ---- the four areas: properties and stations above, settings and log below
-    auto* grid = new QGridLayout(this);
+    // ---- the four areas: properties and stations above, settings and log
+    // below; on a screen too small for them the whole view scrolls.
+    m_body = new QWidget;
+    m_body->setObjectName(QStringLiteral("pnlSummary"));
+    auto* grid = new QGridLayout(m_body);
     grid->setContentsMargins(8, 8, 8, 8);
     grid->setHorizontalSpacing(12);
     auto* sessionRow = new QHBoxLayout;
     sessionRow->addWidget(AreaTitle(QStringLiteral("Measure Settings"), this));
+    sessionRow->addSpacing(kCaptionGap);
     sessionRow->addStretch(1);
     sessionRow->addWidget(new QLabel(QStringLiteral("Set:"), this));
     sessionRow->addWidget(cboSessions);
     auto* stationRow = new QHBoxLayout;
     stationRow->addWidget(AreaTitle(QStringLiteral("Stations"), this));
+    stationRow->addSpacing(kCaptionGap);
     stationRow->addStretch(1);
     stationRow->addWidget(chkPosInMeter);
     grid->addWidget(AreaTitle(QStringLiteral("Task Properties"), this), 0, 0);
@@ -279,6 +291,7 @@ TPropertiesTool::TPropertiesTool(TInternalProject* project, int taskIndex,
     grid->setColumnStretch(1, 1);
     grid->setRowStretch(1, 0);
     grid->setRowStretch(3, 1);
+    ScrollWhenSmall(this, m_body, "scrbView");
 
     BuildStationColumns();
 }
@@ -397,7 +410,7 @@ void TPropertiesTool::FitAreas()
             layout->invalidate();
         area->updateGeometry();
     }
-    layout()->invalidate();
+    m_body->layout()->invalidate();
 }
 
 void TPropertiesTool::ClearExtraLabels()
@@ -435,7 +448,7 @@ void TPropertiesTool::ShowSessionSettings()
         for (const TSettingCell& cell : r.Cells) {
             const int at = column++;
             if (cell.Name == "lblIntTimeIPWindows") {
-                m_extraGrid->addWidget(lblIntTimeIPWindows, row, at);
+                m_extraGrid->addWidget(lblIntTimeIPWindows, row, 0);
                 lblIntTimeIPWindows->setVisible(texts.ShowIPWindows);
                 continue;
             }
@@ -453,13 +466,14 @@ void TPropertiesTool::ShowSessionSettings()
             const bool caption = at == 0 || !cell.Name.ends_with("Value");
             label->setAlignment((caption && at > 0) || at == 0 ? Qt::AlignRight | Qt::AlignVCenter
                                                                : Qt::AlignLeft | Qt::AlignVCenter);
-            m_extraGrid->addWidget(label, row, at);
+            // Column 1 is the gap after the captions.
+            m_extraGrid->addWidget(label, row, at == 0 ? 0 : at + 1);
             label->show();
             FcLabels.push_back(label);
         }
         ++row;
     }
-    m_extraGrid->setColumnStretch(9, 1);
+    m_extraGrid->setColumnStretch(10, 1);
     FitAreas();
 }
 

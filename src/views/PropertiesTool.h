@@ -71,6 +71,7 @@ private:
     std::vector<std::string> FsMemo;
     std::vector<QLabel*> FcLabels;
     bool FbProgrammatic = false;
+    QWidget* m_body = nullptr;
     QWidget* m_extraBox = nullptr;
     QGridLayout* m_extraGrid = nullptr;
 };

@@ -66,7 +66,7 @@ const Row kRows[] = {
     {"main window",                         {true , true , true , true }},
     {"main window with every view open",    {false, false, true , true }},
     {"explorer width",                      {true , true , true , true }},
-    {"task summary docked",                 {false, true , true , true }},
+    {"task summary docked",                 {true , true , true , true }},
     {"pseudosection docked",                {false, false, true , true }},
     {"IP decay docked",                     {false, false, true , true }},
     {"full waveform docked",                {false, false, true , true }},

@@ -142,6 +142,48 @@ TEST_F(PropertiesToolTest, EqualSessionsAreListedWithTheChoiceDisabled)
     Screenshot("task-summary-fixture");
 }
 
+// A caption must not read as one phrase with the text beside it: every such
+// pair stands as far apart as a setting's caption and its value, in a wide tab
+// and in the tab of the smallest main window.
+TEST_F(PropertiesToolTest, CaptionsStandApartFromTheTextsBesideThem)
+{
+    // A control by its name, or a label by its text.
+    const auto find = [](TPropertiesTool* v, const char* key) -> QWidget* {
+        for (QWidget* w : v->findChildren<QWidget*>()) {
+            auto* label = qobject_cast<QLabel*>(w);
+            const bool named = w->objectName() == QLatin1String(key) || (label && label->text() == QLatin1String(key));
+            if (w->isVisible() && named)
+                return w;
+        }
+        ADD_FAILURE() << "nothing shown is called " << key;
+        return nullptr;
+    };
+    const auto gap = [&](TPropertiesTool* v, const char* left, const char* right) {
+        QWidget* a = find(v, left);
+        QWidget* b = find(v, right);
+        return a && b ? b->mapTo(v, QPoint(0, 0)).x() - (a->mapTo(v, QPoint(0, 0)).x() + a->width()) : -1;
+    };
+    for (const QSize tab : {QSize(1400, 820), QSize(406, 329)}) {
+        SCOPED_TRACE(std::to_string(tab.width()) + "x" + std::to_string(tab.height()));
+        host.resize(tab);
+        host.show();
+        TPropertiesTool* v = Open();
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        const int settingGap = gap(v, "lblLoadVariation", "lblLoadVariationMargin");
+        EXPECT_GE(settingGap, 6);
+        const std::pair<const char*, const char*> pairs[] = {
+            {"lblIntTimeIPWindows", "lblWindow1"},
+            {"lblIPMinimumOffTime", "lblIPMinimumOffTimeValue"},
+            {"Measure Settings", "Set:"},
+            {"Stations", "chkPosInMeter"},
+        };
+        for (const auto& [left, right] : pairs)
+            EXPECT_GE(gap(v, left, right), settingGap) << left << " / " << right;
+        host.closeAllWindows();
+    }
+}
+
 TEST_F(PropertiesToolTest, LogAndStations)
 {
     TPropertiesTool* v = Open();
