@@ -32,6 +32,7 @@
 #include "plotting/ui/QtTextMeasurer.h"
 #include "views/PseudoSectionPropertyEdits.h"
 #include "views/PseudoSectionSettingsForm.h"
+#include "views/ViewScrollers.h"
 
 namespace qv {
 
@@ -72,7 +73,7 @@ void SetChecked(QRadioButton* on, QRadioButton* off)
 TPseudoSectionImage::TPseudoSectionImage(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("Image32"));
-    setMinimumSize(200, 150);
+    setMinimumSize(kUsablePictureSize);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setContextMenuPolicy(Qt::CustomContextMenu);
@@ -130,20 +131,29 @@ void TPseudoSectionToolBaseFrame::startClosing()
 
 void TPseudoSectionToolBaseFrame::BuildControls()
 {
+    // The picture and its panel scroll together when the tab is smaller than
+    // both need; the strip that folds the panel stays at the right edge.
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
+    auto* body = new QWidget;
+    auto* section = new QHBoxLayout(body);
+    section->setContentsMargins(0, 0, 0, 0);
+    section->setSpacing(0);
+    auto* scrolled = new QWidget(this);
+    ScrollWhenSmall(scrolled, body, "PseudoSectionScroller");
+    outer->addWidget(scrolled, 1);
 
-    Image32 = new TPseudoSectionImage(this);
-    outer->addWidget(Image32, 1);
+    Image32 = new TPseudoSectionImage(body);
+    section->addWidget(Image32, 1);
     pmChartMenu = Named(new QMenu(this), "pmChartMenu");
     miChartSettings = Named(pmChartMenu->addAction(QStringLiteral("Chart settings")), "miChartSettings");
     miChartSettings->setVisible(false);
     miExportAsPNG = Named(pmChartMenu->addAction(QStringLiteral("Export as PNG")), "miExportAsPNG");
     miCopyToClipboard = Named(pmChartMenu->addAction(QStringLiteral("Copy to clipboard")), "miCopyToClipboard");
 
-    PropertyPanel = Named(new QWidget(this), "PropertyPanel");
-    PropertyPanel->setFixedWidth(380);
+    PropertyPanel = Named(new QWidget, "PropertyPanel");
+    PropertyPanel->setMinimumWidth(380);
     auto* panel = new QVBoxLayout(PropertyPanel);
     panel->setContentsMargins(4, 4, 4, 4);
 
@@ -292,7 +302,8 @@ void TPseudoSectionToolBaseFrame::BuildControls()
     PropertyPages->addTab(values, QStringLiteral("Values"));
     PropertyPages->addTab(mesh, QStringLiteral("Mesh"));
     PropertyPages->setCurrentWidget(values);
-    outer->addWidget(PropertyPanel);
+    PropertyScroller = new TSidePanelScroller(PropertyPanel, "PropertyScroller", body);
+    section->addWidget(PropertyScroller);
 
     ExpandPanel = Named(new QWidget(this), "ExpandPanel");
     auto* e = new QVBoxLayout(ExpandPanel);
@@ -346,7 +357,7 @@ void TPseudoSectionToolBaseFrame::Connect()
             [this] { Act("DuplicateProcessingComboChange", [this] { m_logic->DuplicateProcessingChanged(); }); });
     connect(ExpandButton, &QPushButton::clicked, this, [this] { TogglePanel(); });
     connect(HideButton, &QPushButton::clicked, this, [this] {
-        PropertyPanel->setVisible(false);
+        PropertyScroller->setVisible(false);
         ExpandPanel->setVisible(true);
         ExpandButton->setText(QStringLiteral("<"));
     });
@@ -463,8 +474,8 @@ void TPseudoSectionToolBaseFrame::ImageResized()
 
 void TPseudoSectionToolBaseFrame::TogglePanel()
 {
-    const bool show = !PropertyPanel->isVisible();
-    PropertyPanel->setVisible(show);
+    const bool show = PropertyScroller->isHidden();
+    PropertyScroller->setVisible(show);
     ExpandButton->setText(show ? QStringLiteral(">") : QStringLiteral("<"));
     m_resizeTimer->start();
 }

@@ -100,6 +100,7 @@ private:
     QAction* miExportAsPNG = nullptr;
     QAction* miCopyToClipboard = nullptr;
     QWidget* PropertyPanel = nullptr;
+    QWidget* PropertyScroller = nullptr;
     QGroupBox* BottomPanel = nullptr;
     QRadioButton* rdoPlotResistivity = nullptr;
     QRadioButton* rdoPlotIP = nullptr;

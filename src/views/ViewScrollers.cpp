@@ -82,4 +82,42 @@ QScrollArea* ScrollWhenSmall(QWidget* view, QWidget* body, const char* name)
     return scroller;
 }
 
+TSidePanelScroller::TSidePanelScroller(QWidget* panel, const char* name, QWidget* parent) : QScrollArea(parent)
+{
+    setObjectName(QString::fromUtf8(name));
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    setWidget(panel);
+    panel->installEventFilter(this);
+}
+
+int TSidePanelScroller::PanelWidth() const
+{
+    // The width the panel's controls need at least (or the panel's own
+    // minimum), and room for the scroll bar, so that it never covers a control.
+    const QWidget* panel = widget();
+    return std::max(panel->minimumSizeHint().width(), panel->minimumWidth()) + 2 * frameWidth() +
+           verticalScrollBar()->sizeHint().width();
+}
+
+QSize TSidePanelScroller::sizeHint() const
+{
+    return {PanelWidth(), widget()->sizeHint().height() + 2 * frameWidth()};
+}
+
+QSize TSidePanelScroller::minimumSizeHint() const
+{
+    return {PanelWidth(), 4 * fontMetrics().height()};
+}
+
+bool TSidePanelScroller::eventFilter(QObject* watched, QEvent* event)
+{
+    // The panel's controls change their texts: the width follows.
+    if (watched == widget() && event->type() == QEvent::LayoutRequest)
+        updateGeometry();
+    return QScrollArea::eventFilter(watched, event);
+}
+
 }  // namespace qv

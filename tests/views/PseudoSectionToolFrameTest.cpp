@@ -21,6 +21,7 @@
 #include "model/UserDialogs.h"
 #include "model/UserNotifier.h"
 #include "support/RecordingDialogs.h"
+#include "support/LayoutCheck.h"
 #include "support/RecordingNotifier.h"
 #include "model/ui/UiHelpers.h"
 #include "views/DockableWindow.h"
@@ -164,6 +165,29 @@ TEST_F(PseudoSectionToolFrameTest, MeshOptionsRedrawAndThePanelFolds)
     EXPECT_EQ(expand->text(), ">");
     EXPECT_EQ(view->Picture().width(), width);
     EXPECT_EQ(view->Logic().ExecuteCount(), executed + 2);
+}
+
+// In the tab of the smallest main window the picture keeps a usable size and
+// the panel's rows keep theirs: the view scrolls, and the strip that folds the
+// panel stays in sight at the tab's right edge.
+TEST_F(PseudoSectionToolFrameTest, InASmallTabThePictureAndThePanelKeepTheirSizes)
+{
+    host.resize(340, 330);
+    TPseudoSectionToolBaseFrame* view = Open(project.IPLine);
+    QWidget* image = Child<QWidget>(view, "Image32");
+    EXPECT_GE(image->width(), 320);
+    EXPECT_GE(image->height(), 240);
+    EXPECT_EQ(view->Picture().size(), image->size());
+    for (const std::string& fault : test::LayoutFaults(host))
+        ADD_FAILURE() << fault;
+    auto* expand = Child<QPushButton>(view, "ExpandButton");
+    EXPECT_TRUE(view->rect().contains(QRect(expand->mapTo(view, QPoint(0, 0)), expand->size())));
+
+    expand->click();
+    Settle();
+    EXPECT_FALSE(Child<QWidget>(view, "PropertyPanel")->isVisible());
+    EXPECT_EQ(view->Picture().size(), image->size());
+    EXPECT_TRUE(test::LayoutFaults(host).empty());
 }
 
 TEST_F(PseudoSectionToolFrameTest, PlotValueControlsSwitchQuantityAndWindow)
