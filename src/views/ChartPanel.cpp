@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QLegend>
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QMenu>
@@ -14,6 +15,7 @@
 #include "model/UserDialogs.h"
 #include "model/UserNotifier.h"
 #include "model/ui/QtUserInteraction.h"
+#include "views/ViewScrollers.h"
 
 namespace qv {
 namespace {
@@ -86,6 +88,7 @@ TChartPanel::TChartPanel(QWidget* parent)
         if (plotColumns() != m_lastColumns)
             refreshEnvelopes();
     });
+    updateMinimumSize();
 }
 
 TChartPanel::~TChartPanel() = default;
@@ -96,6 +99,7 @@ void TChartPanel::addSeries(QAbstractSeries* series, bool rightAxis)
     series->attachAxis(m_axisX);
     series->attachAxis(rightAxis ? m_axisY2 : m_axisY);
     updateRightAxisVisibility();
+    updateMinimumSize();
 }
 
 QLineSeries* TChartPanel::addLineSeries(const QString& name, bool rightAxis)
@@ -155,6 +159,40 @@ void TChartPanel::setSeriesVisible(QAbstractSeries* series, bool visible)
     chart()->legend()->layout()->invalidate();
     chart()->legend()->layout()->activate();
     updateRightAxisVisibility();
+    updateMinimumSize();
+}
+
+void TChartPanel::updateMinimumSize()
+{
+    QSize size = kUsablePictureSize;
+    const QLegend* legend = chart()->legend();
+    const QFontMetrics metrics(legend->font());
+    // An entry is its text with a margin of 4 above and below.
+    const int entryHeight = metrics.height() + 8;
+    int entries = 0, widest = 0;
+    for (QLegendMarker* marker : legend->markers())
+        if (marker->isVisible()) {
+            ++entries;
+            widest = std::max(widest, metrics.horizontalAdvance(marker->label()));
+        }
+    const bool beside = legend->alignment() & (Qt::AlignLeft | Qt::AlignRight);
+    if (legend->isVisible() && entries > 0 && !beside) {
+        // A legend above or below shortens its entries' texts itself.
+        size.rheight() += entryHeight;
+    } else if (legend->isVisible() && entries > 0) {
+        // Beside the plot: the entries' column, their marks and margins (30)
+        // next to the plot, and their height in the chart's height less what
+        // its title, margins and axes take.
+        size.rwidth() += widest + 30;
+        const qreal laidOut = legend->geometry().height();
+        const int around = laidOut > 0 ? int(std::ceil(chart()->size().height() - laidOut)) : 80;
+        // The legend keeps a margin of about half an entry above and below them.
+        size.setHeight(std::max(size.height(), (entries + 1) * entryHeight + around));
+    }
+    // The view itself raises its minimum to what the chart's own layout needs.
+    size = size.expandedTo(chart()->minimumSize().toSize());
+    if (minimumSize() != size)
+        setMinimumSize(size);
 }
 
 void TChartPanel::updateRightAxisVisibility()
@@ -286,6 +324,7 @@ void TChartPanel::mouseReleaseEvent(QMouseEvent* event)
 void TChartPanel::resizeEvent(QResizeEvent* event)
 {
     QChartView::resizeEvent(event);
+    updateMinimumSize();
     if (plotColumns() != m_lastColumns)
         refreshEnvelopes();
 }

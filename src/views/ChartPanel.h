@@ -55,6 +55,7 @@ public:
     // Shows or hides a series together with its legend entry.
     void setSeriesVisible(QAbstractSeries* series, bool visible);
 
+
     // The menu opened by the right mouse button (not owned).
     void setPopupMenu(QMenu* menu) { m_popup = menu; }
     QMenu* popupMenu() const { return m_popup; }
@@ -87,6 +88,10 @@ protected:
 
 private:
     void updateRightAxisVisibility();
+    // Keeps the minimum size at a usable plot, and beside it a legend with
+    // room for every entry shown: Qt Charts cuts the entries of a legend that
+    // has too little room.
+    void updateMinimumSize();
     int plotColumns() const;
 
     QValueAxis* m_axisX = nullptr;

@@ -27,6 +27,7 @@
 #include "model/ui/UiHelpers.h"
 #include "views/ChartPanel.h"
 #include "views/GuardedCommand.h"
+#include "views/ViewScrollers.h"
 #include "views/logic/FullWaveformData.h"
 #include "views/logic/IPCurvePoints.h"
 
@@ -65,7 +66,6 @@ void TViewIPCurveTool::BuildControls()
 {
     chtIPCurve = new TChartPanel(this);
     chtIPCurve->setObjectName("chtIPCurve");
-    chtIPCurve->setMinimumSize(400, 300);
     chtIPCurve->axisX()->setTitleText("Time (ms)");
     chtIPCurve->axisY()->setTitleText("IP values (mV/V)");
     chtIPCurve->chart()->legend()->setVisible(true);
@@ -93,6 +93,7 @@ void TViewIPCurveTool::BuildControls()
     QFont small = Panel2->font();
     small.setPointSizeF(small.pointSizeF() * 0.85);
     Panel2->setFont(small);
+    Panel2->setWordWrap(true);
 
     auto* channels = new QGroupBox("Channels to display", this);
     channels->setObjectName("GroupBox1");
@@ -166,9 +167,9 @@ void TViewIPCurveTool::BuildControls()
     connect(cbYAxisUserDefined, &QCheckBox::toggled, this, enableEdits);
     enableEdits();
 
-    auto* panel = new QWidget(this);
+    auto* panel = new QWidget;
     panel->setObjectName("Panel1");
-    panel->setFixedWidth(170);
+    panel->setMinimumWidth(170);
     auto* side = new QVBoxLayout(panel);
     side->setContentsMargins(0, 0, 0, 0);
     side->addWidget(cboMeasurementID);
@@ -176,13 +177,15 @@ void TViewIPCurveTool::BuildControls()
     side->addWidget(axis);
     side->addWidget(btnReset);
 
+    auto* body = new QWidget;
     auto* diagram = new QVBoxLayout;
     diagram->addWidget(chtIPCurve, 1);
     diagram->addWidget(Panel2);
-    auto* all = new QHBoxLayout(this);
+    auto* all = new QHBoxLayout(body);
     all->setContentsMargins(4, 4, 4, 4);
-    all->addWidget(panel);
+    all->addWidget(new TSidePanelScroller(panel, "Panel1Scroller", body));
     all->addLayout(diagram, 1);
+    ScrollWhenSmall(this, body, "IPCurveScroller");
 }
 
 void TViewIPCurveTool::MeasureTyped(const QString& text)

@@ -1,6 +1,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGraphicsItem>
+#include <QLegend>
 #include <QLegendMarker>
 #include <QLineEdit>
 #include <QLineSeries>
@@ -13,7 +15,9 @@
 #include "controllers/TaskDataset.h"
 #include "model/Errors.h"
 #include "model/UserNotifier.h"
+#include "support/LayoutCheck.h"
 #include "support/RecordingNotifier.h"
+#include "support/fixtures/ProjectDbBuilder.h"
 #include "views/ChartPanel.h"
 #include "views/DockableWindow.h"
 #include "views/DockableWindowControl.h"
@@ -225,6 +229,59 @@ TEST_F(ViewIPCurveToolTest, ValueAxisByHand)
     EXPECT_DOUBLE_EQ(view->Chart()->axisX()->min(), 0);
     EXPECT_DOUBLE_EQ(view->Chart()->axisX()->max(), end);
     EXPECT_LE(view->Chart()->axisY()->min(), 0);
+}
+
+// Twelve receiver channels in the tab of the smallest main window: the view
+// scrolls rather than squeeze the chart, and the legend beside the plot has
+// room for every entry (Qt Charts cuts the entries that do not fit).
+TEST(ViewIPCurveToolLegend, EveryEntryHasRoomInTheTabOfTheSmallestWindow)
+{
+    TErrors errors;
+    ScopedAppErrors scopedErrors{errors};
+    test::RecordingNotifier notifier;
+    ScopedNotifier scopedNotifier{notifier};
+    const auto folder = test::makeTempFolder("twelve_channels");
+    {
+        test::ProjectDbBuilder b(folder / "project.db");
+        test::SurveyOptions o;
+        o.electrodes = 16;
+        o.ipWindows = 8;
+        o.receiverChannels = 12;
+        test::SurveyWriter(b).Add(test::SurveyKind::MultiChannel, "Channels", o);
+    }
+    TInternalProject project(folder, folder / "project.db");
+    project.InitTasks();
+    TDockableWindowControl host;
+    host.resize(340, 330);
+    auto* view = new TViewIPCurveTool(project, *project.Tasks().front());
+    host.addPage(new TfDockableWindow(view, &host));
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    view->DrawIP();
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+
+    QLegend* legend = view->Chart()->chart()->legend();
+    int shown = 0;
+    for (QLegendMarker* marker : legend->markers())
+        shown += marker->isVisible() ? 1 : 0;
+    EXPECT_EQ(shown, 12);
+    // Each entry is a graphics item of Qt Charts' own under the legend.
+    const QList<QGraphicsItem*> top = legend->childItems();
+    std::vector<QGraphicsItem*> items(top.begin(), top.end());
+    int entries = 0;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        for (QGraphicsItem* child : items[i]->childItems())
+            items.push_back(child);
+        if (items[i]->type() != QGraphicsItem::UserType || !items[i]->isVisible())
+            continue;
+        ++entries;
+        EXPECT_TRUE(legend->geometry().adjusted(-1, -1, 1, 1).contains(items[i]->sceneBoundingRect()))
+            << "entry " << entries << " lies outside the legend";
+    }
+    EXPECT_EQ(entries, 12);
+    for (const std::string& fault : test::LayoutFaults(host))
+        ADD_FAILURE() << fault;
 }
 
 }  // namespace
