@@ -29,6 +29,7 @@
 #include "views/ChartPanel.h"
 #include "views/GuardedCommand.h"
 #include "views/MessageUI.h"
+#include "views/ViewScrollers.h"
 
 namespace fs = std::filesystem;
 
@@ -88,7 +89,6 @@ void TViewRawWaveformTool::BuildControls()
 {
     chtRawDataCurve = new TChartPanel(this);
     chtRawDataCurve->setObjectName("chtRawDataCurve");
-    chtRawDataCurve->setMinimumSize(400, 300);
     QChart* chart = chtRawDataCurve->chart();
     chart->legend()->setAlignment(Qt::AlignBottom);
     chtRawDataCurve->axisX()->setTitleText("Time[ms]");
@@ -111,6 +111,7 @@ void TViewRawWaveformTool::BuildControls()
     QFont small = Panel1->font();
     small.setPointSizeF(small.pointSizeF() * 0.85);
     Panel1->setFont(small);
+    Panel1->setWordWrap(true);
 
     pmChartPopup = new QMenu(this);
     pmChartPopup->setObjectName("pmChartPopup");
@@ -204,28 +205,31 @@ void TViewRawWaveformTool::BuildControls()
     lblInfoAndInstruction = new QLabel(
         "Use arrow keys or list box to select data point / file in order to plot full waveform data. ", this);
     lblInfoAndInstruction->setObjectName("lblInfoAndInstruction");
+    lblInfoAndInstruction->setWordWrap(true);
 
-    auto* side = new QVBoxLayout;
+    auto* sideWidget = new QWidget;
+    sideWidget->setObjectName("pnlSide");
+    sideWidget->setMinimumWidth(210);
+    auto* side = new QVBoxLayout(sideWidget);
+    side->setContentsMargins(0, 0, 0, 0);
     side->addWidget(cbxFilenameList);
     side->addWidget(grpboxChannels, 1);
     side->addWidget(grpboxAxis);
     side->addWidget(btnResetPlot);
     side->addWidget(btnExportAll);
-    auto* sideWidget = new QWidget(this);
-    sideWidget->setLayout(side);
-    sideWidget->setFixedWidth(210);
-    side->setContentsMargins(0, 0, 0, 0);
 
+    auto* body = new QWidget;
     auto* diagram = new QVBoxLayout;
     diagram->addWidget(chtRawDataCurve, 1);
     diagram->addWidget(Panel1);
     auto* top = new QHBoxLayout;
     top->addLayout(diagram, 1);
-    top->addWidget(sideWidget);
-    auto* all = new QVBoxLayout(this);
+    top->addWidget(new TSidePanelScroller(sideWidget, "pnlSideScroller", body));
+    auto* all = new QVBoxLayout(body);
     all->setContentsMargins(4, 4, 4, 4);
     all->addLayout(top, 1);
     all->addWidget(lblInfoAndInstruction);
+    ScrollWhenSmall(this, body, "RawWaveformScroller");
 }
 
 void TViewRawWaveformTool::UpdateAxisEditsEnabled()
