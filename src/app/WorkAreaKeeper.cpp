@@ -1,6 +1,7 @@
 #include "app/WorkAreaKeeper.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
@@ -86,18 +87,30 @@ void TWorkAreaKeeper::Install()
     app->installEventFilter(new TWorkAreaKeeper(app));
 }
 
-void TWorkAreaKeeper::Fit(QWidget* window)
+void TWorkAreaKeeper::Fit(QWidget* window) { Fit(window, false); }
+
+void TWorkAreaKeeper::Fit(QWidget* window, bool onScreen)
 {
     if (!IsKept(window))
         return;
     const QMargins frame = ExpectedFrame(window);
-    const QRect client = window->geometry();
+    QRect client = window->geometry();
     QScreen* screen = QGuiApplication::screenAt(client.center());
     if (!screen)
         screen = window->screen();
     if (!screen)
         return;
     const QRect area = screen->availableGeometry();
+    // A window nobody placed is placed by the window manager, inside the work
+    // area; only its size is ours to keep. A dialog would centre itself over
+    // its parent after this, unless moved here: it is centred here instead.
+    bool placed = onScreen || window->testAttribute(Qt::WA_Moved);
+    if (!placed && qobject_cast<QDialog*>(window)) {
+        const QWidget* parent = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+        const QPoint centre = parent && parent->isVisible() ? parent->frameGeometry().center() : area.center();
+        client.moveCenter(centre + QPoint(frame.left() - frame.right(), frame.top() - frame.bottom()) / 2);
+        placed = true;
+    }
     const TWindowRect fitted =
         FitIntoWorkArea({client.x(), client.y(), client.width(), client.height()},
                         {frame.left(), frame.top(), frame.right(), frame.bottom()},
@@ -107,8 +120,8 @@ void TWorkAreaKeeper::Fit(QWidget* window)
         window->resize(fitted.Width, fitted.Height);
     // Moved by the shift of its client area: how Qt turns a position into
     // the frame's depends on what it knows of the frame at this moment.
-    const QPoint shift(fitted.Left - client.x(), fitted.Top - client.y());
-    if (!shift.isNull())
+    const QPoint shift(fitted.Left - window->geometry().x(), fitted.Top - window->geometry().y());
+    if (placed && !shift.isNull())
         window->move(window->pos() + shift);
 }
 
@@ -136,7 +149,7 @@ bool TWorkAreaKeeper::eventFilter(QObject* watched, QEvent* event)
             auto* widget = static_cast<QWidget*>(watched);
             if (m_awaitingFrame.contains(widget) && !KnownFrame(widget).isNull()) {
                 m_awaitingFrame.removeAll(widget);
-                Fit(widget);
+                Fit(widget, true);
             }
         }
         break;

@@ -26,6 +26,8 @@ protected:
 
 private:
     explicit TWorkAreaKeeper(QObject* parent);
+    // `onScreen`: the window manager has placed the window already.
+    static void Fit(QWidget* window, bool onScreen);
 
     // Shown before the window manager framed them: fitted again once the
     // frame is known.

@@ -48,7 +48,8 @@ std::map<std::string, ProbedWindow> ProbeWindows(const fs::path& root, const QRe
 // The main window grows to use a large screen and keeps its size where that
 // fits; on a smaller work area (the screen less its panels) it is cut to it,
 // its frame and title bar inside. A floating view and a dialog that ask for
-// more room than the screen has get the work area.
+// more room than the screen has get the work area; a small dialog still opens
+// over the middle of the window.
 TEST(MainWindowSize, FollowsTheScreenItOpensOnAndEveryWindowStaysInside)
 {
     const fs::path root = makeTempFolder("size");
@@ -67,7 +68,7 @@ TEST(MainWindowSize, FollowsTheScreenItOpensOnAndEveryWindowStaysInside)
         SCOPED_TRACE(std::to_string(c.screen.width()) + "x" + std::to_string(c.screen.height()) + " at " +
                      std::to_string(c.screen.x()) + "," + std::to_string(c.screen.y()));
         const std::map<std::string, ProbedWindow> windows = ProbeWindows(root, c.screen);
-        ASSERT_EQ(windows.size(), 3u);
+        ASSERT_EQ(windows.size(), 4u);
         const ProbedWindow& main = windows.at("main");
         EXPECT_EQ(main.client.width(), c.clientWidth);
         if (c.clientHeight > 0)
@@ -83,6 +84,10 @@ TEST(MainWindowSize, FollowsTheScreenItOpensOnAndEveryWindowStaysInside)
         }
         EXPECT_EQ(windows.at("float").frame.size(), c.screen.size());
         EXPECT_EQ(windows.at("dialog").frame.size(), c.screen.size());
+        // A dialog that fits opens over the middle of the window.
+        EXPECT_EQ(windows.at("box").client, QSize(300, 200));
+        EXPECT_NEAR(windows.at("box").frame.center().x(), main.frame.center().x(), 1);
+        EXPECT_NEAR(windows.at("box").frame.center().y(), main.frame.center().y(), 1);
     }
 }
 

@@ -1,6 +1,6 @@
 // Starts the main window on the screen the platform arguments describe, then
 // floats a view and opens a dialog, both asked for more room than any screen
-// has, and prints where each went: "<name> <x> <y> <width> <height>" of the
+// has, and a small dialog, and prints where each went: "<name> <x> <y> <width> <height>" of the
 // frame, then "<width> <height>" of the client area.
 
 #include <QApplication>
@@ -46,6 +46,12 @@ int main(int argc, char** argv)
     dialog.show();
     Print("dialog", dialog);
 
+    QDialog box(&window);
+    box.resize(300, 200);
+    box.show();
+    Print("box", box);
+
+    box.hide();
     dialog.hide();
     floating.reset();
     window.close();
