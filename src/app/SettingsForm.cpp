@@ -21,7 +21,6 @@ TfrmSettings::TfrmSettings(QWidget* owner, int base, const std::string& dir,
 {
     setObjectName(QStringLiteral("frmSettings"));
     setWindowTitle(QStringLiteral("Tree View Files Path Selection"));
-    setMinimumWidth(613);
 
     auto* selCaption = new QLabel(QStringLiteral("Selected Path:"), this);
     lblSelPath = new QLabel(this);
@@ -29,6 +28,8 @@ TfrmSettings::TfrmSettings(QWidget* owner, int base, const std::string& dir,
     lblSelPath->setFrameShape(QFrame::StyledPanel);
     lblSelPath->setFrameShadow(QFrame::Sunken);
     lblSelPath->setTextFormat(Qt::PlainText);
+    // A long folder breaks after its slashes rather than widen the dialog past the screen.
+    lblSelPath->setWordWrap(true);
     lblSelPath->setMinimumHeight(22);
     lblSelPath->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
@@ -117,6 +118,7 @@ TfrmSettings::TfrmSettings(QWidget* owner, int base, const std::string& dir,
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     Mirror();
     adjustSize();
+    // 613 wide where the screen has room; on a narrower one as wide as its controls need.
     resize(613, height());
 }
 

@@ -85,7 +85,7 @@ const Row kRows[] = {
     {"export dialog",                       {true , true , true , true }},
     {"spread and protocol on PC",           {false, false, true , true }},
     {"instrument address",                  {true , true , true , true }},
-    {"data storage",                        {false, true , true , true }},
+    {"data storage",                        {true , true , true , true }},
     {"ADR converter",                       {false, true , true , true }},
     {"ORG converter",                       {false, true , true , true }},
     {"about box",                           {true , true , true , true }},
