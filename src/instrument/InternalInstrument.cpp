@@ -125,6 +125,8 @@ bool TInternalInstrument::Connect(const std::string& psIPNo)
         // A missing log or upload file is no fault, but a step that ended the
         // connection (a deadline) is: the next command would fail.
         if (!link.IsConnected()) {
+            if (link.EscPressed)
+                return Refuse(false);
             AppErrors().Add(eErrorInstrumentComm, eErrSevWarning,
                             "The connection to the instrument at " + psIPNo + " was lost while connecting: " +
                                 link.LastErrorText(),
@@ -192,6 +194,9 @@ bool TInternalInstrument::FixAlive()
 {
     if (m_connector->TestOpenDir(std::string(KQProtocolsPath)))
         return true;
+    // The user stopped the link's work: reconnecting waits for the next command.
+    if (m_connector->EscPressed)
+        return false;
     const std::string text = "Instrument need to be reconnected. IP-no: " + m_ipNo;
     AppErrors().Add(eErrorLog, eErrSevDebug, text, Unit, "FixAlive");
     AppErrors().Add(eErrorLog, eErrSevDebug, "LastErrorText: " + m_connector->LastErrorText(), Unit, "FixAlive");

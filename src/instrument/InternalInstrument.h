@@ -58,7 +58,8 @@ public:
     void SetConnectedIP(const std::string& psIPNo);
     // Checks the connection by opening the protocols folder; when that fails,
     // reconnects once at the same address. When that fails too, the link keeps
-    // the address, so a later command connects there again.
+    // the address, so a later command connects there again. While the user's
+    // stop is pending it does not reconnect.
     bool FixAlive();
     bool ReadProjects(bool pbIncludeDataFiles);
     // Makes this instrument the receiver of its link's errors again.

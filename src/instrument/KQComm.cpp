@@ -227,15 +227,23 @@ void TKQComm::SetHostname(std::string hostname)
 
 void TKQComm::Report(TKQCAction action, const std::string& text)
 {
-    if (m_onError)
+    // What a stop ended did not fail.
+    if (m_onError && !EscPressed)
         m_onError(*this, action, text);
 }
 
 void TKQComm::Log(std::string_view text, std::string_view proc)
 {
     // Details go with a report, so only while someone listens to the reports.
-    if (m_onError)
+    if (m_onError && !EscPressed)
         AppErrors().Add(eErrorInstrumentComm, eErrSevExtra, text, Unit, proc);
+}
+
+bool TKQComm::AbortAsked() const
+{
+    if (m_pump)
+        m_pump();
+    return EscPressed;
 }
 
 bool TKQComm::CheckResult(bool ok)
@@ -247,7 +255,8 @@ bool TKQComm::CheckResult(bool ok)
 
 bool TKQComm::EnsureInitialized()
 {
-    return m_initialized || InitComm();
+    // A stop or a deadline closes the connection without the link noticing.
+    return (m_initialized && m_sftp.IsConnected()) || InitComm();
 }
 
 bool TKQComm::InitComm()
@@ -262,6 +271,7 @@ bool TKQComm::InitComm()
         TSshEndpoint endpoint = InstrumentEndpoint(m_hostname, access.User, access.LinkPassword,
                                                    access.SftpConnectTimeoutMs, access.SftpIdleTimeoutMs);
         endpoint.DeadlineMs = access.ListingDeadlineMs;
+        endpoint.AbortCheck = [this] { return AbortAsked(); };
 
         if (!m_sftp.Connect(endpoint)) {
             // A refused host key must reach the user with its fingerprints.
@@ -563,6 +573,11 @@ bool TKQComm::DownloadFile(const std::string& remote, const std::filesystem::pat
         control.ListedSize = listed->second;
     if (m_sftp.DownloadFile(remote, local, &control))
         return true;
+    if (m_sftp.LastFailureStopped()) {
+        // The stop has ended what it was meant for.
+        EscPressed = false;
+        return false;
+    }
     Report(eActionFileFolder, "Failed to download file: " + remote + "\r\nLastErrorText: " + LastErrorText());
     return false;
 }
@@ -814,6 +829,7 @@ TSshEndpoint TKQComm::CommandEndpoint() const
     TSshEndpoint endpoint = InstrumentEndpoint(m_hostname, access.User, access.LinkPassword,
                                                access.CommandConnectTimeoutMs, access.CommandTimeoutMs);
     endpoint.DeadlineMs = access.LinkCommandDeadlineMs;
+    endpoint.AbortCheck = [this] { return AbortAsked(); };
     return endpoint;
 }
 

@@ -6,8 +6,9 @@
 //
 // Every failure is reported through the `Error` event (and, while an `Error`
 // handler is assigned, with details in the error list) and answered with
-// false or an empty value; nothing is thrown. Calls are synchronous; a
-// transfer can be stopped between chunks through `EscPressed`.
+// false or an empty value; nothing is thrown. Calls are synchronous; every
+// wait on the instrument runs the pump hook and can be stopped at once
+// through `EscPressed`.
 
 #include <atomic>
 #include <cstdint>
@@ -111,9 +112,18 @@ public:
     bool KQError_reportError = true;
     bool KQError_raiseExceptionOnError = true;
     bool KQRawData_PreserveSubDirectories = false;
-    // Set by the user (the End key) to stop the running download at its next
-    // chunk; every download clears it when it starts.
+    // Set by the user (the End key) to stop the link's work: while it is set,
+    // every call that waits on the instrument ends at once as stopped (the
+    // connection is closed, so the next command connects again), and its
+    // failure is not reported. A download clears it when it starts and when
+    // the stop has ended it; whoever offers the stop clears it when its
+    // command ends.
     std::atomic<bool> EscPressed = false;
+    // Run at every heartbeat while a call waits on the instrument (the window
+    // is painted, the End key arrives); none by default.
+    void SetPump(std::function<void()> pump) { m_pump = std::move(pump); }
+    // The last failed SFTP call or download was ended by a stop.
+    bool LastFailureStopped() const { return m_sftp.LastFailureStopped(); }
 
     void SetOnError(TOnError handler) { m_onError = std::move(handler); }
     bool HasErrorHandler() const { return bool(m_onError); }
@@ -224,6 +234,8 @@ private:
     // entry.
     bool SkippedRawEntry(const TRemoteEntry& entry, const std::string& path);
     TSshEndpoint CommandEndpoint() const;
+    // What every endpoint of the link asks while it waits.
+    bool AbortAsked() const;
     // Removes the temporary files that downloads into `folder` left behind
     // when the program was killed (only the first time a folder is seen).
     void RemovePartLeftovers(const std::filesystem::path& folder);
@@ -240,6 +252,7 @@ private:
     std::set<std::filesystem::path> m_cleanedFolders;
     TOnError m_onError;
     TOnProjectRead m_onProjectRead;
+    std::function<void()> m_pump;
 };
 
 }  // namespace qv

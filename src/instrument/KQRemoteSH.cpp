@@ -29,6 +29,7 @@ std::string KQRemoteSHClass::Cmd(std::string_view psCmd, std::string& psResult)
         InstrumentEndpoint(m_hostname, m_uid, m_pw, InstrumentAccess().CommandConnectTimeoutMs, m_timeout);
     if (m_deadline)
         endpoint.DeadlineMs = *m_deadline;
+    endpoint.AbortCheck = m_abortCheck;
     m_last = RunSshCommand(endpoint, psCmd);
     if (!m_last.Ran()) {
         psResult = m_last.ErrorText.empty() ? "The command did not finish" : m_last.ErrorText;

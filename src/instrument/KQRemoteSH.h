@@ -3,6 +3,7 @@
 // with credentials of their own (the update dialog's shell). The link's own
 // commands go through `TKQComm::RunRemoteCommand`.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,8 @@ public:
     // The longest the whole command may run, in ms (the access values'
     // `CommandDeadlineMs` at first).
     void SetDeadline(int deadlineMs) { m_deadline = deadlineMs; }
+    // Asked while the command waits on the instrument (see `TSshEndpoint::AbortCheck`).
+    void SetAbortCheck(std::function<bool()> check) { m_abortCheck = std::move(check); }
 
     // Runs the command and returns its output (standard output and error
     // merged, every line ended by CR LF). When the command cannot be run or
@@ -36,6 +39,7 @@ private:
     std::string m_pw;
     int m_timeout = 5000;
     std::optional<int> m_deadline;
+    std::function<bool()> m_abortCheck;
     TExecResult m_last;
 };
 

@@ -240,7 +240,7 @@ TFileTransfer TInstrumentDownloadLink::DownloadFile(const std::string& remote, c
                 progress(done);
         }))
         return TFileTransfer::ftOk;
-    if (link.EscPressed)
+    if (link.LastFailureStopped() || link.EscPressed)
         return TFileTransfer::ftCancelled;
     return link.LastDownloadFailedLocally() ? TFileTransfer::ftLocal : TFileTransfer::ftFailed;
 }
@@ -301,7 +301,14 @@ TDownloadResult TProjectDownload::Run(const std::vector<TKQProject*>& projects)
         if (!Prepare(projects))
             return m_result;
         m_result.Started = true;
-        Transfer(projects);
+        // A stop while preparing: nothing is fetched.
+        if (Stopped()) {
+            m_result.Aborted = true;
+            for (TKQProject* project : projects)
+                project->Downloaded = false;
+        } else {
+            Transfer(projects);
+        }
         Finish();
     } catch (const std::exception& e) {
         const std::string text = "Unable to download project(s)." + CRLF + "Error: " + e.what();
@@ -348,6 +355,8 @@ bool TProjectDownload::Prepare(const std::vector<TKQProject*>& projects)
     m_progress.ProjectsTotal = int(projects.size());
     std::set<fs::path> planned;
     for (TKQProject* project : projects) {
+        if (Stopped())
+            break;
         fs::path base = m_options.StartFolder;
         const int line = m_ui.AddLine("   Reading data for project " + Quoted(project->Name));
         if (!m_options.UseStartForAll) {
@@ -356,7 +365,7 @@ bool TProjectDownload::Prepare(const std::vector<TKQProject*>& projects)
                 base = *chosen;
         }
         PrepareProject(*project, base, planned);
-        m_ui.ExtendLine(line, " -  Ready");
+        m_ui.ExtendLine(line, Stopped() ? " -  Aborted" : " -  Ready");
     }
     m_progress.FilesTotal = m_totalDataFiles;
     m_ui.Progress(m_progress);
@@ -365,11 +374,16 @@ bool TProjectDownload::Prepare(const std::vector<TKQProject*>& projects)
 
 void TProjectDownload::PrepareProject(TKQProject& project, const fs::path& base, std::set<fs::path>& planned)
 {
+    // Each step waits on the instrument; a stop on the way ends the preparation.
     m_link.FixAlive();
+    if (Stopped())
+        return;
     if (m_options.IncludeFullWaveform) {
         if (!project.SizeRead) {
             const auto started = std::chrono::steady_clock::now();
             m_link.ReadFullWF(project);
+            if (Stopped())
+                return;
             const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
             Trace().Trace("Prepare- ReadFullWF time (ms): " + FormatInt(ms.count()) + "  Proj: " + project.Name);
             // A size from a failed listing would be wrong in the row.
@@ -382,7 +396,10 @@ void TProjectDownload::PrepareProject(TKQProject& project, const fs::path& base,
     m_progress.BytesTotal += std::uint64_t(std::max<std::int64_t>(project.DBSize, 0));
 
     DateTime time;
-    if (!m_link.ProjectTime(project.DBFilePathInKQ, time) || time.IsMissing()) {
+    const bool timeRead = m_link.ProjectTime(project.DBFilePathInKQ, time);
+    if (Stopped())
+        return;
+    if (!timeRead || time.IsMissing()) {
         time = Now();
         m_ui.AddLine("   Time is not readable for the project " + Quoted(project.Name) + "." +
                      "The current time is used instead.");
@@ -597,6 +614,9 @@ void TProjectDownload::TransferProject(TKQProject& project)
         endFile(project.DBSize);
         if (db == TFileTransfer::ftOk) {
             state.DbOk = true;
+        } else if (m_stopRequested) {
+            // The user's stop is no failure of the file.
+            stop(true);
         } else {
             LogError(eErrorInstrumentComm, eErrSevWarning, "Failed to download DB file for " + project.Name,
                      "DownloadProjects");
@@ -620,7 +640,9 @@ void TProjectDownload::TransferProject(TKQProject& project)
     if (ready && !state.Stopped) {
         const TFileTransfer nameFile = HandleFileDownload(project.PathInKQ + "project_name.txt",
                                                           project.DestPath / "project_name.txt", false, false);
-        if (nameFile != TFileTransfer::ftOk) {
+        if (nameFile != TFileTransfer::ftOk && m_stopRequested) {
+            stop(true);
+        } else if (nameFile != TFileTransfer::ftOk) {
             LogError(eErrorInstrumentComm, eErrSevWarning, "Failed to download name file for " + project.Name,
                      "DownloadProjects");
             m_ui.AddLine("   Failed to download name file for " + name);

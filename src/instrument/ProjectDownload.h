@@ -168,8 +168,9 @@ public:
     // `DestPath`, `Choice` and `Downloaded`.
     TDownloadResult Run(const std::vector<TKQProject*>& projects);
 
-    // Set from the user interface (the End key); the running transfer stops at
-    // its next piece and nothing more is downloaded.
+    // Set from the user interface (the End key), beside the link's own stop:
+    // the preparation or the transfer ends where it is, as stopped rather
+    // than failed, and nothing more is downloaded.
     void RequestStop() { m_stopRequested = true; }
 
 private:

@@ -148,6 +148,29 @@ private:
     bool m_was;
 };
 
+// The link's stop flag lives as long as one command that offers a stop: a
+// stop pressed late never reaches the next command.
+class TProjectManagement::TStopScope {
+public:
+    TStopScope(TKQComm& link, bool& stoppable, bool& stopAsked) : m_link(link), m_stoppable(stoppable)
+    {
+        m_link.EscPressed = false;
+        stopAsked = false;
+        m_stoppable = true;
+    }
+    ~TStopScope()
+    {
+        m_stoppable = false;
+        m_link.EscPressed = false;
+    }
+    TStopScope(const TStopScope&) = delete;
+    TStopScope& operator=(const TStopScope&) = delete;
+
+private:
+    TKQComm& m_link;
+    bool& m_stoppable;
+};
+
 TProjectManagement::TProjectManagement(TInternalInstrument& instrument, TProjectHandler& handler, TDownloadUi& ui)
     : m_instrument(instrument), m_handler(handler), m_ui(ui)
 {
@@ -488,6 +511,7 @@ void TProjectManagement::DeleteChecked()
                  "Are you sure you want to delete the project(s)?") != TAnswer::aYes)
         return;
     TBusy busy(m_busy);
+    TStopScope stoppable(m_instrument.Connector(), m_stoppable, m_stopAsked);
     m_instrument.FixAlive();
     m_ui.AddLine("Starting deletion");
     const auto checked = Checked();
@@ -496,6 +520,8 @@ void TProjectManagement::DeleteChecked()
     int done = 0;
     TKQProjects& projects = m_instrument.KQProjects();
     for (TKQProject* project : checked) {
+        if (m_stopAsked)
+            break;
         const std::string name = project->Name;
         // Done only when the instrument's command says so.
         if (m_instrument.Connector().DeleteProjectFolder(project->PathInKQ, m_instrument.ProjectsPath())) {
@@ -513,6 +539,9 @@ void TProjectManagement::DeleteChecked()
             m_ui.AddLine("Project " + name + " is deleted");
             projects.Delete(*project);
             anyDeleted = true;
+        } else if (m_stopAsked) {
+            // Whatever the instrument removed before the stop, the project stays listed.
+            m_ui.AddLine("Deletion of project " + name + " stopped");
         } else {
             m_ui.AddLine("Project " + name + " can not be deleted");
         }
@@ -520,7 +549,7 @@ void TProjectManagement::DeleteChecked()
     }
     if (anyDeleted)
         m_ui.AddLine("The instrument must be restarted");
-    m_ui.AddLine("Deletion completed");
+    m_ui.AddLine(m_stopAsked ? "Deletion stopped" : "Deletion completed");
 }
 
 TDownloadResult TProjectManagement::Download(const std::function<void()>& closeAllViews, TDownloadOptions options)
@@ -536,7 +565,7 @@ TDownloadResult TProjectManagement::Download(const std::function<void()>& closeA
     options.AddToProjectGroup = m_addToGroup;
     options.GroupIndex = m_groupIndex;
     options.CloseAllViews = closeAllViews;
-    m_instrument.Connector().EscPressed = false;
+    TStopScope stoppable(m_instrument.Connector(), m_stoppable, m_stopAsked);
     TInstrumentDownloadLink link(m_instrument);
     TProjectDownload download(link, m_handler, m_ui, std::move(options));
     m_download = &download;
@@ -580,15 +609,20 @@ int TProjectManagement::ProjectBar(const TDownloadProgress& progress)
 
 void TProjectManagement::RequestStop()
 {
-    if (m_download) {
-        // Only flags: the link is in the middle of a transfer and must not be
-        // asked anything else now.
-        m_download->RequestStop();
+    if (m_stoppable) {
+        // Only flags: the link is in the middle of a call and must not be
+        // asked anything else now; the call sees the flag within a heartbeat.
+        m_stopAsked = true;
+        if (m_download)
+            m_download->RequestStop();
         m_instrument.Connector().EscPressed = true;
         return;
     }
-    if (!m_busy)
+    if (!m_busy) {
+        // The link may paint meanwhile: a second End key must not reach it again.
+        TBusy busy(m_busy);
         m_instrument.FixAlive();
+    }
 }
 
 }  // namespace qv

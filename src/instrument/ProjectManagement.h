@@ -140,7 +140,9 @@ public:
     void DeleteChecked();
     // `closeAllViews` runs before the project handler changes its groups.
     TDownloadResult Download(const std::function<void()>& closeAllViews, TDownloadOptions base = {});
-    // The End key: the running transfer stops.
+    // The End key: a running download (its preparation or its transfer) or
+    // deletion stops at once, as stopped rather than failed; outside a
+    // command the connection is checked.
     void RequestStop();
     // Where the project bar stands at `progress` (`kProjectBarScale` a
     // project); whole projects only outside a download.
@@ -148,6 +150,7 @@ public:
 
 private:
     class TBusy;
+    class TStopScope;
     void AddRow(TKQProject& project, bool withSizes);
     void ApplySort();
     std::vector<TKQProject*> Checked() const;
@@ -170,6 +173,9 @@ private:
     bool m_includeRaw = false;
     bool m_addToGroup = false;
     TProjectDownload* m_download = nullptr;
+    // A command that offers a stop runs, and whether the user asked for it.
+    bool m_stoppable = false;
+    bool m_stopAsked = false;
     // The running download's projects in order, and where the project under
     // way started in the download's bytes.
     std::vector<TKQProject*> m_downloading;

@@ -94,7 +94,11 @@ std::string ScriptCommand(std::string_view fileName)
 TInstrumentUpdateTarget::TInstrumentUpdateTarget(TInternalInstrument& instrument, std::function<void()> pump)
     : m_instrument(instrument), m_pump(std::move(pump))
 {
+    // The dialog offers no stop; its window is painted during every step.
+    m_instrument.Connector().SetPump(m_pump);
 }
+
+TInstrumentUpdateTarget::~TInstrumentUpdateTarget() { m_instrument.Connector().SetPump({}); }
 
 bool TInstrumentUpdateTarget::FixAlive()
 {
@@ -129,6 +133,11 @@ TExecResult TInstrumentUpdateTarget::Shell(std::string_view command, bool longSt
     KQRemoteSHClass shell(m_instrument.IpNo(), access.User, access.ShellPassword);
     shell.SetTimeout(60000);
     shell.SetDeadline(longStep ? access.CommandDeadlineMs : access.LinkCommandDeadlineMs);
+    shell.SetAbortCheck([this] {
+        if (m_pump)
+            m_pump();
+        return false;
+    });
     std::string error;
     shell.Cmd(command, error);
     return shell.LastResult();

@@ -63,7 +63,11 @@ public:
 // The real target: the instrument's link and a remote shell at its address.
 class TInstrumentUpdateTarget : public TUpdateTarget {
 public:
+    // `pump` keeps the window painted while the instrument is waited on.
     explicit TInstrumentUpdateTarget(TInternalInstrument& instrument, std::function<void()> pump = {});
+    ~TInstrumentUpdateTarget() override;
+    TInstrumentUpdateTarget(const TInstrumentUpdateTarget&) = delete;
+    TInstrumentUpdateTarget& operator=(const TInstrumentUpdateTarget&) = delete;
     bool FixAlive() override;
     void Reconnect() override;
     bool UploadPackage(const std::filesystem::path& package, std::vector<std::string>& lines) override;

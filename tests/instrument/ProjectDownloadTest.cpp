@@ -40,21 +40,34 @@ public:
     // Files whose names no local file system holds, served from memory.
     std::map<std::string, std::string> Served;
     std::function<void(const std::string&)> BeforeDownload;
+    // Runs while the link waits on the instrument ("fixalive", "list", "time"
+    // or the remote path of a file); when it sets `Stopping`, the call ends
+    // as the real link's does when the user stops it.
+    std::function<void(const std::string&)> Waiting;
+    bool Stopping = false;
     int Downloads = 0;
     int FixAlives = 0;
     std::vector<std::string> Fetched;
 
     fs::path Host(const std::string& remote) const { return Root / remote.substr(1); }
 
+    bool Wait(const std::string& what)
+    {
+        if (Waiting)
+            Waiting(what);
+        return !Stopping;
+    }
     bool FixAlive() override
     {
         ++FixAlives;
-        return true;
+        return Wait("fixalive");
     }
     // Projects whose full-waveform folders cannot be listed.
     std::set<std::string> ListFailures;
     bool ReadFullWF(TKQProject& project) override
     {
+        if (!Wait("list"))
+            return false;
         if (ListFailures.count(project.Name)) {
             // As the real link leaves it: what was listed before the failure.
             project.DataFiles.KeepFirst(0);
@@ -66,6 +79,8 @@ public:
     }
     bool ProjectTime(const std::string& dbFile, DateTime& time) override
     {
+        if (!Wait("time"))
+            return false;
         const auto it = Times.find(dbFile);
         if (it == Times.end())
             return false;
@@ -79,6 +94,8 @@ public:
         Fetched.push_back(remote);
         if (BeforeDownload)
             BeforeDownload(remote);
+        if (!Wait(remote))
+            return TFileTransfer::ftCancelled;
         if (LocalFailures.count(remote))
             return TFileTransfer::ftLocal;
         if (auto it = Failures.find(remote); it != Failures.end() && it->second != 0) {
@@ -499,6 +516,63 @@ TEST_F(Download, AStopBetweenTwoFilesLeavesTheProjectIncomplete)
     EXPECT_EQ(Ui.Asked(Q::dqRestore), 1);
     EXPECT_EQ(TreeDigest(folder), before);
     EXPECT_EQ(std::count(Link().Fetched.begin(), Link().Fetched.end(), p1.DataFiles.Item(1)->PathInKQ), 0);
+}
+
+// The End key while the link waits on the instrument, in the preparation or
+// in a file of the transfer: the download ends there as stopped. Nothing is
+// said to have failed, nothing more is fetched, and a replaced folder may be
+// restored whole.
+TEST_F(Download, AStopWhileTheLinkWaitsEndsTheDownloadAsStopped)
+{
+    struct Case {
+        const char* Waiting;  // what the link waits for when the stop comes
+        bool Preparing;
+    };
+    const Case cases[] = {{"list", true}, {"time", true}, {"/projects/a/project.db", false},
+                          {"/projects/a/project_name.txt", false}, {"/projects/a/RawData/FW1/x.raw", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Waiting);
+        SetUp();
+        TKQProject& p1 = AddProject("P1", "a", kP1Time, {{"FW1", {{"x.raw", "x"}}}});
+        TKQProject& p2 = AddProject("P2", "b", kP1Time.AddDays(1));
+        p1.SizeRead = false;
+        const fs::path folder = Start / "P1_1234_2014-05-06_07-08-09";
+        OldCopy(folder);
+        const auto before = TreeDigest(folder);
+        Ui.DefaultAnswers[Q::dqReplace] = TAnswer::aYes;
+        Ui.Answers[Q::dqRestore] = {TAnswer::aYes};
+        Link().Waiting = [&](const std::string& what) {
+            if (what == c.Waiting && Current) {
+                Current->RequestStop();
+                Link().Stopping = true;
+            }
+        };
+
+        const TDownloadResult result = Run();
+
+        EXPECT_TRUE(result.Aborted);
+        EXPECT_EQ(result.ProjectsComplete, 0);
+        EXPECT_FALSE(p1.Downloaded);
+        EXPECT_FALSE(p2.Downloaded);
+        EXPECT_TRUE(Ui.Messages.empty());
+        EXPECT_EQ(Ui.Asked(Q::dqRetryFile) + Ui.Asked(Q::dqContinueAfterDb), 0);
+        for (const auto& line : Ui.Lines) {
+            EXPECT_EQ(line.find("ailed"), std::string::npos) << line;
+            EXPECT_EQ(line.find("not readable"), std::string::npos) << line;
+            EXPECT_EQ(line.find(c.Preparing ? "P2" : "Downloading project \"P2\""), std::string::npos) << line;
+        }
+        EXPECT_EQ(Ui.Lines.back(), "Done");
+        EXPECT_TRUE(Handler.ProjectGroups().front()->Projects().empty());
+        if (c.Preparing) {
+            EXPECT_TRUE(Ui.HasLine("   Reading data for project \"P1\" -  Aborted"));
+            EXPECT_EQ(Link().Downloads, 0);
+            EXPECT_EQ(Ui.Asked(Q::dqReplace), 0);
+        } else {
+            EXPECT_TRUE(Ui.HasLine("   Downloading project \"P1\" -  Aborted"));
+            EXPECT_EQ(Ui.Asked(Q::dqRestore), 1);
+        }
+        EXPECT_EQ(TreeDigest(folder), before);
+    }
 }
 
 TEST_F(Download, ADatabaseThatFailedIsNeverAddedAndTheNextProjectsFollow)

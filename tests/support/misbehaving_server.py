@@ -58,6 +58,11 @@ Scenarios of an instrument that answers by path (see OpsLink):
   unsized-project "/projects/" holds the project "P1": its database is listed
                   at 5000 bytes, its name file "P1" when first opened; opened
                   later (and the database always) they have no size and no end
+  stalled-instrument
+                  an instrument "KQ4711" (revision 2) with the project "P1"
+                  and an empty protocols folder, whose project database's
+                  reads are never answered and whose every command prints a
+                  byte every fifth of a second without end
 """
 
 import argparse
@@ -274,7 +279,7 @@ class Link:
 
 
 FXP_WRITE, FXP_FSETSTAT, FXP_REMOVE, FXP_RENAME = 6, 10, 13, 18
-OPS_SCENARIOS = ("slow-log", "record-upload", "failing-write", "unsized-project")
+OPS_SCENARIOS = ("slow-log", "record-upload", "failing-write", "unsized-project", "stalled-instrument")
 
 
 def record(line):
@@ -309,7 +314,53 @@ class OpsLink(Link):
     def answer(self, kind, request_id, rest):
         if self.options.scenario == "unsized-project":
             return self.project(kind, request_id, rest)
+        if self.options.scenario == "stalled-instrument":
+            return self.stalled(kind, request_id, rest)
         return self.files_by_path(kind, request_id, rest)
+
+    STALLED_FOLDERS = {b"/media/mmcblk0p1/projects": [(b"P1", DIRECTORY)],
+                       b"/media/mmcblk0p1/projects/P1/RawData": [],
+                       b"/home/root/protocols": []}
+    STALLED_FILES = {b"/etc/hostname": b"KQ4711\n", b"/media/mmcblk0p1/projects/P1/project_name.txt": b"P1"}
+    STALLED_DB = b"/media/mmcblk0p1/projects/P1/project.db"
+
+    def stalled(self, kind, request_id, rest):
+        sized = u32(ATTR_SIZE | ATTR_PERMISSIONS)
+        if kind == FXP_OPENDIR:
+            path, _ = self.path_of(rest)
+            if path.rstrip(b"/") not in self.STALLED_FOLDERS:
+                return status(request_id, 2, b"no such folder")
+            self.listed = False
+            return FXP_HANDLE, u32(request_id) + text(b"dir:" + path.rstrip(b"/"))
+        if kind == FXP_READDIR:
+            handle, _ = self.path_of(rest)
+            entries = [(b".", DIRECTORY), (b"..", DIRECTORY)] + self.STALLED_FOLDERS.get(handle[4:], [])
+            if self.listed:
+                return status(request_id, FX_EOF)
+            self.listed = True
+            names = b"".join(text(n) + text(n) + sized + struct.pack(">Q", 0) + u32(mode) for n, mode in entries)
+            return FXP_NAME, u32(request_id) + u32(len(entries)) + names
+        if kind in (FXP_OPEN, FXP_STAT):
+            path, _ = self.path_of(rest)
+            if path not in self.STALLED_FILES and path != self.STALLED_DB:
+                return status(request_id, 2, b"no such file")
+            if kind == FXP_OPEN:
+                return FXP_HANDLE, u32(request_id) + text(path)
+            rest = text(path)
+        if kind in (FXP_FSTAT, FXP_STAT):
+            path, _ = self.path_of(rest)
+            size = 10 << 20 if path == self.STALLED_DB else len(self.STALLED_FILES.get(path, b""))
+            return FXP_ATTRS, u32(request_id) + sized + struct.pack(">Q", size) + u32(REGULAR)
+        if kind == FXP_READ:
+            handle, more = self.path_of(rest)
+            if handle == self.STALLED_DB:
+                return None
+            offset, count = struct.unpack(">QI", more[:12])
+            data = self.STALLED_FILES.get(handle, b"")[offset:offset + count]
+            return (FXP_DATA, u32(request_id) + text(data)) if data else status(request_id, FX_EOF)
+        if kind == FXP_CLOSE:
+            return status(request_id, FX_OK)
+        return status(request_id, FX_FAILURE, b"not here")
 
     def project(self, kind, request_id, rest):
         sized = u32(ATTR_SIZE | ATTR_PERMISSIONS)
@@ -435,8 +486,12 @@ class OpsLink(Link):
         return status(request_id, FX_FAILURE, b"not here")
 
 
-def ops_command(channel, command):
+def ops_command(channel, command, options):
     record("exec %s" % command.decode())
+    if options.scenario == "stalled-instrument":
+        while True:
+            channel.sendall(b".")
+            time.sleep(0.2)
     channel.send_exit_status(0)
     channel.close()
 
@@ -509,7 +564,7 @@ def session(client, key, options):
                 threading.Thread(target=flood_stderr, args=(channel,), daemon=True).start()
             (OpsLink if options.scenario in OPS_SCENARIOS else Link)(channel, options).serve()
         elif server.kind == "exec" and options.scenario in OPS_SCENARIOS:
-            ops_command(channel, server.command)
+            ops_command(channel, server.command, options)
         elif server.kind == "exec" and options.scenario == "trickle-command":
             while True:
                 channel.sendall(b".")

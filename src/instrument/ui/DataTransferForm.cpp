@@ -437,12 +437,17 @@ void TfrmDataTransferKQ::Run(const char* what, const std::function<void()>& comm
     m_running = true;
     m_keepReport = false;
     UpdateControls();
+    // While the link waits on the instrument the window stays painted and
+    // the End key arrives.
+    TKQComm& link = m_logic->Instrument().Connector();
+    link.SetPump([this] { Pump(); });
     try {
         command();
     } catch (const std::exception& e) {
         AppErrors().Add(eErrorUnknown, eErrSevWarning, e.what(), kDownloadUnit, what, e);
         Notifier().Error(e.what());
     }
+    link.SetPump({});
     m_running = false;
     FillList();
     FillCombos();

@@ -11,6 +11,7 @@
 #include "instrument/DownloadTestSupport.h"
 #include "instrument/InternalInstrument.h"
 #include "instrument/ProjectManagement.h"
+#include "instrument/live/ManageEnvironment.h"
 #include "instrument/live/StandInAccess.h"
 #include "instrument/live/StandInProjects.h"
 #include "model/AppIni.h"
@@ -33,34 +34,15 @@ namespace {
 // The dialog's logic on a connected stand-in, with a storage folder holding
 // the group "Field" and the settings of a surveyor who downloads everything
 // into one start folder and adds it to that group.
-class ManageLive : public ::testing::Test {
+class ManageLive : public ManageEnvironment {
 protected:
     void SetUp() override
     {
         QV_REQUIRE_STAND_IN();
         m_standIn = std::make_unique<StandInInstrument>();
         m_access = std::make_unique<ScopedInstrumentAccess>(AccessTo(*m_standIn));
-        m_root = makeTempFolder("manage");
-        m_ini = std::make_unique<TAppIni>(m_root / "VantrelApp.ini");
-        m_scopedIni = std::make_unique<ScopedAppIni>(*m_ini);
-        Store = m_root / "store";
-        Start = m_root / "start";
-        fs::create_directories(Store);
-        NewStore();
-        m_ini->SetImportDir(Start.string());
-        m_ini->SetUseStartForAll(true);
-        m_ini->SetImportFullWaveform(true);
-        m_ini->SetAddToProjGrp(true);
-        m_ini->SetRecUsedProjGrp("Field");
+        Prepare("manage");
         ASSERT_TRUE(Instrument.Connect(AddressOf(*m_standIn)));
-    }
-
-    void NewStore()
-    {
-        Handler.ProjectGroups().clear();
-        Handler.SetProjectsDir(Store);
-        Handler.ProjectGroups().push_back(std::make_unique<TInternalProjectGroup>("Field", Store));
-        ASSERT_TRUE(Handler.Save());
     }
 
     StandInInstrument& StandIn() { return *m_standIn; }
@@ -113,19 +95,9 @@ protected:
         return TreeDigest(folder);
     }
 
-    RecordingNotifier Notifier;
-    ScopedNotifier ScopedNotify{Notifier, Notifier};
-    ScopedAppErrors Errors;
-    RecordingStatusView StatusView;
-    TStatusBarControllerClass StatusBar{&StatusView};
-    ScopedStatusBarController ScopedStatus{StatusBar};
     std::unique_ptr<StandInInstrument> m_standIn;
     std::unique_ptr<ScopedInstrumentAccess> m_access;
-    fs::path m_root, Store, Start;
-    std::unique_ptr<TAppIni> m_ini;
-    std::unique_ptr<ScopedAppIni> m_scopedIni;
     TInternalInstrument Instrument;
-    TProjectHandler Handler;
     ScriptedDownloadUi Ui;
 };
 

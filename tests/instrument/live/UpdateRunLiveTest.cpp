@@ -128,7 +128,8 @@ TEST_F(UpdateLive, TheDataUploadStringIsStoredReadBackOnConnectAndRemoved)
 }  // namespace
 
 // An instrument that answers the update's short steps a byte at a time, for
-// ever: each ends at the link's short deadline, not the update script's.
+// ever: each ends at the link's short deadline, not the update script's, and
+// the window is painted while it waits.
 TEST(UpdateDeadlines, ShortStepsEndAtTheLinksDeadline)
 {
     QV_REQUIRE_MISBEHAVING_SERVER();
@@ -139,7 +140,8 @@ TEST(UpdateDeadlines, ShortStepsEndAtTheLinksDeadline)
     ScopedAppErrors errors;
     TInternalInstrument instrument;
     instrument.SetConnectedIP(server.Address());
-    TInstrumentUpdateTarget target(instrument);
+    int pumps = 0;
+    TInstrumentUpdateTarget target(instrument, [&] { ++pumps; });
     Lines lines;
     TUpdateRun run(target, lines);
     const fs::path folder = fs::path(::testing::TempDir()) / "update-deadlines";
@@ -152,4 +154,6 @@ TEST(UpdateDeadlines, ShortStepsEndAtTheLinksDeadline)
     })) << "a short step did not end";
     EXPECT_FALSE(completed);
     EXPECT_TRUE(lines.Has(std::string(UpdateLines::Aborted)));
+    // Each of the two steps waits 1.5 s: a heartbeat is 200 ms.
+    EXPECT_GE(pumps, 6);
 }
