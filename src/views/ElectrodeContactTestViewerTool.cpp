@@ -32,6 +32,7 @@
 #include "model/ui/QtUserInteraction.h"
 #include "model/ui/UiHelpers.h"
 #include "views/ChartPanel.h"
+#include "views/ViewScrollers.h"
 #include "views/ElectrodeContactTestTowerChart.h"
 
 namespace qv {
@@ -127,10 +128,13 @@ TElectrodeContactTestViewerTool::TElectrodeContactTestViewerTool(TInternalProjec
     hidden("btnSaveTXT", "Save TXT", &TElectrodeContactTestViewerTool::ExportAsText);
     hidden("btnSavePNG", "Save PNG", &TElectrodeContactTestViewerTool::ExportAsPng);
     hidden("btnCopyToClipboard", "To Clipboard", &TElectrodeContactTestViewerTool::CopyToClipboard);
-    auto* layout = new QVBoxLayout(this);
+    // On a screen too small for the chart and its row of controls the view scrolls.
+    auto* body = new QWidget;
+    auto* layout = new QVBoxLayout(body);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(m_stack, 1);
     layout->addLayout(bottom);
+    ScrollWhenSmall(this, body, "ContactTestScroller");
 
     if (_task) {
         SetUpView();
