@@ -83,11 +83,11 @@ const Row kRows[] = {
     {"electrode coordinates floating",      {true , true , true , true }},
     {"project summary floating",            {true , true , true , true }},
     {"export dialog",                       {true , true , true , true }},
-    {"spread and protocol on PC",           {false, false, true , true }},
+    {"spread and protocol on PC",           {true , true , true , true }},
     {"instrument address",                  {true , true , true , true }},
     {"data storage",                        {true , true , true , true }},
-    {"ADR converter",                       {false, true , true , true }},
-    {"ORG converter",                       {false, true , true , true }},
+    {"ADR converter",                       {true , true , true , true }},
+    {"ORG converter",                       {true , true , true , true }},
     {"about box",                           {true , true , true , true }},
 };
 // clang-format on
