@@ -38,6 +38,9 @@
 #include "support/fixtures/FullWaveformFixtures.h"
 #include "views/DockableWindow.h"
 #include "views/DockableWindowControl.h"
+#include "views/PseudoSectionSettingsForm.h"
+#include "views/PseudoSectionToolFrame.h"
+#include "views/WindowToolBaseFrame.h"
 
 namespace qv::test {
 namespace {
@@ -88,6 +91,7 @@ const Row kRows[] = {
     {"data storage",                        {true , true , true , true }},
     {"ADR converter",                       {true , true , true , true }},
     {"ORG converter",                       {true , true , true , true }},
+    {"pseudosection settings",              {true , true , true , true }},
     {"about box",                           {true , true , true , true }},
 };
 // clang-format on
@@ -283,6 +287,15 @@ struct LayoutFit : MainWindowFixture, ::testing::WithParamInterface<int> {
         dialog = "instrument address";
         window->Explorer()->tree()->setCurrentItem(window->Explorer()->InstrumentsRootNode());
         Commands().ConnectNewInstrument();
+
+        for (auto& [subject, view] : views)
+            if (auto* section = dynamic_cast<TPseudoSectionToolBaseFrame*>(view->getFrame())) {
+                WhenDialogShows<TfrmPseudoSectionSettings>([&](TfrmPseudoSectionSettings* shown) {
+                    Check("pseudosection settings", *shown);
+                    shown->reject();
+                });
+                section->ShowChartSettings();
+            }
 
         WhenDialogShows<TfrmSettings>([&](TfrmSettings* shown) {
             Check("data storage", *shown);
