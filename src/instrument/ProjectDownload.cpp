@@ -247,6 +247,8 @@ TFileTransfer TInstrumentDownloadLink::DownloadFile(const std::string& remote, c
 
 std::string TInstrumentDownloadLink::SerialNumber() const { return m_instrument.SerialNumber(); }
 
+std::string TInstrumentDownloadLink::LastError() const { return m_instrument.Connector().LastErrorText(); }
+
 // ---- Questions through the process's notifier ---------------------------------
 
 TAnswer TNotifierDownloadUi::Ask(TDownloadQuestion question, std::string_view text)
@@ -477,6 +479,14 @@ TFileTransfer TProjectDownload::HandleFileDownload(const std::string& remote, co
                 return TFileTransfer::ftCancelled;
             }
             const TFileTransfer result = m_link.DownloadFile(remote, local, progress);
+            if (result == TFileTransfer::ftFailed || result == TFileTransfer::ftLocal) {
+                // Why it failed (a full disk, a file far larger than listed, a
+                // slow instrument), once for a run of retries.
+                if (const std::string why = m_link.LastError(); !why.empty() && why != m_shownReason) {
+                    m_shownReason = why;
+                    m_ui.AddLine("   " + why);
+                }
+            }
             if (result == TFileTransfer::ftOk || result == TFileTransfer::ftLocal)
                 return result;
             if (result == TFileTransfer::ftCancelled || m_stopRequested) {

@@ -63,6 +63,8 @@ public:
     virtual TFileTransfer DownloadFile(const std::string& remote, const std::filesystem::path& local,
                                        const std::function<void(std::uint64_t done)>& progress) = 0;
     virtual std::string SerialNumber() const = 0;
+    // Why the last file failed, naming it; empty when unknown.
+    virtual std::string LastError() const { return {}; }
 };
 
 // The link of a connected instrument; its errors go to the error list under
@@ -80,6 +82,7 @@ public:
     TFileTransfer DownloadFile(const std::string& remote, const std::filesystem::path& local,
                                const std::function<void(std::uint64_t done)>& progress) override;
     std::string SerialNumber() const override;
+    std::string LastError() const override;
 
 private:
     TInternalInstrument& m_instrument;
@@ -209,6 +212,8 @@ private:
     bool m_stopRequested = false;
     bool m_retryDialog = true;
     bool m_viewsClosed = false;
+    // The last reason shown for a failed file: retries do not repeat it.
+    std::string m_shownReason;
     int m_totalDataFiles = 0;
 };
 

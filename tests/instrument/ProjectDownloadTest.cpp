@@ -45,6 +45,10 @@ public:
     // as the real link's does when the user stops it.
     std::function<void(const std::string&)> Waiting;
     bool Stopping = false;
+    // What the link says of a file that fails, by remote path.
+    std::map<std::string, std::string> Reasons;
+    std::string LastReason;
+    std::string LastError() const override { return LastReason; }
     int Downloads = 0;
     int FixAlives = 0;
     std::vector<std::string> Fetched;
@@ -96,6 +100,8 @@ public:
             BeforeDownload(remote);
         if (!Wait(remote))
             return TFileTransfer::ftCancelled;
+        if (const auto reason = Reasons.find(remote); reason != Reasons.end())
+            LastReason = reason->second;
         if (LocalFailures.count(remote))
             return TFileTransfer::ftLocal;
         if (auto it = Failures.find(remote); it != Failures.end() && it->second != 0) {
@@ -728,6 +734,32 @@ TEST_F(Download, ADiskThatCannotTakeAFileStopsTheProjectAtOnce)
     EXPECT_FALSE(p1.Downloaded);
     EXPECT_TRUE(Ui.HasLine("   Downloading project \"P1\" -  Aborted"));
     EXPECT_EQ(result.ProjectsComplete, 1);
+}
+
+// Why a file failed (a file far larger than listed, a disk at its reserve)
+// shows in the log once, naming the file; the files that came before stay.
+TEST_F(Download, AFailedFileShowsWhyAndKeepsWhatCameBefore)
+{
+    TKQProject& p1 = AddProject("P1", "a", kP1Time,
+                                {{"FW1", {{"x.raw", "x"}, {"y.raw", "y"}, {"z.raw", "z"}}}});
+    const std::string y = p1.DataFiles.Item(1)->PathInKQ, z = p1.DataFiles.Item(2)->PathInKQ;
+    const std::string tooLarge = "Cannot download " + y + ": the instrument gives 1099511627776 bytes for the file, "
+                                 "far more than the 1 bytes listed";
+    const std::string diskFull = "Cannot download " + z + ": writing it would leave less than 256 MiB free on here";
+    Link().Failures[y] = -1;
+    Link().Reasons[y] = tooLarge;
+    Link().LocalFailures.insert(z);
+    Link().Reasons[z] = diskFull;
+    Ui.Answers[Q::dqRetryFile] = {TAnswer::aYes, TAnswer::aNo};
+
+    const TDownloadResult result = Run();
+
+    EXPECT_EQ(result.FailedFiles, 1);
+    EXPECT_EQ(std::count(Ui.Lines.begin(), Ui.Lines.end(), "   " + tooLarge), 1);
+    EXPECT_EQ(std::count(Ui.Lines.begin(), Ui.Lines.end(), "   " + diskFull), 1);
+    EXPECT_EQ(ReadFileBytes(p1.DestPath / "Rawdata" / "x.raw"), "x");
+    EXPECT_TRUE(fs::exists(p1.DBPath()));
+    EXPECT_FALSE(p1.Downloaded);
 }
 
 TEST_F(Download, SkippedAndPerProjectFolders)
