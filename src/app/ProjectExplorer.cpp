@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
@@ -133,9 +134,17 @@ TProjectExplorer::TProjectExplorer(TProjectHandler* projects, TInstrumentHandler
     pnlPropLabel->setFixedHeight(17);
     pnlPropLabel->setStyleSheet(QStringLiteral(
         "background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 white, stop:1 silver); padding-left: 4px;"));
-    pnlInfo = new TExplorerInfoPanel(lower);
+    pnlInfo = new TExplorerInfoPanel;
+    // Where the window is low the panel's rows scroll instead of squeezing.
+    auto* scrInfo = new QScrollArea(lower);
+    scrInfo->setObjectName(QStringLiteral("scrInfo"));
+    scrInfo->setFrameShape(QFrame::NoFrame);
+    scrInfo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scrInfo->setWidgetResizable(true);
+    scrInfo->setWidget(pnlInfo);
+    scrInfo->setMinimumHeight(kSplitterMinimum - pnlPropLabel->height());
     lowerLayout->addWidget(pnlPropLabel);
-    lowerLayout->addWidget(pnlInfo, 1);
+    lowerLayout->addWidget(scrInfo, 1);
     layout->addWidget(spltLeft);
 
     spltLeft->setStretchFactor(0, 0);

@@ -67,7 +67,7 @@ struct Row {
 const Row kRows[] = {
     // subject                              600x400 1024x600 1280x800 1366x768
     {"main window",                         {true , true , true , true }},
-    {"main window with every view open",    {false, false, true , true }},
+    {"main window with every view open",    {true , true , true , true }},
     {"explorer width",                      {true , true , true , true }},
     {"task summary docked",                 {true , true , true , true }},
     {"pseudosection docked",                {true , true , true , true }},
