@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStyle>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -14,6 +15,11 @@
 namespace qv {
 
 namespace {
+
+// Just after the window manager framed a window, Qt may still hold its place
+// inside the frame, or not know the frame yet; both settle soon.
+constexpr int kFrameSettleMs = 300;
+constexpr int kFrameTries = 5;
 
 // Windows with a place and size of their own; popups, hints and the like are
 // placed by Qt next to what opened them.
@@ -125,6 +131,18 @@ void TWorkAreaKeeper::Fit(QWidget* window, bool onScreen)
         window->move(window->pos() + shift);
 }
 
+void TWorkAreaKeeper::FitOnceFramed(QWidget* window, int triesLeft)
+{
+    QTimer::singleShot(kFrameSettleMs, window, [window, triesLeft] {
+        if (!window->isVisible())
+            return;
+        if (!KnownFrame(window).isNull())
+            Fit(window, true);
+        else if (triesLeft > 1)
+            FitOnceFramed(window, triesLeft - 1);
+    });
+}
+
 bool TWorkAreaKeeper::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
@@ -147,9 +165,9 @@ bool TWorkAreaKeeper::eventFilter(QObject* watched, QEvent* event)
     case QEvent::WindowActivate:
         if (!m_awaitingFrame.isEmpty() && watched->isWidgetType()) {
             auto* widget = static_cast<QWidget*>(watched);
-            if (m_awaitingFrame.contains(widget) && !KnownFrame(widget).isNull()) {
+            if (m_awaitingFrame.contains(widget)) {
                 m_awaitingFrame.removeAll(widget);
-                Fit(widget, true);
+                FitOnceFramed(widget, kFrameTries);
             }
         }
         break;

@@ -28,6 +28,8 @@ private:
     explicit TWorkAreaKeeper(QObject* parent);
     // `onScreen`: the window manager has placed the window already.
     static void Fit(QWidget* window, bool onScreen);
+    // Fits the window again once the window manager has framed it.
+    static void FitOnceFramed(QWidget* window, int triesLeft);
 
     // Shown before the window manager framed them: fitted again once the
     // frame is known.
