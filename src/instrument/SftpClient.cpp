@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <exception>
 #include <map>
 
 namespace qv {
@@ -26,6 +27,9 @@ enum : std::uint32_t { ATTR_SIZE = 1, ATTR_UIDGID = 2, ATTR_PERMISSIONS = 4, ATT
 
 // The largest packet accepted from a server; real ones stay below 256 KiB.
 constexpr std::uint32_t kMaxPacket = 1024 * 1024;
+// The longest status, handle, attributes or version a server sends: short
+// texts and a few numbers.
+constexpr std::uint32_t kSmallReplyBytes = 4 * 1024;
 // More entries than any instrument folder holds.
 constexpr std::size_t kMaxFolderEntries = 1000000;
 
@@ -167,10 +171,21 @@ std::uint64_t SaturatingAdd(std::uint64_t a, std::uint64_t b)
     return a > UINT64_MAX - b ? UINT64_MAX : a + b;
 }
 
+// A local file's descriptor, closed however the call ends.
+struct TLocalFd {
+    int Fd = -1;
+    ~TLocalFd()
+    {
+        if (Fd >= 0)
+            ::close(Fd);
+    }
+};
+
 // The longest one wait slice: the abort check is asked between slices.
 constexpr int kSliceMs = kHeartbeatMs / 2;
 
-// What a folder listing holds so far, in entries and in bytes of memory.
+// What a folder listing holds so far, in entries and in bytes of memory (the
+// bytes of every listing of one call).
 struct TListingSize {
     std::size_t Entries = 0;
     std::uint64_t Bytes = 0;
@@ -233,9 +248,10 @@ struct TSftpClient::TWait {
     std::string EndText;
 };
 
-// A transfer's rate over the last window.
+// A transfer's rate over the last window. The window counts only the time
+// spent waiting for the server, never the program's own (painting, writing).
 struct TSftpClient::TTransfer {
-    TClock::time_point WindowStart = TClock::now();
+    TClock::duration Waited{};
     std::uint64_t WindowProgress = 0;
     std::string TooSlow;  // the message when the rate stays too low
 };
@@ -252,6 +268,9 @@ public:
     }
     ~TTransferScope()
     {
+        // An exception left the transfer with replies in flight.
+        if (std::uncaught_exceptions() > m_exceptions)
+            m_client.Disconnect();
         m_client.m_transfer.reset();
         m_client.m_connection.SetCancelFlag(nullptr);
     }
@@ -260,6 +279,7 @@ public:
 
 private:
     TSftpClient& m_client;
+    const int m_exceptions = std::uncaught_exceptions();
 };
 
 TSftpClient::TSftpClient() = default;
@@ -292,8 +312,20 @@ bool TSftpClient::Stop()
     return false;
 }
 
+bool TSftpClient::Refused()
+{
+    // The abort check pumps events while a call waits: a handler that
+    // reaches this client then would break the conversation of that call.
+    if (!m_connection.Asking())
+        return false;
+    m_error = std::string(kBusyText);
+    return true;
+}
+
 bool TSftpClient::Connect(const TSshEndpoint& endpoint)
 {
+    if (Refused())
+        return false;
     Disconnect();
     m_error.clear();
     m_stopped = false;
@@ -307,6 +339,8 @@ bool TSftpClient::Connect(const TSshEndpoint& endpoint)
 
 bool TSftpClient::AuthenticatePw()
 {
+    if (Refused())
+        return false;
     if (!m_connection.Authenticate()) {
         Fail(m_connection.LastErrorText());
         m_stopped = m_connection.Stopped();
@@ -317,6 +351,8 @@ bool TSftpClient::AuthenticatePw()
 
 bool TSftpClient::InitializeSftp()
 {
+    if (Refused())
+        return false;
     m_initFailCode = 0;
     m_initFailReason.clear();
     m_out.clear();
@@ -372,6 +408,8 @@ bool TSftpClient::IsConnected() const
 
 void TSftpClient::Disconnect()
 {
+    if (Refused())
+        return;
     if (m_channel) {
         ssh_channel_free(Channel(m_channel));
         m_channel = nullptr;
@@ -451,17 +489,15 @@ bool TSftpClient::ReadExact(char* into, std::size_t count, TWait& wait, std::siz
     while (count > 0) {
         if (!IsConnected())
             return Lost("The connection to the instrument was closed");
+        const auto asking = TClock::now();
         if (m_connection.StopAsked())
             return Stop();
+        // The abort check may paint for a while: that time is the program's, not the server's.
+        wait.Start += TClock::now() - asking;
         if (!Flush(&wait))
             return false;
-        const auto now = TClock::now();
-        if (m_transfer && now - m_transfer->WindowStart >= std::chrono::milliseconds(endpoint.MinRateWindowMs)) {
-            if (m_progress - m_transfer->WindowProgress < rate * std::uint64_t(endpoint.MinRateWindowMs) / 1000)
-                return Lost(m_transfer->TooSlow);
-            m_transfer->WindowStart = now;
-            m_transfer->WindowProgress = m_progress;
-        }
+        // What has come is read before anything is judged late: time the
+        // program spent elsewhere (the abort check paints) is not the server's.
         const int available = Available();
         if (available < 0)
             return Lost(available == SSH_EOF ? "The instrument closed the file connection"
@@ -482,6 +518,13 @@ bool TSftpClient::ReadExact(char* into, std::size_t count, TWait& wait, std::siz
             continue;
         }
         // Nothing has come, also after looking once more: only now is the wait late.
+        const auto now = TClock::now();
+        if (m_transfer && m_transfer->Waited >= std::chrono::milliseconds(endpoint.MinRateWindowMs)) {
+            if (m_progress - m_transfer->WindowProgress < rate * std::uint64_t(endpoint.MinRateWindowMs) / 1000)
+                return Lost(m_transfer->TooSlow);
+            m_transfer->Waited = {};
+            m_transfer->WindowProgress = m_progress;
+        }
         if (wait.End && now >= *wait.End)
             return Lost(wait.EndText);
         const auto due = wait.Start + std::chrono::milliseconds(endpoint.IdleTimeoutMs) +
@@ -504,6 +547,8 @@ bool TSftpClient::ReadExact(char* into, std::size_t count, TWait& wait, std::siz
             const auto slice = std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count();
             ssh_channel_poll_timeout(Channel(m_channel), int(std::max<long long>(slice, 0)), 0);
         }
+        if (m_transfer)
+            m_transfer->Waited += TClock::now() - now;
     }
     return true;
 }
@@ -534,8 +579,18 @@ std::optional<TSftpClient::TPacket> TSftpClient::Receive(TWait& wait, const TExp
         Lost("The instrument sent more data than was asked for");
         return std::nullopt;
     }
+    // Only data and names are long: any other reply past a small size is not
+    // one a server sends, and must not move its due time.
+    std::uint32_t limit = *counted;
+    if (packet.Type != FXP_DATA && packet.Type != FXP_NAME) {
+        if (bodyLength > kSmallReplyBytes) {
+            Lost("The instrument sent an oversized reply");
+            return std::nullopt;
+        }
+        limit = std::min(limit, kSmallReplyBytes);
+    }
     packet.Body.resize(bodyLength);
-    if (!ReadExact(packet.Body.data(), packet.Body.size(), wait, std::min(bodyLength, *counted)))
+    if (!ReadExact(packet.Body.data(), packet.Body.size(), wait, std::min(bodyLength, limit)))
         return std::nullopt;
     return packet;
 }
@@ -593,29 +648,12 @@ bool TSftpClient::CloseHandle(const std::string& handle, std::string_view what)
     return StatusOk(Call(FXP_CLOSE, TOut().Str(handle).Bytes()), what);
 }
 
-bool TSftpClient::Drain(std::vector<TPending>& pending)
-{
-    // Replies to requests still in flight are read and dropped, so the next
-    // request gets its own reply.
-    while (!pending.empty()) {
-        TWait wait;
-        auto reply = Receive(wait, [&](std::uint32_t id) -> std::optional<std::uint32_t> {
-            for (const TPending& p : pending)
-                if (p.Id == id)
-                    return p.Read ? p.Length + 4 : kReplyBytes;
-            return std::nullopt;
-        });
-        if (!reply)
-            return false;
-        std::erase_if(pending, [&](const TPending& p) { return p.Id == reply->Id; });
-    }
-    return true;
-}
-
 std::optional<std::vector<TRemoteEntry>> TSftpClient::ReadDir(const std::string& path, bool* opened)
 {
     if (opened)
         *opened = false;
+    if (Refused())
+        return std::nullopt;
     auto handle = OpenHandle(FXP_OPENDIR, TOut().Str(path).Bytes(), "Cannot open folder " + path);
     if (!handle)
         return std::nullopt;
@@ -646,7 +684,7 @@ std::optional<std::vector<TRemoteEntry>> TSftpClient::ReadDir(const std::string&
             Lost("Cannot read folder " + path + ": unexpected reply from the instrument");
             return std::nullopt;
         }
-        const std::string problem = AppendNames(reply->Body, entries, size, kMaxListingBytes);
+        const std::string problem = AppendNames(reply->Body, entries, size, m_connection.Endpoint().MaxListingBytes);
         if (problem == "malformed") {
             Lost("Cannot read folder " + path + ": malformed listing");
             return std::nullopt;
@@ -674,9 +712,15 @@ std::vector<TSftpClient::TDirListing> TSftpClient::ReadDirs(const std::vector<st
         bool Listed = true;
         bool Done = false;
         TClock::time_point End;  // the listing's deadline
-        TListingSize Size;
     };
+    // One budget of names for the whole call, however many folders it lists.
+    TListingSize listingSize;
     std::vector<TDirListing> results(paths.size());
+    if (Refused()) {
+        for (TDirListing& result : results)
+            result.Error = m_error;
+        return results;
+    }
     std::vector<TFolder> folders(paths.size());
     std::map<std::uint32_t, std::size_t> waiting;  // request id -> folder
     // Every result not yet complete fails with the connection's error.
@@ -758,7 +802,8 @@ std::vector<TSftpClient::TDirListing> TSftpClient::ReadDirs(const std::vector<st
             break;
         case TStep::stRead:
             if (reply->Type == FXP_NAME) {
-                const std::string problem = AppendNames(reply->Body, *results[i].Entries, folder.Size, kMaxListingBytes);
+                const std::string problem = AppendNames(reply->Body, *results[i].Entries, listingSize,
+                                                          m_connection.Endpoint().MaxListingBytes);
                 if (problem == "malformed")
                     return lost("Cannot read folder " + path + ": malformed listing");
                 if (!problem.empty()) {
@@ -798,12 +843,16 @@ std::vector<TSftpClient::TDirListing> TSftpClient::ReadDirs(const std::vector<st
 
 bool TSftpClient::TestOpenDir(const std::string& path)
 {
+    if (Refused())
+        return false;
     auto handle = OpenHandle(FXP_OPENDIR, TOut().Str(path).Bytes(), "Cannot open folder " + path);
     return handle && CloseHandle(*handle, "Cannot close folder " + path);
 }
 
 std::optional<TRemoteEntry> TSftpClient::Stat(const std::string& path)
 {
+    if (Refused())
+        return std::nullopt;
     auto reply = Call(FXP_STAT, TOut().Str(path).Bytes());
     if (!reply)
         return std::nullopt;
@@ -821,6 +870,8 @@ std::optional<TRemoteEntry> TSftpClient::Stat(const std::string& path)
 std::unique_ptr<TSftpFile> TSftpClient::OpenFile(const std::string& path, TSftpAccess access,
                                                  TSftpDisposition disposition, std::optional<std::uint32_t> createMode)
 {
+    if (Refused())
+        return nullptr;
     std::uint32_t flags = access == TSftpAccess::saReadOnly ? FXF_READ : FXF_WRITE;
     if (disposition == TSftpDisposition::sdCreateTruncate)
         flags |= FXF_CREAT | FXF_TRUNC;
@@ -840,6 +891,8 @@ std::unique_ptr<TSftpFile> TSftpClient::OpenFile(const std::string& path, TSftpA
 
 std::optional<std::string> TSftpClient::ReadFile(const std::string& path, std::size_t maxBytes)
 {
+    if (Refused())
+        return std::nullopt;
     auto file = OpenFile(path, TSftpAccess::saReadOnly, TSftpDisposition::sdOpenExisting);
     if (!file)
         return std::nullopt;
@@ -857,6 +910,8 @@ std::optional<std::string> TSftpClient::ReadFile(const std::string& path, std::s
 bool TSftpClient::DownloadFile(const std::string& remote, const std::filesystem::path& local,
                                const TTransferControl* control)
 {
+    if (Refused())
+        return false;
     const std::string what = "Cannot download " + remote;
     const TSshEndpoint& endpoint = m_connection.Endpoint();
     TTransferScope transfer(*this, control,
@@ -892,8 +947,15 @@ bool TSftpClient::DownloadFile(const std::string& remote, const std::filesystem:
     }
     // Without a size from the open file the read goes one byte past the
     // listed size, or past the limit, so a longer file shows and fails.
-    const std::uint64_t most = size ? *size : listed ? *listed : control ? control->MaxUnsizedBytes : kLargestInstrumentFile;
-    const std::uint64_t readTo = size ? *size : most + 1;
+    const std::uint64_t unsizedLimit = control ? control->MaxUnsizedBytes : kLargestInstrumentFile;
+    // Without a listed size, the open file's size is held to the same limit.
+    if (size && !listed && *size > unsizedLimit) {
+        CloseHandle(*handle, what);
+        return Fail(what + ": the instrument gives " + std::to_string(*size) + " bytes for the file, more than the " +
+                    std::to_string(unsizedLimit) + " bytes accepted");
+    }
+    const std::uint64_t most = size ? *size : listed ? *listed : unsizedLimit;
+    const std::uint64_t readTo = size ? *size : SaturatingAdd(most, 1);
     const std::string tooLong = listed ? what + ": the file is longer than the " + std::to_string(most) + " bytes listed"
                                        : what + ": the instrument gives no size for the file, and it has more than " +
                                              std::to_string(most) + " bytes";
@@ -918,19 +980,32 @@ bool TSftpClient::DownloadFile(const std::string& remote, const std::filesystem:
         return Fail(diskFull);
     }
 
-    // The bytes go to a temporary file beside the target, renamed once complete.
+    // The bytes go to a temporary file beside the target, renamed once
+    // complete; however the download ends before, also by an exception of
+    // the progress or the abort check, it is closed and removed.
+    struct TPartFile {
+        std::string Path;
+        int Fd = -1;
+        ~TPartFile()
+        {
+            if (Fd >= 0)
+                ::close(Fd);
+            if (!Path.empty())
+                ::unlink(Path.c_str());
+        }
+    } part;
     std::string temp = local.string() + std::string(kPartSuffix);
-    int fd = ::mkstemp(temp.data());
+    const int fd = ::mkstemp(temp.data());
     if (fd < 0) {
         std::string why = std::strerror(errno);
         CloseHandle(*handle, what);
         m_localFailure = true;
         return Fail(what + ": cannot create " + temp + ": " + why);
     }
+    part.Path = temp;
+    part.Fd = fd;
     ::fchmod(fd, 0644);
     auto abandon = [&](const std::string& text) {
-        ::close(fd);
-        ::unlink(temp.c_str());
         return m_stopped ? false : Fail(text.starts_with(what) ? text : what + ": " + text);
     };
 
@@ -1012,8 +1087,12 @@ bool TSftpClient::DownloadFile(const std::string& remote, const std::filesystem:
             failure = m_error;
         }
     }
-    if (!Drain(pending))
-        return abandon((failure.empty() ? what : failure) + ": " + m_error);
+    if (!pending.empty()) {
+        // The file failed: replies still in flight are not waited for (a
+        // server may trickle them), the next call connects anew.
+        Disconnect();
+        return abandon(failure);
+    }
     bool closed = CloseHandle(*handle, what);
     if (!failure.empty())
         return abandon(failure);
@@ -1023,17 +1102,17 @@ bool TSftpClient::DownloadFile(const std::string& remote, const std::filesystem:
     if (::fstat(fd, &st) != 0 || ((size || listed) && std::uint64_t(st.st_size) != most) ||
         std::uint64_t(st.st_size) != received)
         return abandon("the local copy does not have the size of the file on the instrument");
+    part.Fd = -1;
     if (::close(fd) != 0) {
-        ::unlink(temp.c_str());
         m_localFailure = true;
         return Fail(what + ": cannot write " + temp);
     }
     if (::rename(temp.c_str(), local.c_str()) != 0) {
         std::string why = std::strerror(errno);
-        ::unlink(temp.c_str());
         m_localFailure = true;
         return Fail(what + ": cannot rename " + temp + " to " + local.string() + ": " + why);
     }
+    part.Path.clear();
     return true;
 }
 
@@ -1091,23 +1170,26 @@ bool TSftpClient::WriteStream(const std::string& handle, std::uint64_t offset, i
             *written = done;
         Report(control, done, total);
     }
-    if (!Drain(pending))
-        return m_stopped ? false : Fail(std::string(what) + ": " + m_error);
+    // Replies still in flight are not waited for: the next call connects anew.
+    if (!pending.empty())
+        Disconnect();
     return failure.empty() || Fail(failure);
 }
 
 bool TSftpClient::UploadFile(const std::filesystem::path& local, const std::string& remote,
                              TSftpDisposition disposition, const TTransferControl* control)
 {
-    int fd = ::open(local.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    if (Refused())
+        return false;
+    const TLocalFd fd{::open(local.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (fd.Fd < 0)
         return Fail("Cannot read " + local.string() + ": " + std::strerror(errno));
     auto file = OpenFile(remote, TSftpAccess::saWriteOnly, disposition);
     bool ok = false;
     if (file) {
         struct stat st {};
-        ::fstat(fd, &st);
-        ok = WriteStream(file->m_handle, 0, fd, std::uint64_t(st.st_size), control, "Cannot upload to " + remote, nullptr);
+        ::fstat(fd.Fd, &st);
+        ok = WriteStream(file->m_handle, 0, fd.Fd, std::uint64_t(st.st_size), control, "Cannot upload to " + remote, nullptr);
         const std::string error = m_error;
         const bool stopped = m_stopped;
         bool closed = file->Close();
@@ -1117,12 +1199,13 @@ bool TSftpClient::UploadFile(const std::filesystem::path& local, const std::stri
         }
         ok = ok && closed;
     }
-    ::close(fd);
     return ok;
 }
 
 bool TSftpClient::RemoveFile(const std::string& path)
 {
+    if (Refused())
+        return false;
     return StatusOk(Call(FXP_REMOVE, TOut().Str(path).Bytes()), "Cannot remove " + path);
 }
 
@@ -1139,6 +1222,8 @@ TSftpFile::~TSftpFile()
 
 std::optional<std::string> TSftpFile::Read(std::size_t maxBytes)
 {
+    if (m_client->Refused())
+        return std::nullopt;
     if (m_eof || maxBytes == 0)
         return std::string();
     // The deadline holds also while a reply is coming in.
@@ -1185,6 +1270,8 @@ std::optional<std::string> TSftpFile::ReadAll(std::size_t maxBytes)
 
 std::optional<TRemoteEntry> TSftpFile::Attributes()
 {
+    if (m_client->Refused())
+        return std::nullopt;
     auto reply = m_client->Call(FXP_FSTAT, TOut().Str(m_handle).Bytes());
     if (!reply)
         return std::nullopt;
@@ -1201,6 +1288,8 @@ std::optional<TRemoteEntry> TSftpFile::Attributes()
 
 bool TSftpFile::Write(std::string_view bytes)
 {
+    if (m_client->Refused())
+        return false;
     auto reply = m_client->Call(FXP_WRITE, TOut().Str(m_handle).U64(m_offset).Str(bytes).Bytes());
     if (!m_client->StatusOk(reply, "Cannot write " + m_path))
         return false;
@@ -1210,21 +1299,24 @@ bool TSftpFile::Write(std::string_view bytes)
 
 bool TSftpFile::WriteFrom(const std::filesystem::path& local, const TTransferControl* control)
 {
-    int fd = ::open(local.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    if (m_client->Refused())
+        return false;
+    const TLocalFd fd{::open(local.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (fd.Fd < 0)
         return m_client->Fail("Cannot read " + local.string() + ": " + std::strerror(errno));
     struct stat st {};
-    ::fstat(fd, &st);
+    ::fstat(fd.Fd, &st);
     std::uint64_t written = 0;
-    bool ok = m_client->WriteStream(m_handle, m_offset, fd, std::uint64_t(st.st_size), control,
+    bool ok = m_client->WriteStream(m_handle, m_offset, fd.Fd, std::uint64_t(st.st_size), control,
                                     "Cannot upload to " + m_path, &written);
     m_offset += written;
-    ::close(fd);
     return ok;
 }
 
 bool TSftpFile::SetPermissions(std::uint32_t mode)
 {
+    if (m_client->Refused())
+        return false;
     auto reply = m_client->Call(FXP_FSETSTAT, TOut().Str(m_handle).U32(ATTR_PERMISSIONS).U32(mode).Bytes());
     return m_client->StatusOk(reply, "Cannot set the permissions of " + m_path);
 }
@@ -1233,6 +1325,8 @@ bool TSftpFile::Close()
 {
     if (!m_open)
         return true;
+    if (m_client->Refused())
+        return false;
     m_open = false;
     return m_client->CloseHandle(m_handle, "Cannot close " + m_path);
 }

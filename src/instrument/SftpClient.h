@@ -28,6 +28,9 @@
 
 namespace qv {
 
+// Why a call made while another call of the same client waits is refused.
+inline constexpr std::string_view kBusyText = "The link to the instrument is busy";
+
 enum class TSftpAccess { saReadOnly, saWriteOnly };
 enum class TSftpDisposition { sdOpenExisting, sdCreateTruncate, sdCreateNew };
 
@@ -64,7 +67,8 @@ struct TTransferControl {
     // size reads that much and fails when the file turns out longer; one
     // whose open file is larger than the growth margin allows fails at once.
     std::optional<std::uint64_t> ListedSize;
-    // A download with no size at all fails past this many bytes.
+    // A download with no size at all fails past this many bytes, and one
+    // without a listed size whose open file gives more fails at once.
     std::uint64_t MaxUnsizedBytes = kLargestInstrumentFile;
     // A download fails rather than leave less free space than this.
     std::uint64_t DiskReserveBytes = kDiskReserveBytes;
@@ -129,6 +133,7 @@ public:
     const std::string& InitializeFailReason() const { return m_initFailReason; }
 
     bool IsConnected() const;
+    // Ignored while another call of this client waits (see `kBusyText`).
     void Disconnect();
     const std::string& LastErrorText() const { return m_error; }
     // The last `Connect` was refused for a changed host key.
@@ -190,8 +195,9 @@ public:
     // The most bytes of a reply other than a read's that count towards its
     // due time: names of a listing's part, a handle, attributes, a status.
     static constexpr std::uint32_t kReplyBytes = 64 * 1024;
-    // The most names and entries one folder listing may hold in memory.
-    static constexpr std::uint64_t kMaxListingBytes = 64ull << 20;
+    // The most names and entries the listings of one call may hold in memory
+    // (the endpoint may set less).
+    static constexpr std::uint64_t kMaxListingBytes = ::qv::kMaxListingBytes;
 
 private:
     friend class TSftpFile;
@@ -218,7 +224,9 @@ private:
     bool StatusOk(const std::optional<TPacket>& reply, std::string_view what);
     std::optional<std::string> OpenHandle(std::uint8_t type, std::string_view payload, std::string_view what);
     bool CloseHandle(const std::string& handle, std::string_view what);
-    bool Drain(std::vector<TPending>& pending);
+    // True, with `kBusyText`, for a call made while another call of this
+    // client waits (from a handler that the abort check let run).
+    bool Refused();
     bool Fail(std::string text);
     bool Lost(std::string text);
     bool Stop();

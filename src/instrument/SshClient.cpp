@@ -145,6 +145,10 @@ bool TSshConnection::StopAsked()
     // The flag costs nothing to read; the abort check may paint, so it is asked once a slice.
     bool stop = m_cancel && m_cancel->load();
     if (!stop && m_endpoint.AbortCheck && Clock::now() - m_lastAsked >= std::chrono::milliseconds(kSliceMs)) {
+        struct TAsking {
+            bool& Flag;
+            ~TAsking() { Flag = false; }
+        } asking{m_asking = true};
         stop = m_endpoint.AbortCheck();
         // It may have painted for a while: the next one is a slice from now.
         m_lastAsked = Clock::now();

@@ -30,6 +30,8 @@ inline constexpr int kHeartbeatMs = 200;
 // radio or cellular link that works at all.
 inline constexpr std::uint32_t kMinRateBytesPerSecond = 1024;
 inline constexpr int kMinRateWindowMs = 60 * 1000;
+// The most names and entries the folder listings of one call may hold in memory.
+inline constexpr std::uint64_t kMaxListingBytes = 64ull << 20;
 // The failure text of a call that the user stopped.
 inline constexpr std::string_view kStoppedText = "Stopped by the user";
 
@@ -110,6 +112,8 @@ struct TSshEndpoint {
     // The slowest a server may send (see `kMinRateBytesPerSecond`); tests shorten the window.
     std::uint32_t MinRateBytesPerSecond = kMinRateBytesPerSecond;
     int MinRateWindowMs = kMinRateWindowMs;
+    // The most names one listing call may keep (see `kMaxListingBytes`); tests make it smaller.
+    std::uint64_t MaxListingBytes = kMaxListingBytes;
     // Asked at least every `kHeartbeatMs` while any call waits on the server:
     // connecting, the host-key exchange, the login, opening a channel,
     // starting SFTP, every SFTP request and reply, a command's output and every
@@ -181,6 +185,9 @@ public:
     // Asks the abort check (and the cancel flag) once a heartbeat has passed
     // since it was last asked; true when the user stopped. Then the error says so.
     bool StopAsked();
+    // The abort check is running: it may pump events, and a handler that
+    // reaches this connection then must not use it.
+    bool Asking() const { return m_asking; }
     // Waits until the socket is ready for what libssh has to do, at most until
     // `due` and never longer than half a heartbeat.
     void PollSocket(std::chrono::steady_clock::time_point due);
@@ -201,6 +208,7 @@ private:
     std::string m_error;
     bool m_hostKeyRefused = false;
     bool m_stopped = false;
+    bool m_asking = false;
     const std::atomic<bool>* m_cancel = nullptr;
     std::chrono::steady_clock::time_point m_lastAsked{};
 };

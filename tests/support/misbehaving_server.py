@@ -46,6 +46,12 @@ Scenarios of the client's waits and bounds (also those above):
                   error stream floods the channel from the start
   sized-file      a file of --file-bytes bytes with its size given; folders
                   list it as "b.raw" of --listed-bytes bytes
+  fat-status      a stat is answered with a status of 900 KiB, 4 KiB every
+                  half second
+  fat-folders     every folder lists three replies of 15 entries of 64 KiB
+                  names, nearly 3 MiB, then ends
+  fail-drain      a file of 10 MiB whose first read fails; every other read
+                  is answered, 4 KiB every fifth of a second
 
 Scenarios of an instrument that answers by path (see OpsLink):
   slow-log        "/etc/hostname" names the instrument, the revision-2
@@ -83,7 +89,8 @@ ATTR_SIZE, ATTR_PERMISSIONS = 1, 4
 REGULAR, DIRECTORY = 0o100644, 0o040755
 SLOW_FILE_BYTES = 96 * 1024
 CLIENT_BOUND_SCENARIOS = ("mute-reads", "stall-upload", "stray-trickle", "oversized-read", "slow-drip",
-                          "slow-names", "fat-folder", "stderr-flood", "sized-file")
+                          "slow-names", "fat-folder", "stderr-flood", "sized-file",
+                          "fat-status", "fat-folders", "fail-drain")
 STALLS = {"stall-login": "auth", "stall-channel": "channel", "stall-sftp": "subsystem"}
 
 
@@ -190,11 +197,18 @@ class Link:
 
     def answer_bounds(self, kind, request_id, rest):
         scenario = self.options.scenario
-        size = {"mute-reads": 10 << 20, "oversized-read": 10 << 20, "slow-drip": 4 << 20}.get(
-            scenario, self.options.file_bytes)
+        size = {"mute-reads": 10 << 20, "oversized-read": 10 << 20, "slow-drip": 4 << 20,
+                "fail-drain": 10 << 20}.get(scenario, self.options.file_bytes)
+        if scenario == "fat-status" and kind == FXP_STAT:
+            body = u32(request_id) + u32(FX_FAILURE) + text(b"m" * (900 << 10)) + text(b"")
+            threading.Thread(target=self.send_slowly, args=(FXP_STATUS, body, 0.5), daemon=True).start()
+            return None
         if scenario == "stray-trickle":
             threading.Thread(target=self.trickle_packet, args=(FXP_STATUS, 0x7F000000, 1 << 20), daemon=True).start()
             return None
+        if kind == FXP_OPENDIR and scenario == "fat-folders":
+            self.served += 1
+            return FXP_HANDLE, u32(request_id) + text(b"h%d" % self.served)
         if kind in (FXP_OPEN, FXP_OPENDIR):
             self.listed = False
             if kind == FXP_OPEN and scenario == "stall-upload":
@@ -210,6 +224,11 @@ class Link:
         if kind == FXP_READ:
             offset, count = struct.unpack(">QI", rest[4 + struct.unpack(">I", rest[:4])[0]:][:12])
             if scenario == "mute-reads":
+                return None
+            if scenario == "fail-drain":
+                if offset == 0:
+                    return status(request_id, FX_FAILURE, b"read failed")
+                self.send_slowly(FXP_DATA, u32(request_id) + text(b"d" * count), pause=0.2)
                 return None
             if scenario == "oversized-read":
                 self.send_slowly(FXP_DATA, u32(request_id) + text(b"o" * (512 << 10)), pause=0.5)
@@ -227,6 +246,17 @@ class Link:
                 attrs = u32(ATTR_SIZE | ATTR_PERMISSIONS) + struct.pack(">Q", 1) + u32(REGULAR)
                 self.send_slowly(FXP_NAME, u32(request_id) + u32(1) + text(name) + text(name) + attrs, pause=0.5)
                 return None
+            if scenario == "fat-folders":
+                handle = rest[4:4 + struct.unpack(">I", rest[:4])[0]]
+                replies = self.__dict__.setdefault("replies", {})
+                replies[handle] = replies.get(handle, 0) + 1
+                if replies[handle] > 3:
+                    return status(request_id, FX_EOF)
+                entries = b""
+                for n in range(15):
+                    name = (b"%s-%d-%d-" % (handle, replies[handle], n)) + b"f" * (64 << 10)
+                    entries += text(name) + text(b"") + u32(ATTR_SIZE | ATTR_PERMISSIONS) + struct.pack(">Q", 1) + u32(REGULAR)
+                return FXP_NAME, u32(request_id) + u32(15) + entries
             if scenario == "fat-folder":
                 entries = b""
                 for _ in range(15):

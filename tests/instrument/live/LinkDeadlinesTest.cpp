@@ -39,6 +39,13 @@ bool Open(TSftpClient& client, const MisbehavingServer& server)
     return client.Connect(server.Endpoint(kIdleMs, kDeadlineMs)) && client.AuthenticatePw() && client.InitializeSftp();
 }
 
+// Downloads "/P1/RawData/a.raw" into `local`; false when that did not end within the test's deadline.
+bool DownloadWithin(MisbehavingServer& server, TSftpClient& client, const std::filesystem::path& local,
+                    bool& downloaded, const TTransferControl* control = nullptr)
+{
+    return server.Within(kTestDeadline, [&] { downloaded = client.DownloadFile("/P1/RawData/a.raw", local / "a.raw", control); });
+}
+
 }  // namespace
 
 TEST(LinkDeadlines, StalledOrTricklingRepliesFailTheDownloadAndCloseTheSession)
@@ -98,6 +105,7 @@ TEST(LinkDeadlines, ListedSizeOrLimitBoundsTheDownloadOfAFileWithoutSize)
     const Case cases[] = {
         {"listed size right", &fiveThousand, 5000, largest, true, ""},
         {"no size anywhere, below the limit", &fiveThousand, std::nullopt, largest, true, ""},
+        {"no size anywhere, no limit", &fiveThousand, std::nullopt, UINT64_MAX, true, ""},
         {"longer than listed", &fiveThousand, 4000, largest, false, "longer than the 4000 bytes listed"},
         {"shorter than listed", &fiveThousand, 6000, largest, false, "became shorter"},
         {"endless, listed", &endless, 100000, largest, false, "longer than the 100000 bytes listed"},
@@ -327,11 +335,20 @@ TEST(LinkStops, AStopEndsEveryWaitOfTheClientAtOnce)
         TSshEndpoint endpoint = server.Endpoint(kLongMs, kLongMs);
         endpoint.ConnectTimeoutMs = kLongMs;
         // The user stops a moment after the step that stalls began.
-        std::optional<std::chrono::steady_clock::time_point> began;
+        using Clock = std::chrono::steady_clock;
+        std::optional<Clock::time_point> began, lastAsked, stoppedAt;
         int asked = 0;
+        Clock::duration longestGap{};
         endpoint.AbortCheck = [&] {
             ++asked;
-            return began && std::chrono::steady_clock::now() - *began > 300ms;
+            const auto now = Clock::now();
+            if (began && lastAsked && *lastAsked >= *began)
+                longestGap = std::max(longestGap, now - *lastAsked);
+            lastAsked = now;
+            const bool stop = began && now - *began > 300ms;
+            if (stop && !stoppedAt)
+                stoppedAt = now;
+            return stop;
         };
         TSftpClient client;
         const auto local = makeTempFolder("stopped");
@@ -339,8 +356,14 @@ TEST(LinkStops, AStopEndsEveryWaitOfTheClientAtOnce)
         const Arm arm = [&] { began = std::chrono::steady_clock::now(); };
         ASSERT_TRUE(server.Within(kTestDeadline, [&] { done = stall.Call(client, endpoint, local, arm); }))
             << "the stop was not honoured";
+        const auto returned = Clock::now();
         EXPECT_FALSE(done);
         EXPECT_GT(asked, 1);
+        // Asked every heartbeat while it waits, and honoured within two seconds
+        // (with room for a loaded machine, far below the time-outs).
+        EXPECT_LT(longestGap, std::chrono::milliseconds(kHeartbeatMs) + 1s);
+        ASSERT_TRUE(stoppedAt);
+        EXPECT_LT(returned - *stoppedAt, 2s);
         EXPECT_TRUE(client.LastFailureStopped());
         EXPECT_EQ(client.LastErrorText(), "Stopped by the user");
         EXPECT_FALSE(client.IsConnected());
@@ -359,7 +382,8 @@ TEST(LinkStops, EveryStalledStepTimesOutNamingWhatDidNotAnswer)
         // Only the silent server's connection is cut short: the others must connect on a busy machine.
         if (std::string_view(stall.Scenario) == "stall-banner" || std::string_view(stall.Scenario) == "stall-kex")
             endpoint.ConnectTimeoutMs = kIdleMs;
-        endpoint.MinRateWindowMs = 2000;
+        // The upload's rate fails first; elsewhere the rate's window stays out of the way.
+        endpoint.MinRateWindowMs = std::string_view(stall.Scenario) == "stall-upload" ? 2000 : kLongMs;
         TSftpClient client;
         const auto local = makeTempFolder("late");
         bool done = true;
@@ -435,6 +459,17 @@ TEST(LinkBounds, StrayOrOversizedPacketsDoNotHoldAWait)
         EXPECT_FALSE(client.IsConnected());
     }
     {
+        // A status of 900 KiB: no status is that long.
+        MisbehavingServer server({"fat-status"});
+        TSftpClient client;
+        ASSERT_TRUE(Open(client, server)) << client.LastErrorText();
+        std::optional<TRemoteEntry> entry;
+        ASSERT_TRUE(server.Within(kTestDeadline, [&] { entry = client.Stat("/P1/project.db"); })) << "the stat did not end";
+        EXPECT_FALSE(entry);
+        EXPECT_EQ(client.LastErrorText(), "The instrument sent an oversized reply");
+        EXPECT_FALSE(client.IsConnected());
+    }
+    {
         MisbehavingServer server({"oversized-read"});
         TSftpClient client;
         ASSERT_TRUE(Open(client, server)) << client.LastErrorText();
@@ -464,9 +499,7 @@ TEST(LinkBounds, ATransferBelowTheMinimumRateFailsThatFile)
     ASSERT_TRUE(client.Connect(endpoint) && client.AuthenticatePw() && client.InitializeSftp()) << client.LastErrorText();
     const auto local = makeTempFolder("slow");
     bool downloaded = true;
-    ASSERT_TRUE(server.Within(kTestDeadline, [&] {
-        downloaded = client.DownloadFile("/P1/RawData/a.raw", local / "a.raw");
-    })) << "the download did not end";
+    ASSERT_TRUE(DownloadWithin(server, client, local, downloaded)) << "the download did not end";
     EXPECT_FALSE(downloaded);
     EXPECT_EQ(client.LastErrorText(),
               "Cannot download /P1/RawData/a.raw: the instrument sends too slowly (less than 16 KiB/s for 1500 ms)");
@@ -489,9 +522,7 @@ TEST(LinkBounds, AReplyThatCameWhileTheProgramWasBusyIsStillRead)
             std::this_thread::sleep_for(std::chrono::milliseconds(kIdleMs + 500));
     };
     bool downloaded = false;
-    ASSERT_TRUE(server.Within(kTestDeadline, [&] {
-        downloaded = client.DownloadFile("/P1/RawData/a.raw", local / "a.raw", &control);
-    })) << "the download did not end";
+    ASSERT_TRUE(DownloadWithin(server, client, local, downloaded, &control)) << "the download did not end";
     EXPECT_TRUE(downloaded) << client.LastErrorText();
     EXPECT_EQ(std::filesystem::file_size(local / "a.raw"), 300000u);
 }
@@ -519,20 +550,60 @@ TEST(LinkBounds, ListingsEndAtTheirDeadlineAndSizeWhileRepliesComeIn)
     {
         // Names of 64 KiB, nearly a megabyte a reply: the listing ends long before its deadline.
         MisbehavingServer server({"fat-folder"});
+        TSshEndpoint endpoint = server.Endpoint(kIdleMs, kLongMs);
+        endpoint.MaxListingBytes = 4 << 20;
         TSftpClient client;
-        ASSERT_TRUE(client.Connect(server.Endpoint(kIdleMs, kLongMs)) && client.AuthenticatePw() && client.InitializeSftp());
+        ASSERT_TRUE(client.Connect(endpoint) && client.AuthenticatePw() && client.InitializeSftp());
         std::optional<std::vector<TRemoteEntry>> entries;
-        ASSERT_TRUE(server.Within(30s, [&] { entries = client.ReadDir("/P1/RawData/FW1"); })) << "the listing did not end";
+        ASSERT_TRUE(server.Within(kTestDeadline, [&] { entries = client.ReadDir("/P1/RawData/FW1"); }))
+            << "the listing did not end";
         EXPECT_FALSE(entries);
-        EXPECT_EQ(client.LastErrorText(), "Cannot read folder /P1/RawData/FW1: more than 64 MiB of names");
+        EXPECT_EQ(client.LastErrorText(), "Cannot read folder /P1/RawData/FW1: more than 4 MiB of names");
         // The folder was closed: the connection goes on.
         EXPECT_TRUE(client.IsConnected());
         std::vector<TSftpClient::TDirListing> listings;
-        ASSERT_TRUE(server.Within(30s, [&] { listings = client.ReadDirs({"/FW1"}); })) << "the listings did not end";
+        ASSERT_TRUE(server.Within(kTestDeadline, [&] { listings = client.ReadDirs({"/FW1"}); }))
+            << "the listings did not end";
         ASSERT_EQ(listings.size(), 1u);
         EXPECT_FALSE(listings[0].Entries);
-        EXPECT_EQ(listings[0].Error, "Cannot read folder /FW1: more than 64 MiB of names");
+        EXPECT_EQ(listings[0].Error, "Cannot read folder /FW1: more than 4 MiB of names");
     }
+}
+
+TEST(LinkBounds, TheListingsOfOneCallShareOneBudgetOfNames)
+{
+    QV_REQUIRE_MISBEHAVING_SERVER();
+    // Every folder holds nearly 3 MiB of names: one fits the budget, four do not.
+    MisbehavingServer server({"fat-folders"});
+    TSshEndpoint endpoint = server.Endpoint(kIdleMs, kLongMs);
+    endpoint.MaxListingBytes = 4 << 20;
+    TSftpClient client;
+    ASSERT_TRUE(client.Connect(endpoint) && client.AuthenticatePw() && client.InitializeSftp());
+    std::optional<std::vector<TRemoteEntry>> one;
+    std::vector<TSftpClient::TDirListing> four;
+    const std::vector<std::string> folders = {"/a", "/b", "/c", "/d"};
+    ASSERT_TRUE(server.Within(kTestDeadline, [&] {
+        one = client.ReadDir("/a");
+        four = client.ReadDirs(folders);
+    })) << "the listings did not end";
+    ASSERT_TRUE(one) << client.LastErrorText();
+    EXPECT_EQ(one->size(), 45u);
+    ASSERT_EQ(four.size(), folders.size());
+    std::uint64_t kept = 0;
+    int failed = 0;
+    for (std::size_t i = 0; i < four.size(); ++i) {
+        if (four[i].Entries) {
+            for (const TRemoteEntry& entry : *four[i].Entries)
+                kept += entry.Name.size();
+        } else {
+            ++failed;
+            EXPECT_EQ(four[i].Error, "Cannot read folder " + folders[i] + ": more than 4 MiB of names");
+        }
+    }
+    EXPECT_GT(failed, 0);
+    EXPECT_LE(kept, endpoint.MaxListingBytes);
+    // Every folder was closed: the connection goes on.
+    EXPECT_TRUE(client.IsConnected());
 }
 
 TEST(LinkBounds, AnOpenFileFarLargerThanListedFailsBeforeAnythingIsWritten)
@@ -540,13 +611,16 @@ TEST(LinkBounds, AnOpenFileFarLargerThanListedFailsBeforeAnythingIsWritten)
     QV_REQUIRE_MISBEHAVING_SERVER();
     struct Case {
         long long OpenBytes;
-        std::uint64_t Listed;
+        std::optional<std::uint64_t> Listed;
         bool Downloaded;
     };
     const Case cases[] = {
         {1000, 100, true},                  // the active project's file grew while it was measured
         {(64ll << 20) + 201, 100, false},   // one byte more
         {100ll << 20, 100, false},
+        // Not listed: the limit of a file without any size holds.
+        {1 << 20, std::nullopt, true},
+        {(1 << 20) + 1, std::nullopt, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.OpenBytes);
@@ -556,6 +630,7 @@ TEST(LinkBounds, AnOpenFileFarLargerThanListedFailsBeforeAnythingIsWritten)
         const auto local = makeTempFolder("grown");
         TTransferControl control;
         control.ListedSize = c.Listed;
+        control.MaxUnsizedBytes = 1 << 20;
         // Nothing may be written when it fails: the test's own disk stays out of reach.
         std::uint64_t written = 0;
         control.OnProgress = [&](std::uint64_t done, std::uint64_t) { written = done; };
@@ -570,6 +645,7 @@ TEST(LinkBounds, AnOpenFileFarLargerThanListedFailsBeforeAnythingIsWritten)
             EXPECT_EQ(written, 0u);
             EXPECT_THAT(client.LastErrorText(), HasSubstr("Cannot download /P1/RawData/b.raw: the instrument gives " +
                                                           std::to_string(c.OpenBytes) + " bytes for the file"));
+            EXPECT_FALSE(client.LastFailureLocal());
             EXPECT_TRUE(Listing(local).empty());
             EXPECT_TRUE(client.IsConnected());
         }
@@ -680,4 +756,158 @@ TEST(LinkBounds, ADownloadNeverUsesTheDisksReserve)
         std::filesystem::remove(folder / "b.raw");
     }
     EXPECT_EQ(LocalFile(folder / "earlier.raw"), "downloaded before");
+}
+
+TEST(LinkBounds, TimeTheProgramSpendsInItsAbortCheckIsNotChargedToTheServer)
+{
+    QV_REQUIRE_MISBEHAVING_SERVER();
+    struct Case {
+        const char* Name;
+        int RateWindowMs;
+        // The abort check is busy once, at its first call or at its first call after the first progress.
+        bool AfterProgress;
+        std::chrono::milliseconds Busy;
+    };
+    const Case cases[] = {
+        {"busy longer than the rate's window at the start", 2000, false, 2500ms},
+        {"busy longer than the idle time-out between replies", kLongMs, true, std::chrono::milliseconds(kIdleMs + 500)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        MisbehavingServer server({"sized-file", 3000000});
+        TSshEndpoint endpoint = server.Endpoint(kIdleMs, kDeadlineMs);
+        endpoint.MinRateWindowMs = c.RateWindowMs;
+        bool armed = false, busy = false;
+        endpoint.AbortCheck = [&] {
+            if (armed && !std::exchange(busy, true))
+                std::this_thread::sleep_for(c.Busy);
+            return false;
+        };
+        TSftpClient client;
+        ASSERT_TRUE(client.Connect(endpoint) && client.AuthenticatePw() && client.InitializeSftp())
+            << client.LastErrorText();
+        TTransferControl control;
+        control.OnProgress = [&](std::uint64_t, std::uint64_t) {
+            if (c.AfterProgress && !armed) {
+                // Long enough that the next wait asks the abort check.
+                std::this_thread::sleep_for(std::chrono::milliseconds(kHeartbeatMs));
+                armed = true;
+            }
+        };
+        armed = !c.AfterProgress;
+        // Long enough since the login that the download's first wait asks the abort check.
+        std::this_thread::sleep_for(std::chrono::milliseconds(kHeartbeatMs));
+        const auto local = makeTempFolder("busy");
+        bool downloaded = false;
+        ASSERT_TRUE(DownloadWithin(server, client, local, downloaded, &control)) << "the download did not end";
+        EXPECT_TRUE(busy);
+        EXPECT_TRUE(downloaded) << client.LastErrorText();
+        EXPECT_EQ(std::filesystem::file_size(local / "a.raw"), 3000000u);
+    }
+}
+
+TEST(LinkBounds, AFileThatFailedDoesNotWaitForItsReadsInFlight)
+{
+    QV_REQUIRE_MISBEHAVING_SERVER();
+    // The first read fails; each of the other 31 in flight takes three seconds to come.
+    MisbehavingServer server({"fail-drain"});
+    TSftpClient client;
+    ASSERT_TRUE(Open(client, server)) << client.LastErrorText();
+    const auto local = makeTempFolder("failed");
+    bool downloaded = true;
+    ASSERT_TRUE(DownloadWithin(server, client, local, downloaded)) << "the download did not end";
+    EXPECT_FALSE(downloaded);
+    EXPECT_EQ(client.LastErrorText(), "Cannot download /P1/RawData/a.raw: read failed");
+    EXPECT_FALSE(client.LastFailureStopped());
+    // The replies still in flight are left behind with the connection.
+    EXPECT_FALSE(client.IsConnected());
+    EXPECT_TRUE(Listing(local).empty());
+    ASSERT_TRUE(Open(client, server)) << client.LastErrorText();
+    EXPECT_TRUE(client.Stat("/P1/RawData/a.raw")) << client.LastErrorText();
+}
+
+namespace {
+
+std::size_t OpenDescriptors()
+{
+    return std::size_t(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                                     std::filesystem::directory_iterator()));
+}
+
+}  // namespace
+
+TEST(LinkBounds, AnExceptionFromTheProgressOrTheAbortCheckLeavesNoPartialFile)
+{
+    QV_REQUIRE_MISBEHAVING_SERVER();
+    MisbehavingServer server({"sized-file", 3000000});
+    for (const bool fromProgress : {true, false}) {
+        SCOPED_TRACE(fromProgress ? "progress" : "abort check");
+        TSshEndpoint endpoint = server.Endpoint(kIdleMs, kDeadlineMs);
+        bool progressed = false;
+        endpoint.AbortCheck = [&] {
+            if (!fromProgress && progressed)
+                throw std::runtime_error("abort check");
+            return false;
+        };
+        TSftpClient client;
+        ASSERT_TRUE(client.Connect(endpoint) && client.AuthenticatePw() && client.InitializeSftp())
+            << client.LastErrorText();
+        TTransferControl control;
+        control.OnProgress = [&](std::uint64_t, std::uint64_t) {
+            if (fromProgress)
+                throw std::runtime_error("progress");
+            if (!std::exchange(progressed, true))
+                std::this_thread::sleep_for(std::chrono::milliseconds(kHeartbeatMs));
+        };
+        const auto local = makeTempFolder("thrown");
+        const std::size_t descriptors = OpenDescriptors();
+        EXPECT_THROW(server.Within(kTestDeadline, [&] {
+            client.DownloadFile("/P1/RawData/a.raw", local / "a.raw", &control);
+        }), std::runtime_error);
+        EXPECT_TRUE(Listing(local).empty());
+        // The temporary file's descriptor is closed, and so is the connection with its replies in flight.
+        EXPECT_FALSE(client.IsConnected());
+        EXPECT_EQ(OpenDescriptors(), descriptors - 1);
+    }
+}
+
+TEST(LinkStops, ACallFromAHandlerWhileAnotherWaitsIsRefusedAndTheOtherGoesOn)
+{
+    QV_REQUIRE_MISBEHAVING_SERVER();
+    MisbehavingServer server({"sized-file", 3000000});
+    TSshEndpoint endpoint = server.Endpoint(kIdleMs, kDeadlineMs);
+    TSftpClient client;
+    const auto local = makeTempFolder("busy");
+    // What a handler run by the abort check may try on the same client.
+    const std::vector<std::pair<const char*, std::function<bool()>>> calls = {
+        {"stat", [&] { return bool(client.Stat("/P1/RawData/a.raw")); }},
+        {"listing", [&] { return bool(client.ReadDir("/P1")); }},
+        {"listings", [&] { return bool(client.ReadDirs({"/P1"})[0].Entries); }},
+        {"download", [&] { return client.DownloadFile("/P1/RawData/a.raw", local / "other.raw"); }},
+        {"connect", [&] { return client.Connect(endpoint); }},
+        {"disconnect", [&] { return client.Disconnect(), !client.IsConnected(); }},
+    };
+    std::vector<std::string> answers;
+    bool armed = false;
+    endpoint.AbortCheck = [&] {
+        if (std::exchange(armed, false))
+            for (const auto& [name, call] : calls)
+                answers.push_back(std::string(name) + ": " + (call() ? "done" : client.LastErrorText()));
+        return false;
+    };
+    ASSERT_TRUE(client.Connect(endpoint) && client.AuthenticatePw() && client.InitializeSftp()) << client.LastErrorText();
+    armed = true;
+    // Long enough since the login that the download's first wait asks the abort check.
+    std::this_thread::sleep_for(std::chrono::milliseconds(kHeartbeatMs));
+    bool downloaded = false;
+    ASSERT_TRUE(DownloadWithin(server, client, local, downloaded)) << "the download did not end";
+    EXPECT_THAT(answers, ::testing::ElementsAre("stat: The link to the instrument is busy",
+                                                "listing: The link to the instrument is busy",
+                                                "listings: The link to the instrument is busy",
+                                                "download: The link to the instrument is busy",
+                                                "connect: The link to the instrument is busy",
+                                                "disconnect: The link to the instrument is busy"));
+    EXPECT_TRUE(downloaded) << client.LastErrorText();
+    EXPECT_EQ(std::filesystem::file_size(local / "a.raw"), 3000000u);
+    EXPECT_EQ(Listing(local), std::vector<std::string>{"a.raw"});
 }
