@@ -14,6 +14,7 @@
 #include <QSplitter>
 #include <QTreeWidget>
 #include <QUrl>
+#include <algorithm>
 #include <filesystem>
 
 #include "app/MainForm.h"
@@ -40,6 +41,7 @@
 #include "protocols/ui/ProtocolHandlingForm.h"
 #include "protocols/ui/SetTimezoneDialog.h"
 #include "protocols/ui/UpdateQuendaline.h"
+#include "views/DockableWindow.h"
 #include "views/DockableWindowControl.h"
 #include "views/ElectrodeContactTestViewerTool.h"
 #include "views/ProjectSummaryFrame.h"
@@ -424,14 +426,22 @@ TInternalInstrument* TMainCommands::CurrentInstrument() const
 
 bool TMainCommands::TabKeyPreview(QObject* watched, QEvent* event)
 {
-    if (event->type() != QEvent::KeyPress || !watched->isWidgetType() ||
-        static_cast<QWidget*>(watched)->window() != &m_main)
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
         return false;
     const auto* key = static_cast<QKeyEvent*>(event);
     const Qt::KeyboardModifiers modifiers = key->modifiers();
     if ((key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab) || !(modifiers & Qt::ControlModifier) ||
         (modifiers & (Qt::AltModifier | Qt::MetaModifier)))
         return false;
+    // A floating view is still one of the window's views: the keys switch
+    // the window's tabs from it as from a docked one.
+    QWidget* window = static_cast<QWidget*>(watched)->window();
+    if (window != &m_main) {
+        const TDockableWindowControl* host = m_main.AppTabHost();
+        const auto* floating = qobject_cast<TfDockableWindow*>(window);
+        if (!host || !floating || !std::ranges::count(host->FloatingWindows(), floating))
+            return false;
+    }
     const bool back = key->key() == Qt::Key_Backtab || (modifiers & Qt::ShiftModifier);
     if (QAction* action = back ? miPreviousWindow : miNextWindow; action && action->isEnabled())
         action->trigger();

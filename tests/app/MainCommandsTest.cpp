@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+#include <tuple>
 
 #include "app/MainCommands.h"
 #include "app/ExplorerInfoPanel.h"
@@ -435,6 +436,27 @@ TEST_F(MainCommandsTest, NextAndPreviousTabSwitchTabsWhereverTheFocusIs)
             EXPECT_EQ(Host().currentIndex(), (before + k.step + 3) % 3);
             EXPECT_EQ(grid->currentIndex(), grid->model()->index(1, 1));
         }
+    }
+
+    // A floating view is still one of the window's views: from its grid the
+    // keys switch the window's (now two) tabs.
+    Host().popupWindow(1);
+    ASSERT_EQ(Host().FloatingWindows().size(), 1u);
+    ASSERT_EQ(Tabs().size(), 2u);
+    QWidget* floating = Host().FloatingWindows().front();
+    ASSERT_EQ(grid->window(), floating);
+    QApplication::setActiveWindow(floating);
+    for (const auto& [key, modifiers, step] :
+         {std::tuple{Qt::Key_Tab, Qt::KeyboardModifiers(Qt::ControlModifier), 1},
+          std::tuple{Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, -1},
+          std::tuple{Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier, -1}}) {
+        SCOPED_TRACE(std::string("floating grid") + (step > 0 ? " Ctrl+Tab" : " Ctrl+Shift+Tab"));
+        grid->setFocus();
+        grid->setCurrentIndex(grid->model()->index(1, 1));
+        const int before = Host().currentIndex();
+        QTest::keyClick(grid, key, modifiers);
+        EXPECT_EQ(Host().currentIndex(), (before + step + 2) % 2);
+        EXPECT_EQ(grid->currentIndex(), grid->model()->index(1, 1));
     }
 }
 
