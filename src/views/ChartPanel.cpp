@@ -50,6 +50,19 @@ QColor ChartSeriesColour(int index)
     return colours[((index % 12) + 12) % 12];
 }
 
+QString ChartInstructionsText()
+{
+    // The instructions are set apart by runs of spaces; a lone space lies
+    // inside one and must not break.
+    QString text = QString::fromUtf8(kChartInstructions);
+    for (qsizetype i = 1; i + 1 < text.size(); ++i)
+        if (text[i] == u' ' && text[i - 1] != u' ' && text[i + 1] != u' ')
+            text[i] = QChar::Nbsp;
+    // Nor may a line break after an instruction's leading dash.
+    text.replace(QStringLiteral("-Use"), QStringLiteral("-\u2060Use"));
+    return text;
+}
+
 TChartPanel::TChartPanel(QWidget* parent)
     : QChartView(new QChart, parent)
 {

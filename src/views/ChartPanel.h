@@ -24,6 +24,9 @@ namespace qv {
 inline constexpr const char* kChartInstructions =
     "Instructions:  -Use left mouse button to zoom    -Use right mouse button for options           -Use middle "
     "mouse button to move around in chart ";
+// The instructions as a label shows them: a wrapped line breaks between two
+// instructions, never inside one.
+QString ChartInstructionsText();
 
 // Distinct colours for up to 12 series (receiver channels); they repeat after that.
 QColor ChartSeriesColour(int index);

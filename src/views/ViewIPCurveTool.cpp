@@ -88,7 +88,7 @@ void TViewIPCurveTool::BuildControls()
     connect(png, &QAction::triggered, this, [this] { RunGuarded(kUnit, "SaveAsPNG", [this] { chtIPCurve->askAndSavePng(); }); });
     chtIPCurve->setPopupMenu(pmChartPopup);
 
-    Panel2 = new QLabel(QString::fromUtf8(kChartInstructions), this);
+    Panel2 = new QLabel(ChartInstructionsText(), this);
     Panel2->setObjectName("Panel2");
     QFont small = Panel2->font();
     small.setPointSizeF(small.pointSizeF() * 0.85);

@@ -106,7 +106,7 @@ void TViewRawWaveformTool::BuildControls()
         chtRawDataCurve->setSeriesVisible(s, false);
     }
 
-    Panel1 = new QLabel(QString::fromUtf8(kChartInstructions), this);
+    Panel1 = new QLabel(ChartInstructionsText(), this);
     Panel1->setObjectName("Panel1");
     QFont small = Panel1->font();
     small.setPointSizeF(small.pointSizeF() * 0.85);

@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLegendMarker>
 #include <QLineEdit>
 #include <QLineSeries>
@@ -10,6 +11,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTest>
+#include <QTextLayout>
 #include <QValueAxis>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -295,6 +297,32 @@ TEST_F(ViewRawWaveformToolTest, AFirstRecordingThatFailsDoesNotBlindTheView)
     Data().Project->SetRawdataPath(raw);
     EXPECT_EQ(notifier.Messages.back().Text, "ERROR: Could not find any raw data files!");
     EXPECT_EQ(VisibleSeries(none).size(), 0u);
+}
+
+TEST_F(ViewRawWaveformToolTest, InstructionsWrapBetweenInstructionsOnly)
+{
+    auto* label = Child<QLabel>(Open(Data().MultiChannel.id), "Panel1");
+    ASSERT_NE(label, nullptr);
+    // Read as written: only the spaces' kind may differ.
+    EXPECT_EQ(QString(label->text()).replace(QChar::Nbsp, u' ').remove(QChar(0x2060)),
+              QString::fromUtf8(kChartInstructions));
+    // Every width at which the longest instruction fits: each line is made of whole instructions.
+    const QFontMetrics metrics(label->font());
+    const int longest = metrics.horizontalAdvance("-Use middle mouse button to move around in chart") + 8;
+    for (const int width : {longest, longest + 60, 2 * longest}) {
+        QTextLayout layout(label->text(), label->font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WordWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            const QString text = label->text().mid(line.textStart(), line.textLength()).trimmed();
+            EXPECT_TRUE(text.startsWith("-") || text.startsWith("Instructions:"))
+                << "a line at " << width << " px starts inside an instruction: " << text.toStdString();
+        }
+        layout.endLayout();
+    }
 }
 
 }  // namespace
