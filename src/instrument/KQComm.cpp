@@ -198,6 +198,8 @@ TSshEndpoint InstrumentEndpoint(std::string_view address, std::string user, std:
     endpoint.ConnectTimeoutMs = connectTimeoutMs;
     endpoint.IdleTimeoutMs = idleTimeoutMs;
     endpoint.DeadlineMs = access.CommandDeadlineMs;
+    endpoint.MinRateBytesPerSecond = access.MinRateBytesPerSecond;
+    endpoint.MinRateWindowMs = access.MinRateWindowMs;
     return endpoint;
 }
 

@@ -507,6 +507,26 @@ TEST(LinkBounds, ATransferBelowTheMinimumRateFailsThatFile)
     EXPECT_TRUE(Listing(local).empty());
 }
 
+TEST(LinkBounds, TheLinkHoldsATransferToTheMinimumRateOfItsAccess)
+{
+    QV_REQUIRE_MISBEHAVING_SERVER();
+    MisbehavingServer server({"slow-drip"});
+    TInstrumentAccess access = server.Access(kIdleMs, kDeadlineMs);
+    access.MinRateBytesPerSecond = 16 * 1024;
+    access.MinRateWindowMs = 1500;
+    ScopedInstrumentAccess scoped(access);
+    TKQComm link;
+    link.SetHostname(server.Address());
+    ASSERT_TRUE(link.InitComm());
+    const auto local = makeTempFolder("slow");
+    bool downloaded = true;
+    ASSERT_TRUE(server.Within(kTestDeadline, [&] { downloaded = link.DownloadFile("/P1/RawData/a.raw", local / "a.raw"); }))
+        << "the download did not end";
+    EXPECT_FALSE(downloaded);
+    EXPECT_THAT(link.LastErrorText(), HasSubstr("the instrument sends too slowly (less than 16 KiB/s for 1500 ms)"));
+    EXPECT_TRUE(Listing(local).empty());
+}
+
 TEST(LinkBounds, AReplyThatCameWhileTheProgramWasBusyIsStillRead)
 {
     QV_REQUIRE_MISBEHAVING_SERVER();
