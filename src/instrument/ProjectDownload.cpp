@@ -700,11 +700,23 @@ void TProjectDownload::DownloadRawData(TKQProject& project, TProjectState& state
         m_ui.ExtendLine(state.Line, " -  Aborted");
         return;
     }
+    // A stop leaves the project incomplete, whatever file it came in.
+    const auto stopped = [&] {
+        m_aborted = true;
+        state.Stopped = true;
+        project.Downloaded = false;
+        m_ui.ExtendLine(state.Line, " -  Aborted");
+    };
     // Files that were never listed cannot be fetched: the copy would look
     // complete without them and the replaced folder would go.
     if (project.HasRawData && !project.SizeRead) {
         m_link.FixAlive();
-        if (!m_link.ReadFullWF(project) || !project.SizeRead) {
+        const bool listed = !Stopped() && m_link.ReadFullWF(project) && project.SizeRead;
+        if (Stopped()) {
+            stopped();
+            return;
+        }
+        if (!listed) {
             state.RawUnlisted = true;
             m_ui.AddLine("   The full waveform files of the project " + Quoted(project.Name) + " cannot be listed");
             LogError(eErrorInstrumentComm, eErrSevWarning, "Full waveform files not listed for " + project.Name,
@@ -735,11 +747,7 @@ void TProjectDownload::DownloadRawData(TKQProject& project, TProjectState& state
 
     for (const auto& file : project.DataFiles.KQFileList()) {
         if (Stopped()) {
-            // A stop between two files leaves the project incomplete as well.
-            m_aborted = true;
-            state.Stopped = true;
-            project.Downloaded = false;
-            m_ui.ExtendLine(state.Line, " -  Aborted");
+            stopped();
             return;
         }
         const std::string wanted = LocalFileName(file->Filename, maxName);
@@ -824,9 +832,7 @@ void TProjectDownload::DownloadRawData(TKQProject& project, TProjectState& state
             return;
         }
         if (result == TFileTransfer::ftCancelled) {
-            state.Stopped = true;
-            project.Downloaded = false;
-            m_ui.ExtendLine(state.Line, " -  Aborted");
+            stopped();
             return;
         }
     }

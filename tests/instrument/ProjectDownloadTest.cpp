@@ -533,11 +533,18 @@ TEST_F(Download, AStopWhileTheLinkWaitsEndsTheDownloadAsStopped)
     struct Case {
         const char* Waiting;  // what the link waits for when the stop comes
         bool Preparing;
+        // The preparation's listing fails, so the transfer lists the files
+        // again, and the stop comes while it does.
+        bool Relisting = false;
     };
-    const Case cases[] = {{"list", true}, {"time", true}, {"/projects/a/project.db", false},
-                          {"/projects/a/project_name.txt", false}, {"/projects/a/RawData/FW1/x.raw", false}};
+    const Case cases[] = {{"list", true},
+                          {"time", true},
+                          {"/projects/a/project.db", false},
+                          {"/projects/a/project_name.txt", false},
+                          {"/projects/a/RawData/FW1/x.raw", false},
+                          {"list", false, true}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.Waiting);
+        SCOPED_TRACE(std::string(c.Waiting) + (c.Relisting ? " again" : ""));
         SetUp();
         TKQProject& p1 = AddProject("P1", "a", kP1Time, {{"FW1", {{"x.raw", "x"}}}});
         TKQProject& p2 = AddProject("P2", "b", kP1Time.AddDays(1));
@@ -547,12 +554,18 @@ TEST_F(Download, AStopWhileTheLinkWaitsEndsTheDownloadAsStopped)
         const auto before = TreeDigest(folder);
         Ui.DefaultAnswers[Q::dqReplace] = TAnswer::aYes;
         Ui.Answers[Q::dqRestore] = {TAnswer::aYes};
+        int lists = 0;
+        if (c.Relisting)
+            Link().ListFailures.insert("P1");
         Link().Waiting = [&](const std::string& what) {
-            if (what == c.Waiting && Current) {
+            if (what == "list" && ++lists == 2)
+                Link().ListFailures.clear();
+            if (what == c.Waiting && Current && (!c.Relisting || lists == 2)) {
                 Current->RequestStop();
                 Link().Stopping = true;
             }
         };
+        const int errorsBefore = Errors.Errors().Count();
 
         const TDownloadResult result = Run();
 
@@ -568,6 +581,7 @@ TEST_F(Download, AStopWhileTheLinkWaitsEndsTheDownloadAsStopped)
             EXPECT_EQ(line.find(c.Preparing ? "P2" : "Downloading project \"P2\""), std::string::npos) << line;
         }
         EXPECT_EQ(Ui.Lines.back(), "Done");
+        EXPECT_EQ(Errors.Errors().Count(), errorsBefore);
         EXPECT_TRUE(Handler.ProjectGroups().front()->Projects().empty());
         if (c.Preparing) {
             EXPECT_TRUE(Ui.HasLine("   Reading data for project \"P1\" -  Aborted"));
