@@ -93,42 +93,51 @@ void TWorkAreaKeeper::Install()
     app->installEventFilter(new TWorkAreaKeeper(app));
 }
 
-void TWorkAreaKeeper::Fit(QWidget* window) { Fit(window, false); }
+void TWorkAreaKeeper::Fit(QWidget* window) { Fit(window, false, false); }
 
-void TWorkAreaKeeper::Fit(QWidget* window, bool onScreen)
+bool TWorkAreaKeeper::Fit(QWidget* window, bool onScreen, bool centre)
 {
     if (!IsKept(window))
-        return;
+        return false;
     const QMargins frame = ExpectedFrame(window);
     QRect client = window->geometry();
-    QScreen* screen = QGuiApplication::screenAt(client.center());
-    if (!screen)
-        screen = window->screen();
-    if (!screen)
-        return;
-    const QRect area = screen->availableGeometry();
     // A window nobody placed is placed by the window manager, inside the work
     // area; only its size is ours to keep. A dialog would centre itself over
-    // its parent after this, unless moved here: it is centred here instead.
-    bool placed = onScreen || window->testAttribute(Qt::WA_Moved);
-    if (!placed && qobject_cast<QDialog*>(window)) {
-        const QWidget* parent = window->parentWidget() ? window->parentWidget()->window() : nullptr;
-        const QPoint centre = parent && parent->isVisible() ? parent->frameGeometry().center() : area.center();
-        client.moveCenter(centre + QPoint(frame.left() - frame.right(), frame.top() - frame.bottom()) / 2);
-        placed = true;
+    // its parent after this, unless moved here: it is centred here instead,
+    // on its parent's screen.
+    const bool placed = onScreen || window->testAttribute(Qt::WA_Moved);
+    centre = (centre || !placed) && qobject_cast<QDialog*>(window);
+    const QWidget* parent = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+    if (parent && !parent->isVisible())
+        parent = nullptr;
+    QScreen* screen = QGuiApplication::screenAt(centre && parent ? parent->frameGeometry().center() : client.center());
+    if (!screen)
+        screen = centre && parent ? parent->screen() : window->screen();
+    if (!screen)
+        return false;
+    const QRect area = screen->availableGeometry();
+    if (centre) {
+        const QPoint middle = parent ? parent->frameGeometry().center() : area.center();
+        client.moveCenter(middle + QPoint(frame.left() - frame.right(), frame.top() - frame.bottom()) / 2);
     }
-    const TWindowRect fitted =
+    TWindowRect fitted =
         FitIntoWorkArea({client.x(), client.y(), client.width(), client.height()},
                         {frame.left(), frame.top(), frame.right(), frame.bottom()},
                         {area.x(), area.y(), area.width(), area.height()},
                         {window->minimumWidth(), window->minimumHeight()});
+    // A window that fixed its own size taller than the work area (a message
+    // box of many lines) keeps its buttons in reach: its bottom edge is kept
+    // inside instead of its title bar.
+    if (window->minimumSize() == window->maximumSize() && frame.top() + fitted.Height + frame.bottom() > area.height())
+        fitted.Top = area.y() + area.height() - frame.bottom() - fitted.Height;
     if (fitted.Width != client.width() || fitted.Height != client.height())
         window->resize(fitted.Width, fitted.Height);
     // Moved by the shift of its client area: how Qt turns a position into
     // the frame's depends on what it knows of the frame at this moment.
     const QPoint shift(fitted.Left - window->geometry().x(), fitted.Top - window->geometry().y());
-    if (placed && !shift.isNull())
+    if ((placed || centre) && !shift.isNull())
         window->move(window->pos() + shift);
+    return centre;
 }
 
 void TWorkAreaKeeper::FitOnceFramed(QWidget* window, int triesLeft)
@@ -137,7 +146,7 @@ void TWorkAreaKeeper::FitOnceFramed(QWidget* window, int triesLeft)
         if (!window->isVisible())
             return;
         if (!KnownFrame(window).isNull())
-            Fit(window, true);
+            Fit(window, true, false);
         else if (triesLeft > 1)
             FitOnceFramed(window, triesLeft - 1);
     });
@@ -153,7 +162,14 @@ bool TWorkAreaKeeper::eventFilter(QObject* watched, QEvent* event)
             auto* widget = static_cast<QWidget*>(watched);
             if (IsKept(widget)) {
                 m_awaitingFrame.removeAll(nullptr);
-                Fit(widget);
+                const bool centred = Fit(widget, false, false);
+                // A window may still set its size in its own show handling
+                // (a message box does): fitted again once that is done. A
+                // dialog centred here is centred again with its final size.
+                QTimer::singleShot(0, widget, [widget, centred] {
+                    if (widget->isVisible())
+                        Fit(widget, false, centred);
+                });
                 if (FramedLater() && HasFrame(widget) && KnownFrame(widget).isNull() &&
                     !m_awaitingFrame.contains(widget))
                     m_awaitingFrame.append(widget);

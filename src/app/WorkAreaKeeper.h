@@ -27,7 +27,9 @@ protected:
 private:
     explicit TWorkAreaKeeper(QObject* parent);
     // `onScreen`: the window manager has placed the window already.
-    static void Fit(QWidget* window, bool onScreen);
+    // `centre`: a dialog is centred over its parent again. Answers whether
+    // the dialog was centred.
+    static bool Fit(QWidget* window, bool onScreen, bool centre);
     // Fits the window again once the window manager has framed it.
     static void FitOnceFramed(QWidget* window, int triesLeft);
 
