@@ -332,7 +332,11 @@ bool TProjectDownload::Prepare(const std::vector<TKQProject*>& projects)
         return false;
     }
     if (!m_link.FixAlive()) {
-        m_ui.Show(TMessageKind::mkInformation, "The download has been aborted.");
+        // The user's stop needs no word; a lost instrument does.
+        if (Stopped())
+            m_result.Aborted = true;
+        else
+            m_ui.Show(TMessageKind::mkInformation, "The download has been aborted.");
         return false;
     }
     m_ui.AddLine("Preparing the download...");
@@ -361,6 +365,11 @@ bool TProjectDownload::Prepare(const std::vector<TKQProject*>& projects)
             break;
         fs::path base = m_options.StartFolder;
         const int line = m_ui.AddLine("   Reading data for project " + Quoted(project->Name));
+        // The log's line lets the window take a stop; no folder is asked for after it.
+        if (Stopped()) {
+            m_ui.ExtendLine(line, " -  Aborted");
+            break;
+        }
         if (!m_options.UseStartForAll) {
             auto chosen = m_ui.ChooseFolder("Select Folder for Project " + project->Name, m_options.StartFolder);
             if (chosen && UsableStartFolder(*chosen))
@@ -853,10 +862,12 @@ void TProjectDownload::AfterReplace(TKQProject& project, TProjectState& state)
         }
         return;
     }
-    const TAnswer answer =
-        m_ui.Ask(TDownloadQuestion::dqRestore, "Failed to download the project " + Quoted(project.Name) + "." + CRLF +
-                                                   CRLF + "A backup copy is at " + Quoted(state.Backup.string()) +
-                                                   CRLF + "Do you want the project to be restored?");
+    // A download the user stopped did not fail.
+    const std::string what = Stopped() ? "The download of the project " + Quoted(project.Name) + " was stopped."
+                                       : "Failed to download the project " + Quoted(project.Name) + ".";
+    const TAnswer answer = m_ui.Ask(TDownloadQuestion::dqRestore, what + CRLF + CRLF + "A backup copy is at " +
+                                                                     Quoted(state.Backup.string()) + CRLF +
+                                                                     "Do you want the project to be restored?");
     if (answer != TAnswer::aYes)
         return;
     // The partial copy goes first, so that nothing of it mixes with the old one.

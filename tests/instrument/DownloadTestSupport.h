@@ -40,6 +40,8 @@ public:
     std::function<void(const TDownloadProgress&)> OnProgress;
     // Runs before a question is answered.
     std::function<void(TDownloadQuestion)> OnAsk;
+    // Runs at every new line of the log, where the window takes the user's input.
+    std::function<void(const std::string&)> OnLine;
 
     TAnswer Ask(TDownloadQuestion question, std::string_view text) override
     {
@@ -69,6 +71,8 @@ public:
     int AddLine(std::string_view text) override
     {
         Lines.emplace_back(text);
+        if (OnLine)
+            OnLine(Lines.back());
         return int(Lines.size()) - 1;
     }
     void ExtendLine(int line, std::string_view text) override

@@ -398,6 +398,12 @@ TEST_F(Download, AReplacedFolderIsNeverLost)
             EXPECT_EQ(TreeDigest(folder), before);
         }
         EXPECT_EQ(Ui.Asked(Q::dqRestore), c.Restored || c.BackupKept ? 1 : 0);
+        // Cancel is the user's stop, not a failure of the project.
+        const bool cancelled = std::string(c.Name).find("cancel") != std::string::npos;
+        for (const auto& q : Ui.Questions)
+            if (q.Kind == Q::dqRestore)
+                EXPECT_THAT(q.Text, ::testing::StartsWith(cancelled ? "The download of the project \"P1\" was stopped.\r\n"
+                                                                    : "Failed to download the project \"P1\".\r\n"));
         if (c.BackupKept) {
             ASSERT_EQ(backups.size(), 1u);
             EXPECT_EQ(TreeDigest(backups[0]), before);
@@ -416,7 +422,6 @@ TEST_F(Download, AReplacedFolderIsNeverLost)
         EXPECT_EQ(std::count(paths.begin(), paths.end(), (folder / "project.db").string()), 1);
         EXPECT_EQ(result.ProjectAdded, c.Added || p2.Downloaded);
         // A project stopped by Cancel stops the download; otherwise P2 follows.
-        const bool cancelled = std::string(c.Name).find("cancel") != std::string::npos;
         EXPECT_EQ(fs::exists(p2.DBPath()), !cancelled);
         EXPECT_EQ(paths.size(), 2u + (cancelled ? 0 : 1));
     }
@@ -589,9 +594,55 @@ TEST_F(Download, AStopWhileTheLinkWaitsEndsTheDownloadAsStopped)
             EXPECT_EQ(Ui.Asked(Q::dqReplace), 0);
         } else {
             EXPECT_TRUE(Ui.HasLine("   Downloading project \"P1\" -  Aborted"));
-            EXPECT_EQ(Ui.Asked(Q::dqRestore), 1);
+            ASSERT_EQ(Ui.Asked(Q::dqRestore), 1);
+            EXPECT_THAT(Ui.Questions.back().Text, ::testing::StartsWith("The download of the project \"P1\" was stopped."));
         }
         EXPECT_EQ(TreeDigest(folder), before);
+    }
+}
+
+// A stop before anything is read from the instrument: no message, no folder
+// question, nothing fetched, and the result says stopped.
+TEST_F(Download, AStopBeforeTheFirstProjectIsReadEndsQuietly)
+{
+    struct Case {
+        const char* Name;
+        std::function<void()> Arrange;
+    };
+    const Case cases[] = {
+        {"during the first probe",
+         [this] {
+             Link().Waiting = [this](const std::string& what) {
+                 if (what == "fixalive" && Current) {
+                     Current->RequestStop();
+                     Link().Stopping = true;
+                 }
+             };
+         }},
+        {"at the project's first line, before its folder is asked for",
+         [this] {
+             Options.UseStartForAll = false;
+             Ui.OnLine = [this](const std::string& line) {
+                 if (line == "   Reading data for project \"P1\"" && Current)
+                     Current->RequestStop();
+             };
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        SetUp();
+        TKQProject& p1 = AddProject("P1", "a", kP1Time, {{"FW1", {{"x.raw", "x"}}}});
+        c.Arrange();
+
+        const TDownloadResult result = Run();
+
+        EXPECT_TRUE(result.Aborted);
+        EXPECT_FALSE(p1.Downloaded);
+        EXPECT_TRUE(Ui.Messages.empty());
+        EXPECT_TRUE(Ui.FolderCaptions.empty());
+        EXPECT_TRUE(Ui.Questions.empty());
+        EXPECT_EQ(Link().Downloads, 0);
+        EXPECT_FALSE(fs::exists(Start / "P1_1234_2014-05-06_07-08-09"));
     }
 }
 
