@@ -345,8 +345,8 @@ bool TUpdateRun::SendDataUpload(const std::string& connectionString, const std::
             return done;
         });
     }
+    // The string is written aside and renamed, so a failure leaves the earlier one in place.
     if (!ok) {
-        m_target.SetUploadFile(false, {});
         Aborted("");
         return false;
     }

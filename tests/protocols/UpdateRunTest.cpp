@@ -220,10 +220,15 @@ TEST_F(UpdateRunFixture, DataUploadStoresTheStringButRecordsNoPassword)
     for (const auto& line : FileLines())
         EXPECT_EQ(line.find("secret"), std::string::npos) << line;
 
+    // A run that fails leaves the instrument's earlier string in place.
     target.UploadResults.assign(10, false);
     EXPECT_FALSE(run.SendDataUpload("ftp://a:b@c:21/d", "ftp://a:****@c:21/d", record, "sent"));
-    EXPECT_FALSE(target.HasUpload);
-    EXPECT_EQ(target.UploadText, "");
+    EXPECT_TRUE(target.HasUpload);
+    EXPECT_EQ(target.UploadText, "sftp://u:secret@h:22/~/d");
+    target.Answers["/bin/mkdir -p /home/root/connections/"] = Exited(1);
+    EXPECT_FALSE(run.SendDataUpload("ftp://a:b@c:21/d", "ftp://a:****@c:21/d", record, "sent"));
+    EXPECT_TRUE(target.HasUpload);
+    EXPECT_EQ(target.UploadText, "sftp://u:secret@h:22/~/d");
 }
 
 }  // namespace
