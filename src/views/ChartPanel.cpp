@@ -71,7 +71,7 @@ TChartPanel::TChartPanel(QWidget* parent)
     setContextMenuPolicy(Qt::NoContextMenu);
     chart()->setBackgroundBrush(Qt::white);
     chart()->setBackgroundRoundness(0);
-    chart()->legend()->setAlignment(Qt::AlignRight);
+    chart()->legend()->setAlignment(m_legendAlignment);
     m_axisX = new QValueAxis(this);
     m_axisY = new QValueAxis(this);
     m_axisY2 = new QValueAxis(this);
@@ -172,6 +172,34 @@ void TChartPanel::setSeriesVisible(QAbstractSeries* series, bool visible)
     chart()->legend()->layout()->invalidate();
     chart()->legend()->layout()->activate();
     updateRightAxisVisibility();
+    placeLegend();
+}
+
+int TChartPanel::legendRowWidth() const
+{
+    const QLegend* legend = chart()->legend();
+    const QFontMetrics metrics(legend->font());
+    // An entry: its text with the text item's margins, the colour mark (at
+    // most a line high) and the spacing around them; the row keeps the
+    // chart's margins on both sides.
+    int width = chart()->margins().left() + chart()->margins().right() + 24;
+    for (QLegendMarker* marker : legend->markers())
+        if (marker->isVisible())
+            width += metrics.horizontalAdvance(marker->label()) + metrics.height() + 28;
+    return width;
+}
+
+void TChartPanel::placeLegend()
+{
+    QLegend* legend = chart()->legend();
+    if (legend->alignment() != m_placedAlignment)
+        m_legendAlignment = legend->alignment();
+    Qt::Alignment place = m_legendAlignment;
+    if (!(m_legendAlignment & (Qt::AlignLeft | Qt::AlignRight)) && width() < legendRowWidth())
+        place = Qt::AlignRight;
+    if (legend->alignment() != place)
+        legend->setAlignment(place);
+    m_placedAlignment = place;
     updateMinimumSize();
 }
 
@@ -190,8 +218,12 @@ void TChartPanel::updateMinimumSize()
         }
     const bool beside = legend->alignment() & (Qt::AlignLeft | Qt::AlignRight);
     if (legend->isVisible() && entries > 0 && !beside) {
-        // A legend above or below shortens its entries' texts itself.
+        // In one row above or below: placeLegend keeps it there only while
+        // the row fits.
         size.rheight() += entryHeight;
+        // Room for the row, or for the column beside the plot where that is
+        // narrower and the row would not fit.
+        size.setWidth(std::max(size.width(), std::min(legendRowWidth(), size.width() + widest + 30)));
     } else if (legend->isVisible() && entries > 0) {
         // Beside the plot: the entries' column, their marks and margins (30)
         // next to the plot, and their height in the chart's height less what
@@ -337,7 +369,7 @@ void TChartPanel::mouseReleaseEvent(QMouseEvent* event)
 void TChartPanel::resizeEvent(QResizeEvent* event)
 {
     QChartView::resizeEvent(event);
-    updateMinimumSize();
+    placeLegend();
     if (plotColumns() != m_lastColumns)
         refreshEnvelopes();
 }

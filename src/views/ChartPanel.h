@@ -95,6 +95,13 @@ private:
     // room for every entry shown: Qt Charts cuts the entries of a legend that
     // has too little room.
     void updateMinimumSize();
+    // Puts the legend where the view asked for it (by setting its alignment),
+    // but a legend asked above or below the plot whose entries do not fit in
+    // one row at the chart's width goes beside the plot for that while: in one
+    // row Qt Charts would cut the names down to a few letters.
+    void placeLegend();
+    // The chart's width at which the visible legend entries fit in one row.
+    int legendRowWidth() const;
     int plotColumns() const;
 
     QValueAxis* m_axisX = nullptr;
@@ -108,6 +115,8 @@ private:
     double m_lastRefreshMs = 0;
     qsizetype m_lastPointCount = 0;
     int m_lastColumns = 0;
+    Qt::Alignment m_legendAlignment = Qt::AlignRight;
+    Qt::Alignment m_placedAlignment = Qt::AlignRight;
 };
 
 }  // namespace qv

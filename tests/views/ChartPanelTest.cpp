@@ -12,6 +12,7 @@
 
 #include "support/RecordingDialogs.h"
 #include "views/ChartPanel.h"
+#include "views/ShownChartText.h"
 
 namespace qv {
 namespace {
@@ -102,6 +103,29 @@ TEST_F(ChartPanelFixture, RightAxisAndLegendFollowTheSeriesShown)
     panel.setSeriesVisible(wave, true);
     ASSERT_TRUE(panel.visibleExtent(e));
     EXPECT_NEAR(e.YMax, 1.0, 1e-6);
+}
+
+TEST(ChartPanelLegend, EveryNameShowsInFullAtEveryWidth)
+{
+    // The entries of the waveform view: the transmitter and six channels.
+    TChartPanel panel;
+    panel.chart()->legend()->setAlignment(Qt::AlignBottom);
+    QStringList names{"Tx Current", "Tx Voltage"};
+    for (int c = 1; c <= 6; ++c)
+        names << "Channel " + QString::number(c);
+    for (const QString& name : names)
+        panel.addLineSeries(name, name == "Tx Current");
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    for (const int width : {300, 420, 560, 700, 850, 1000, 1400}) {
+        panel.resize(width, 420);
+        QApplication::processEvents();
+        for (const QString& name : names)
+            EXPECT_TRUE(test::ChartShowsText(panel.chart(), name))
+                << "\"" << name.toStdString() << "\" is cut at a width of " << width;
+    }
+    // Where one row holds them all, the legend stays below the plot.
+    EXPECT_EQ(panel.chart()->legend()->alignment(), Qt::AlignBottom);
 }
 
 TEST_F(ChartPanelFixture, PicturesAreTakenOnWhiteAtTheSizeOnScreen)

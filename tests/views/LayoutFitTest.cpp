@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QLegendMarker>
 #include <QMenu>
 #include <QProcess>
 #include <QScreen>
@@ -37,9 +38,11 @@
 #include "support/LayoutCheck.h"
 #include "support/fixtures/FullWaveformFixtures.h"
 #include "views/DockableWindow.h"
+#include "views/ChartPanel.h"
 #include "views/DockableWindowControl.h"
 #include "views/PseudoSectionSettingsForm.h"
 #include "views/PseudoSectionToolFrame.h"
+#include "views/ShownChartText.h"
 #include "views/WindowToolBaseFrame.h"
 
 namespace qv::test {
@@ -151,6 +154,12 @@ struct LayoutFit : MainWindowFixture, ::testing::WithParamInterface<int> {
         options.workArea = workArea;
         for (const std::string& fault : LayoutFaults(shown, options))
             faults.push_back(subject + ": " + fault);
+        // A chart's legend names every series in full: cut names cannot be told apart.
+        for (TChartPanel* chart : shown.findChildren<TChartPanel*>())
+            if (chart->isVisible())
+                for (QLegendMarker* marker : chart->chart()->legend()->markers())
+                    if (marker->isVisible() && !ChartShowsText(chart->chart(), marker->label()))
+                        faults.push_back(subject + ": the legend cuts \"" + marker->label().toStdString() + "\"");
     }
 
     // One group holding the sample project with its full-waveform recordings.
