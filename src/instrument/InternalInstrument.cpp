@@ -121,7 +121,10 @@ bool TInternalInstrument::Connect(const std::string& psIPNo)
         }
         m_revision = link.NewMediaDirExists() ? eREV2 : eREV1;
         ReadVersions();
-        ReadUploadFile();
+        // A log read that lost the connection keeps its own reason: the
+        // upload file is not asked of a closed link.
+        if (link.IsConnected())
+            ReadUploadFile();
         // A missing log or upload file is no fault, but a step that ended the
         // connection (a deadline) is: the next command would fail.
         if (!link.IsConnected()) {

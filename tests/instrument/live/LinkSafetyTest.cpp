@@ -19,6 +19,7 @@ using namespace qv;
 using namespace qv::test;
 using namespace std::chrono_literals;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::StartsWith;
 
 namespace {
@@ -54,10 +55,17 @@ TEST(LinkSafety, AConnectThatLostItsConnectionFails)
     EXPECT_FALSE(instrument.IsConnected());
     EXPECT_EQ(instrument.IpNo(), "");
     EXPECT_EQ(instrument.Revision(), eREVNone);
-    bool found = false;
-    for (int i = 0; i < errors.Errors().Count(); ++i)
-        found |= errors.Errors().Item(i)->Text.find("was lost while connecting") != std::string::npos;
-    EXPECT_TRUE(found);
+    // The entry names what ended the connection, the deadline of the log's
+    // read, and nothing is asked of the closed link after it.
+    std::vector<std::string> lost;
+    for (int i = 0; i < errors.Errors().Count(); ++i) {
+        const std::string& text = errors.Errors().Item(i)->Text;
+        if (text.find("was lost while connecting") != std::string::npos)
+            lost.push_back(text);
+        EXPECT_EQ(text.find("upload"), std::string::npos) << text;
+    }
+    ASSERT_EQ(lost.size(), 1u) << ::testing::PrintToString(lost);
+    EXPECT_THAT(lost[0], HasSubstr("1500 ms"));
 }
 
 // The new text goes to a file of its own, created new and owner-only, which
@@ -135,4 +143,44 @@ TEST(LinkSafety, ProjectFilesKeepTheirListedSizesThroughAnOutage)
         if (!link.IsConnected())
             ASSERT_TRUE(link.InitComm());
     }
+}
+
+// Sizes listed by one instrument say nothing of another's files: pointed at
+// another address, the link no longer holds the database to the size the
+// first instrument listed, so its transfer runs on until it is stopped.
+TEST(LinkSafety, ListedSizesAreForgottenForAnotherAddress)
+{
+    QV_REQUIRE_MISBEHAVING_SERVER();
+    MisbehavingServer first({"unsized-project"});
+    MisbehavingServer second({"unsized-project"});
+    TKQComm link;
+    {
+        ScopedInstrumentAccess access(first.Access(kIdleMs, kDeadlineMs));
+        link.SetHostname(first.Address());
+        ASSERT_TRUE(link.InitComm());
+        TKQProjects projects;
+        ASSERT_TRUE(first.Within(kTestDeadline, [&] { link.ReadProjects("/projects/", false, projects); }));
+        ASSERT_EQ(projects.Count(), 1);
+        ASSERT_EQ(projects.Item(0)->DBSize, 5000);
+        link.DisConnect();
+    }
+    ScopedInstrumentAccess access(second.Access(kIdleMs, kDeadlineMs));
+    link.SetHostname(second.Address());
+    ASSERT_TRUE(link.InitComm());
+    const auto local = makeTempFolder("forgotten");
+    constexpr std::uint64_t kEnough = 64 * 1024;
+    std::uint64_t received = 0;
+    bool downloaded = true;
+    ASSERT_TRUE(second.Within(kTestDeadline, [&] {
+        downloaded = link.DownloadFile("/projects/P1/project.db", local / "project.db",
+                                       [&](std::uint64_t done, std::uint64_t) {
+                                           received = done;
+                                           if (done >= kEnough)
+                                               link.EscPressed = true;
+                                       });
+    })) << "the download did not end";
+    EXPECT_FALSE(downloaded);
+    EXPECT_GE(received, kEnough);
+    EXPECT_THAT(link.LastErrorText(), Not(HasSubstr("listed")));
+    EXPECT_TRUE(Listing(local).empty());
 }
