@@ -146,7 +146,33 @@ TExplorerInfoPanel::TExplorerInfoPanel(QWidget* parent) : QStackedWidget(parent)
     lblTXVersionText = AddRow(grid, "TX Version:", "lblTXVersion", "lblTXVersionText");
     grid->setRowStretch(grid->rowCount(), 1);
 
+    // The room asked for follows the page shown.
+    connect(this, &QStackedWidget::currentChanged, this, [this] { updateGeometry(); });
     ShowNone();
+}
+
+QSize TExplorerInfoPanel::sizeHint() const
+{
+    const QWidget* page = currentWidget();
+    return page ? page->sizeHint() : QStackedWidget::sizeHint();
+}
+
+QSize TExplorerInfoPanel::minimumSizeHint() const
+{
+    const QWidget* page = currentWidget();
+    return page ? page->minimumSizeHint() : QStackedWidget::minimumSizeHint();
+}
+
+bool TExplorerInfoPanel::hasHeightForWidth() const
+{
+    const QWidget* page = currentWidget();
+    return page ? page->hasHeightForWidth() : QStackedWidget::hasHeightForWidth();
+}
+
+int TExplorerInfoPanel::heightForWidth(int width) const
+{
+    const QWidget* page = currentWidget();
+    return page ? page->heightForWidth(width) : QStackedWidget::heightForWidth(width);
 }
 
 QWidget* TExplorerInfoPanel::MakePage(const char* name, QGridLayout*& grid)

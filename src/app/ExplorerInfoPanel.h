@@ -40,6 +40,13 @@ public:
     void ShowTask(const TTaskPanelTexts& texts);
     void ShowInstrument(const TInstrumentPanelTexts& texts);
 
+    // The page shown asks for its own room, not the tallest page's: a short
+    // page does not scroll in a low window.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
+
 private:
     QWidget* MakePage(const char* name, QGridLayout*& grid);
     QLabel* AddRow(QGridLayout* grid, const char* caption, const char* captionName, const char* valueName);

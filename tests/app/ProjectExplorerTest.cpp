@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTreeWidget>
@@ -595,6 +597,33 @@ TEST(ExplorerInfoPanel, NamesFromProjectsAndInstrumentsAreShownAsWritten)
         panel.ShowInstrument({s, s, s, s, s, s});
         EXPECT_EQ(test::LabelsTakingMarkup(panel), std::vector<std::string>());
     }
+}
+
+// In a low window the panel scrolls the page shown only when that page is
+// taller than the room: a short page never scrolls for a taller one.
+TEST(ExplorerInfoPanel, ScrollsOnlyWhenThePageShownIsTallerThanItsRoom)
+{
+    auto* panel = new TExplorerInfoPanel;
+    QScrollArea area;
+    area.setFrameShape(QFrame::NoFrame);
+    area.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area.setWidgetResizable(true);
+    area.setWidget(panel);
+    area.resize(250, 80);
+    area.show();
+    const auto scrolls = [&] {
+        QApplication::processEvents();
+        return area.verticalScrollBar()->isVisible();
+    };
+    panel->ShowOther({"Number of Project Groups:", "3", false, ""});
+    EXPECT_FALSE(scrolls()) << "a one-row page";
+    panel->ShowTask({"Task 1", "2026-05-04 10:00", "Wenner", "Prot", "Spread", "120", "5 m", "0"});
+    EXPECT_TRUE(scrolls()) << "eight rows";
+    panel->ShowNone();
+    EXPECT_FALSE(scrolls()) << "an empty page";
+    area.resize(250, 400);
+    panel->ShowTask({"Task 1", "2026-05-04 10:00", "Wenner", "Prot", "Spread", "120", "5 m", "0"});
+    EXPECT_FALSE(scrolls()) << "eight rows with room for them";
 }
 
 }  // namespace
