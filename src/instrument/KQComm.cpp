@@ -749,18 +749,22 @@ bool TKQComm::KQUpgrade_uploadUpgradeArchive(const std::filesystem::path& localP
         return false;
     }
     const std::string remote = JoinRemotePath(KQUpdatesPath, name);
+    // A failed attempt before this one may have closed the connection.
+    const bool connected = EnsureInitialized();
     // An archive of that name is always replaced.
-    if (auto existing = m_sftp.OpenFile(remote, TSftpAccess::saReadOnly, TSftpDisposition::sdOpenExisting)) {
-        existing->Close();
-        if (!m_sftp.RemoveFile(remote)) {
-            result.push_back("Failed to delete remote file: " + remote);
-            result.push_back("Error text: " + LastErrorText());
-            return false;
+    if (connected) {
+        if (auto existing = m_sftp.OpenFile(remote, TSftpAccess::saReadOnly, TSftpDisposition::sdOpenExisting)) {
+            existing->Close();
+            if (!m_sftp.RemoveFile(remote)) {
+                result.push_back("Failed to delete remote file: " + remote);
+                result.push_back("Error text: " + LastErrorText());
+                return false;
+            }
         }
     }
     TTransferControl control;
     control.OnProgress = progress;
-    if (!m_sftp.UploadFile(localPath, remote, TSftpDisposition::sdCreateTruncate, &control)) {
+    if (!connected || !m_sftp.UploadFile(localPath, remote, TSftpDisposition::sdCreateTruncate, &control)) {
         result.push_back("File upload failure");
         const std::string text = "File upload failure. Error text: " + LastErrorText();
         AppErrors().Add(eErrorLog, eErrSevDebug, text, Unit, "KQUpgrade_uploadUpgradeArchive");
@@ -792,6 +796,12 @@ bool TKQComm::UploadDataUploadFile(const std::filesystem::path& localPath, const
     // created new and owner-only, and renamed over the old file only once it
     // is complete, so a failure on the way leaves the instrument's earlier
     // string as it was.
+    // A failed attempt before this one may have closed the connection.
+    if (!EnsureInitialized()) {
+        error = "Text: " + LastErrorText();
+        Log(error, "UploadFile");
+        return false;
+    }
     constexpr std::uint32_t kOwnerOnly = 0600;
     const std::string temp = remotePath + ".new-" + RandomLetters(6);
     auto file = m_sftp.OpenFile(temp, TSftpAccess::saWriteOnly, TSftpDisposition::sdCreateNew, kOwnerOnly);
@@ -817,7 +827,9 @@ bool TKQComm::UploadDataUploadFile(const std::filesystem::path& localPath, const
     }
     if (!ok) {
         Log(error, "UploadFile");
-        if (m_sftp.IsConnected())
+        // The half-written copy holds the password: a failure that closed
+        // the connection connects again to remove it.
+        if (!EscPressed && EnsureInitialized())
             m_sftp.RemoveFile(temp);
     }
     return ok;

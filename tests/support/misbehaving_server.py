@@ -61,6 +61,8 @@ Scenarios of an instrument that answers by path (see OpsLink):
                   memory), commands exit with status 0; every request is
                   written to standard error as a line "RECORD ..."
   failing-write   as record-upload, but every write fails
+  mute-first-write
+                  as record-upload, but the first write is never answered
   unsized-project "/projects/" holds the project "P1": its database is listed
                   at 5000 bytes, its name file "P1" when first opened; opened
                   later (and the database always) they have no size and no end
@@ -309,7 +311,8 @@ class Link:
 
 
 FXP_WRITE, FXP_FSETSTAT, FXP_REMOVE, FXP_RENAME = 6, 10, 13, 18
-OPS_SCENARIOS = ("slow-log", "record-upload", "failing-write", "unsized-project", "stalled-instrument")
+OPS_SCENARIOS = ("slow-log", "record-upload", "failing-write", "mute-first-write", "unsized-project",
+                 "stalled-instrument")
 
 
 def record(line):
@@ -335,6 +338,7 @@ class OpsLink(Link):
 
     files = {b"/etc/hostname": b"KQ4711\n"}
     name_opens = 0
+    writes = 0
     lock_files = threading.Lock()
 
     def path_of(self, rest):
@@ -494,6 +498,11 @@ class OpsLink(Link):
             record("write %s" % handle.decode())
             if scenario == "failing-write":
                 return status(request_id, FX_FAILURE, b"no room")
+            if scenario == "mute-first-write":
+                with self.lock_files:
+                    OpsLink.writes += 1
+                    if OpsLink.writes == 1:
+                        return None
             with self.lock_files:
                 old = self.files.get(handle, b"")
                 self.files[handle] = old[:offset].ljust(offset, b"\0") + data + old[offset + len(data):]

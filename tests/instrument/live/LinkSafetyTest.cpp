@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 
 #include "instrument/InternalInstrument.h"
 #include "instrument/KQComm.h"
@@ -105,6 +106,54 @@ TEST(LinkSafety, TheDataUploadFileIsWrittenAsideAndRenamedOverTheOldOne)
             EXPECT_EQ(Starting(records, "remove "), std::vector<std::string>{"remove " + temp});
             EXPECT_TRUE(Starting(records, "exec ").empty());
         }
+    }
+}
+
+// An upload that lost the connection (a write never answered) leaves nothing
+// behind that holds the password, and the next attempt connects again
+// instead of failing at once: the update dialog's retries each reach the
+// instrument.
+TEST(LinkSafety, AnUploadAfterOneThatLostTheConnectionConnectsAgain)
+{
+    QV_REQUIRE_MISBEHAVING_SERVER();
+    const auto local = makeTempFolder("retry");
+    WriteLocal(local / "first.upload", "sftp://u:secret@host/dir\r\n");
+    WriteLocal(local / "kq-update.tar.gz", std::string(3000, 'u'));
+    struct Case {
+        const char* Name;
+        std::function<bool(TKQComm&)> Upload;
+    };
+    const Case cases[] = {
+        {"data-upload string",
+         [&](TKQComm& link) {
+             std::string error;
+             return link.UploadDataUploadFile(local / "first.upload", std::string(KQDataUploadFile), error);
+         }},
+        {"update archive",
+         [&](TKQComm& link) {
+             std::vector<std::string> lines;
+             return link.KQUpgrade_uploadUpgradeArchive(local / "kq-update.tar.gz", true, lines);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        MisbehavingServer server({"mute-first-write"});
+        ScopedInstrumentAccess access(server.Access(kIdleMs, kDeadlineMs));
+        TKQComm link;
+        link.SetHostname(server.Address());
+        ASSERT_TRUE(link.InitComm());
+        for (const bool expected : {false, true}) {
+            bool uploaded = !expected;
+            ASSERT_TRUE(server.Within(kTestDeadline, [&] { uploaded = c.Upload(link); })) << "the upload did not end";
+            EXPECT_EQ(uploaded, expected) << link.LastErrorText();
+        }
+        const auto records = server.Records();
+        const auto opened = Starting(records, "open ");
+        ASSERT_FALSE(opened.empty());
+        const std::string first = opened[0].substr(5, opened[0].find(' ', 5) - 5);
+        if (first.find(".new-") != std::string::npos)
+            EXPECT_EQ(Starting(records, "remove " + first), std::vector<std::string>{"remove " + first})
+                << ::testing::PrintToString(records);
     }
 }
 
