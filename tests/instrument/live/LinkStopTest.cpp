@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 
 #include "instrument/DownloadTestSupport.h"
 #include "instrument/InternalInstrument.h"
@@ -39,15 +40,26 @@ struct EndKey {
     bool Armed = false;
     int Pumps = 0;
     int TotalPumps = 0;
+    std::optional<std::chrono::steady_clock::time_point> PressedAt;
     void Pump()
     {
         ++TotalPumps;
         if (Armed && ++Pumps == 3) {
             Armed = false;
+            PressedAt = std::chrono::steady_clock::now();
             Press();
         }
     }
 };
+
+// The user waits at most this long after pressing the key.
+constexpr auto kStopHonouredWithin = 2s;
+
+void ExpectEndedSoonAfterThePress(const EndKey& key)
+{
+    ASSERT_TRUE(key.PressedAt.has_value()) << "the key was never pressed";
+    EXPECT_LT(std::chrono::steady_clock::now() - *key.PressedAt, kStopHonouredWithin);
+}
 
 std::vector<std::string> Containing(const std::vector<std::string>& lines, std::string_view text)
 {
@@ -113,6 +125,7 @@ TEST(LinkStop, EveryWaitEndsAtTheStop)
         const auto local = makeTempFolder("stop");
         bool result = true;
         ASSERT_TRUE(server.Within(kTestDeadline, [&] { result = c.Call(link, local); })) << "the stop was not honoured";
+        ExpectEndedSoonAfterThePress(end);
         EXPECT_FALSE(result);
         EXPECT_GE(end.TotalPumps, 3);
         EXPECT_EQ(reports, std::vector<std::string>{});
@@ -214,6 +227,7 @@ TEST_F(StopManage, AStopWhilePreparingEndsTheDownload)
     Ui.ArmAt = "   Reading data for project";
     TDownloadResult result;
     ASSERT_TRUE(m_server->Within(kTestDeadline, [&] { result = Manage->Download({}); })) << "the stop was not honoured";
+    ExpectEndedSoonAfterThePress(End);
     EXPECT_TRUE(result.Aborted);
     EXPECT_EQ(result.ProjectsComplete, 0);
     EXPECT_TRUE(Ui.HasLine("   Reading data for project \"P1\" -  Aborted"));
@@ -246,6 +260,7 @@ TEST_F(StopManage, AStopWhileTransferringOffersTheOldCopyBack)
     TDownloadResult result;
     ASSERT_TRUE(m_server->Within(kTestDeadline, [&] { result = Manage->Download({}, options); }))
         << "the stop was not honoured";
+    ExpectEndedSoonAfterThePress(End);
     EXPECT_TRUE(result.Aborted);
     EXPECT_TRUE(Ui.HasLine("   Downloading project \"P1\" -  Aborted"));
     EXPECT_EQ(Ui.Asked(Q::dqRestore), 1);
@@ -267,6 +282,7 @@ TEST_F(StopManage, AStopWhileDeletingEndsTheDeletion)
     Ui.ArmAt = "Starting deletion";
     Ui.DefaultAnswers[Q::dqDeleteProjects] = TAnswer::aYes;
     ASSERT_TRUE(m_server->Within(kTestDeadline, [&] { Manage->DeleteChecked(); })) << "the stop was not honoured";
+    ExpectEndedSoonAfterThePress(End);
     EXPECT_TRUE(Ui.HasLine("Deletion of project P1 stopped"));
     EXPECT_EQ(Ui.Lines.back(), "Deletion stopped");
     EXPECT_EQ(Manage->Rows().size(), 1u);
