@@ -67,7 +67,7 @@ TEST(MainWindowSize, FollowsTheScreenItOpensOnAndEveryWindowStaysInside)
         int clientHeight;  // 0: the frame takes the work area's whole height
     };
     for (const Case& c : {Case{{0, 0, 1920, 1080}, 1800, 1024}, Case{{0, 0, 1400, 1100}, 1016, 1024},
-                          Case{{0, 0, 1280, 1024}, 1016, 0},
+                          Case{{0, 0, 1280, 1024}, 1016, 0}, Case{{0, 0, 1280, 960}, 1016, 887},
                           Case{{0, 0, 1280, 800}, 1016, 0}, Case{{0, 0, 1366, 768}, 1016, 0},
                           Case{{0, 0, 1024, 600}, 1016, 0}, Case{{200, 50, 1280, 800}, 1016, 0},
                           Case{{0, 32, 1366, 736}, 1016, 0}}) {
