@@ -791,17 +791,17 @@ bool TKQComm::UploadDataUploadFile(const std::filesystem::path& localPath, const
         error = "Text: cannot read the file " + localPath.string();
         return false;
     }
-    // The text holds a password: only the instrument's root may read it, from
-    // the moment the file exists. It is written under a name of its own,
-    // created new and owner-only, and renamed over the old file only once it
-    // is complete, so a failure on the way leaves the instrument's earlier
-    // string as it was.
     // A failed attempt before this one may have closed the connection.
     if (!EnsureInitialized()) {
         error = "Text: " + LastErrorText();
         Log(error, "UploadFile");
         return false;
     }
+    // The text holds a password: only the instrument's root may read it, from
+    // the moment the file exists. It is written under a name of its own,
+    // created new and owner-only, and renamed over the old file only once it
+    // is complete, so a failure on the way leaves the instrument's earlier
+    // string as it was.
     constexpr std::uint32_t kOwnerOnly = 0600;
     const std::string temp = remotePath + ".new-" + RandomLetters(6);
     auto file = m_sftp.OpenFile(temp, TSftpAccess::saWriteOnly, TSftpDisposition::sdCreateNew, kOwnerOnly);
