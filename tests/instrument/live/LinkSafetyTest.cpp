@@ -121,15 +121,16 @@ TEST(LinkSafety, AnUploadAfterOneThatLostTheConnectionConnectsAgain)
     WriteLocal(local / "kq-update.tar.gz", std::string(3000, 'u'));
     struct Case {
         const char* Name;
+        bool WritesAside;  // to a temporary name, which a failure removes
         std::function<bool(TKQComm&)> Upload;
     };
     const Case cases[] = {
-        {"data-upload string",
+        {"data-upload string", true,
          [&](TKQComm& link) {
              std::string error;
              return link.UploadDataUploadFile(local / "first.upload", std::string(KQDataUploadFile), error);
          }},
-        {"update archive",
+        {"update archive", false,
          [&](TKQComm& link) {
              std::vector<std::string> lines;
              return link.KQUpgrade_uploadUpgradeArchive(local / "kq-update.tar.gz", true, lines);
@@ -151,7 +152,8 @@ TEST(LinkSafety, AnUploadAfterOneThatLostTheConnectionConnectsAgain)
         const auto opened = Starting(records, "open ");
         ASSERT_FALSE(opened.empty());
         const std::string first = opened[0].substr(5, opened[0].find(' ', 5) - 5);
-        if (first.find(".new-") != std::string::npos)
+        EXPECT_EQ(first.find(".new-") != std::string::npos, c.WritesAside) << first;
+        if (c.WritesAside)
             EXPECT_EQ(Starting(records, "remove " + first), std::vector<std::string>{"remove " + first})
                 << ::testing::PrintToString(records);
     }
