@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QTreeWidgetItemIterator>
@@ -15,6 +16,7 @@
 #include "app/logic/ExplorerMenus.h"
 #include "app/logic/ExplorerPanels.h"
 #include "app/logic/ExplorerRename.h"
+#include "app/logic/WindowSizeRules.h"
 #include "controllers/ProjectHandler.h"
 #include "instrument/InstrumentHandler.h"
 #include "model/AppIni.h"
@@ -27,9 +29,32 @@ namespace qv {
 namespace {
 
 constexpr const char* kUnit = "Mainform";
-// The panel below the tree starts here; the splitter moves it.
-constexpr int kTreeHeight = 437;
-constexpr int kSplitterMinimum = 50;
+constexpr int kSplitterMinimum = kExplorerPaneMinimum;
+
+// The split between the tree and the Properties panel follows the explorer's
+// height (see ExplorerTreeHeight) until the user drags it; from then on the
+// tree keeps the height the user gave it and the panel takes the rest.
+class TExplorerSplit : public QSplitter {
+public:
+    explicit TExplorerSplit(QWidget* parent) : QSplitter(Qt::Vertical, parent)
+    {
+        connect(this, &QSplitter::splitterMoved, this, [this] { m_userSplit = true; });
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QSplitter::resizeEvent(event);
+        if (m_userSplit || count() != 2)
+            return;
+        const int room = height() - handleWidth();
+        const int tree = ExplorerTreeHeight(room);
+        setSizes({tree, room - tree});
+    }
+
+private:
+    bool m_userSplit = false;
+};
 
 Qt::ItemFlags NodeFlags(const TNodeItem& node)
 {
@@ -103,7 +128,7 @@ TProjectExplorer::TProjectExplorer(TProjectHandler* projects, TInstrumentHandler
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    spltLeft = new QSplitter(Qt::Vertical, this);
+    spltLeft = new TExplorerSplit(this);
     spltLeft->setObjectName(QStringLiteral("spltLeft"));
     spltLeft->setHandleWidth(3);
     spltLeft->setChildrenCollapsible(false);
@@ -149,7 +174,7 @@ TProjectExplorer::TProjectExplorer(TProjectHandler* projects, TInstrumentHandler
 
     spltLeft->setStretchFactor(0, 0);
     spltLeft->setStretchFactor(1, 1);
-    spltLeft->setSizes({kTreeHeight, kTreeHeight});
+    spltLeft->setSizes({kExplorerTreeHeight, kExplorerTreeHeight});
 
     connect(tvProjectExplorer, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* current) { OnCurrentChanged(current); });

@@ -8,6 +8,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QSplitter>
 #include <QTest>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -599,6 +600,35 @@ TEST(ExplorerInfoPanel, NamesFromProjectsAndInstrumentsAreShownAsWritten)
     }
 }
 
+// The tree keeps 437 pixels in a tall explorer and gives way to the
+// Properties panel in a low one, as long as the user has not dragged the
+// splitter; after a drag the tree keeps the height the user gave it.
+TEST_F(ProjectExplorerTest, TheTreeGivesWayToThePropertiesInALowExplorerUntilTheUserDragsTheSplitter)
+{
+    auto* split = explorer->findChild<QSplitter*>(QStringLiteral("spltLeft"));
+    ASSERT_NE(split, nullptr);
+    const auto treeAt = [&](int height) {
+        explorer->resize(250, height);
+        QApplication::processEvents();
+        return split->sizes().value(0);
+    };
+    const int outside = explorer->height() - split->height();
+    EXPECT_EQ(treeAt(900), 437);
+    EXPECT_EQ(treeAt(530 + outside + split->handleWidth()), 330);
+    EXPECT_EQ(treeAt(900), 437);
+
+    // The user drags the handle 100 pixels up.
+    QSplitterHandle* handle = split->handle(1);
+    const QPoint from = handle->rect().center();
+    QTest::mousePress(handle, Qt::LeftButton, {}, from);
+    QTest::mouseMove(handle, from - QPoint(0, 100));
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, from - QPoint(0, 100));
+    const int dragged = split->sizes().value(0);
+    EXPECT_NEAR(dragged, 337, 2);
+    EXPECT_EQ(treeAt(530 + outside + split->handleWidth()), dragged);
+    EXPECT_EQ(treeAt(900), dragged);
+}
+
 // In a low window the panel scrolls the page shown only when that page is
 // taller than the room: a short page never scrolls for a taller one.
 TEST(ExplorerInfoPanel, ScrollsOnlyWhenThePageShownIsTallerThanItsRoom)
@@ -615,14 +645,15 @@ TEST(ExplorerInfoPanel, ScrollsOnlyWhenThePageShownIsTallerThanItsRoom)
         QApplication::processEvents();
         return area.verticalScrollBar()->isVisible();
     };
+    const TTaskPanelTexts task{"Task 1", "2026-05-04 10:00", "Wenner", "Prot", "Spread", "120", "5 m", "0"};
     panel->ShowOther({"Number of Project Groups:", "3", false, ""});
     EXPECT_FALSE(scrolls()) << "a one-row page";
-    panel->ShowTask({"Task 1", "2026-05-04 10:00", "Wenner", "Prot", "Spread", "120", "5 m", "0"});
+    panel->ShowTask(task);
     EXPECT_TRUE(scrolls()) << "eight rows";
     panel->ShowNone();
     EXPECT_FALSE(scrolls()) << "an empty page";
     area.resize(250, 400);
-    panel->ShowTask({"Task 1", "2026-05-04 10:00", "Wenner", "Prot", "Spread", "120", "5 m", "0"});
+    panel->ShowTask(task);
     EXPECT_FALSE(scrolls()) << "eight rows with room for them";
 }
 

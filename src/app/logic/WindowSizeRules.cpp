@@ -27,6 +27,12 @@ Span FitSpan(Span client, int before, int after, Span area, int minimum)
 
 }  // namespace
 
+int ExplorerTreeHeight(int height)
+{
+    const int tree = std::min(kExplorerTreeHeight, std::max(height - kExplorerInfoRoom, height / 2));
+    return std::clamp(tree, kExplorerPaneMinimum, std::max(kExplorerPaneMinimum, height - kExplorerPaneMinimum));
+}
+
 TWindowSize InitialWindowSize(TWindowSize desktop, TWindowSize form)
 {
     TWindowSize size = form;

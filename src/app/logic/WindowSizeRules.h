@@ -38,6 +38,15 @@ inline constexpr int kExplorerWidth = 250;
 
 TWindowSize InitialWindowSize(TWindowSize desktop, TWindowSize form);
 
+// The explorer's tree above its Properties panel: the tree is 437 high where
+// the explorer has room for it and the panel's rows; in a lower explorer the
+// tree gives way until the panel has that room, but keeps at least half.
+inline constexpr int kExplorerTreeHeight = 437;
+inline constexpr int kExplorerInfoRoom = 200;
+inline constexpr int kExplorerPaneMinimum = 50;
+// `height`: the room the tree and the panel share.
+int ExplorerTreeHeight(int height);
+
 // The client rectangle of a window whose frame lies inside `workArea`: a window
 // too large for it is made as large as the work area allows (never below
 // `minimum`), one that lies partly outside is moved in by as little as needed.

@@ -57,6 +57,22 @@ TEST(FitIntoWorkArea, KeepsTheFrameInsideTheWorkArea)
     }
 }
 
+// The tree keeps its 437 pixels where the Properties panel below still has
+// room for its rows; lower, the tree gives way down to half the room, and
+// each keeps the splitter's minimum.
+TEST(ExplorerTreeHeight, GivesWayToThePropertiesOnlyInALowExplorer)
+{
+    struct Case {
+        int room;
+        int tree;
+    };
+    for (const Case& c : {Case{900, 437}, Case{637, 437}, Case{636, 436}, Case{530, 330}, Case{400, 200},
+                          Case{330, 165}, Case{100, 50}, Case{60, 50}}) {
+        SCOPED_TRACE(c.room);
+        EXPECT_EQ(ExplorerTreeHeight(c.room), c.tree);
+    }
+}
+
 TEST(ActivationInput, OnlyTheExactLineCounts)
 {
     struct Case {
