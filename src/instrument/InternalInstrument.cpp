@@ -49,7 +49,11 @@ TInternalInstrument::~TInternalInstrument() = default;
 
 bool TInternalInstrument::IsConnected()
 {
-    m_isConnected = m_connector->IsConnected();
+    // A connection that the program closed itself (a stop, a file that
+    // failed) leaves the link ready to connect again for the next command:
+    // the instrument is disconnected only by the user, or once connecting
+    // again has failed.
+    m_isConnected = m_connector->IsConnected() || (m_isConnected && m_connector->IsInitialized());
     return m_isConnected;
 }
 

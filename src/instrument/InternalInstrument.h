@@ -23,7 +23,10 @@ public:
 
     const std::string& SerialNumber() const { return m_serialNumber; }
     void SetSerialNumber(std::string value) { m_serialNumber = std::move(value); }
-    // Asks the link and keeps the answer.
+    // Connected, or closed by the program itself (a stop, a failed file) with
+    // the link ready to connect again: a command connects anew by itself. An
+    // instrument shows as disconnected once the user disconnected it or once
+    // connecting again failed. Asks the link and keeps the answer.
     bool IsConnected();
     // The address of the current connection; empty after a refused one.
     const std::string& IpNo() const { return m_ipNo; }

@@ -5,6 +5,7 @@
 #include "instrument/live/StandInAccess.h"
 #include "model/AppIni.h"
 #include "model/Errors.h"
+#include "support/isolated_environment.h"
 
 using namespace qv;
 using namespace qv::test;
@@ -260,4 +261,49 @@ TEST(InstrumentFixAlive, AFailedReconnectionLeavesTheAddressForLaterCommands)
     EXPECT_TRUE(standIn.Exists(spare));
     EXPECT_EQ(instrument.Connector().KQTime_GetCurrentTime(), "");
     EXPECT_FALSE(instrument.IsConnected());
+}
+
+// The program closes the file connection itself when the user stops a
+// transfer, and the instrument may drop it: the instrument stays connected
+// (the explorer, its panel and its menus ask this), and the next command
+// connects again by itself. Only a connection that cannot be made again
+// shows it as disconnected.
+TEST(InstrumentConnect, AClosedSessionLeavesTheInstrumentConnectedUntilConnectingAgainFails)
+{
+    QV_REQUIRE_STAND_IN();
+    StandInInstrument standIn;
+    standIn.MakeSparseFile("/home/root/big.raw", 64ll << 20);
+    ScopedInstrumentAccess access(AccessTo(standIn));
+    ScopedAppErrors errors;
+    TInternalInstrument instrument;
+    ASSERT_TRUE(instrument.Connect(AddressOf(standIn)));
+    TKQComm& link = instrument.Connector();
+    const auto local = makeTempFolder("closed");
+
+    // The End key during a download.
+    EXPECT_FALSE(link.DownloadFile("/home/root/big.raw", local / "big.raw",
+                                   [&](std::uint64_t, std::uint64_t) { link.EscPressed = true; }));
+    EXPECT_TRUE(link.LastFailureStopped());
+    EXPECT_FALSE(link.IsConnected());
+    EXPECT_TRUE(instrument.IsConnected());
+    EXPECT_EQ(instrument.IpNo(), AddressOf(standIn));
+    EXPECT_EQ(instrument.Revision(), eREV2);
+    // The next command probes first, as every command does, and connects again.
+    EXPECT_TRUE(instrument.FixAlive());
+    EXPECT_TRUE(link.DownloadFile("/home/root/big.raw", local / "big.raw"));
+    EXPECT_TRUE(instrument.IsConnected());
+
+    // The instrument drops the connection.
+    standIn.KillSessions();
+    EXPECT_FALSE(link.TestOpenDir("/home/root/protocols/"));
+    EXPECT_TRUE(instrument.IsConnected());
+    EXPECT_EQ(instrument.IpNo(), AddressOf(standIn));
+
+    // Connecting again fails: now it is disconnected.
+    standIn.Stop();
+    EXPECT_FALSE(link.DeleteFile("/home/root/protocols/spread1.xml"));
+    EXPECT_FALSE(instrument.IsConnected());
+    standIn.Start();
+    EXPECT_TRUE(instrument.FixAlive());
+    EXPECT_TRUE(instrument.IsConnected());
 }
