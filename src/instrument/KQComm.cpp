@@ -547,17 +547,31 @@ bool TKQComm::ReadFullWF(TKQProject& project)
     return true;
 }
 
-void TKQComm::RemovePartLeftovers(const std::filesystem::path& folder)
+void TKQComm::RemovePartLeftovers(const std::filesystem::path& local)
 {
-    // Once per folder: a project's raw data may be thousands of files.
-    if (!m_cleanedFolders.insert(folder).second)
-        return;
-    std::error_code ec;
-    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::filesystem::path folder = local.parent_path();
+    auto [found, firstVisit] = m_partLeftovers.try_emplace(folder);
+    std::set<std::string>& names = found->second;
+    if (firstVisit) {
+        std::error_code ec;
+        for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+            if (std::string name = it->path().filename().string(); IsPartLeftover(name))
+                names.insert(std::move(name));
+    }
+    // The target's leftovers sort together, right after its name and ".part-".
+    const std::string marker = local.filename().string() +
+                               std::string(TSftpClient::kPartSuffix.substr(0, TSftpClient::kPartSuffix.find('X')));
+    const std::size_t length = local.filename().string().size() + TSftpClient::kPartSuffix.size();
+    for (auto it = names.lower_bound(marker); it != names.end() && it->starts_with(marker);) {
+        if (it->size() != length) {
+            ++it;
+            continue;
+        }
+        const std::filesystem::path leftover = folder / *it;
         std::error_code error;
-        if (IsPartLeftover(it->path().filename().string()) &&
-            it->symlink_status(error).type() == std::filesystem::file_type::regular)
-            std::filesystem::remove(it->path(), error);
+        if (std::filesystem::symlink_status(leftover, error).type() == std::filesystem::file_type::regular)
+            std::filesystem::remove(leftover, error);
+        it = names.erase(it);
     }
 }
 
@@ -567,7 +581,7 @@ bool TKQComm::DownloadFile(const std::string& remote, const std::filesystem::pat
     EscPressed = false;
     // A program that was killed in the middle of a download left its
     // temporary file; this one never finishes it.
-    RemovePartLeftovers(local.parent_path());
+    RemovePartLeftovers(local);
     TTransferControl control;
     control.OnProgress = progress;
     control.Cancel = &EscPressed;
@@ -821,6 +835,11 @@ bool TKQComm::UploadDataUploadFile(const std::filesystem::path& localPath, const
     if (ok) {
         const TExecResult moved = RunRemoteCommand("mv -f -- " + ShellQuote(temp) + " " + ShellQuote(remotePath));
         ok = moved.Succeeded();
+        // A rename whose exit status was lost may well have happened: where
+        // the temporary name is gone, the instrument holds the new string.
+        if (!ok && !moved.Ran() && !EscPressed && EnsureInitialized() && !m_sftp.Stat(temp) &&
+            m_sftp.Stat(remotePath))
+            ok = true;
         if (!ok)
             error = "Text: cannot rename " + temp + " to " + remotePath + ": " +
                     (moved.ErrorText.empty() ? Trimmed(moved.Output) : moved.ErrorText);

@@ -236,9 +236,12 @@ private:
     TSshEndpoint CommandEndpoint() const;
     // What every endpoint of the link asks while it waits.
     bool AbortAsked() const;
-    // Removes the temporary files that downloads into `folder` left behind
-    // when the program was killed (only the first time a folder is seen).
-    void RemovePartLeftovers(const std::filesystem::path& folder);
+    // Removes the temporary files that earlier downloads of `local` left
+    // behind when the program was killed: the target's own name, ".part-" and
+    // six letters or digits. Any other file of the folder is not this
+    // download's, however alike its name (a protocol download goes into a
+    // folder of the user's).
+    void RemovePartLeftovers(const std::filesystem::path& local);
 
     TSftpClient m_sftp;
     std::string m_hostname;
@@ -248,8 +251,10 @@ private:
     // gives no size for the open file reads no more than that.
     std::map<std::string, std::uint64_t> m_listedSizes;
     std::string m_listedHost;  // the address the sizes were listed at
-    // Folders already rid of earlier downloads' temporary files.
-    std::set<std::filesystem::path> m_cleanedFolders;
+    // By folder, the names there that look like a download's temporary file,
+    // listed the first time a download goes into that folder (a project's raw
+    // data may be thousands of files); each goes when its target is downloaded.
+    std::map<std::filesystem::path, std::set<std::string>> m_partLeftovers;
     TOnError m_onError;
     TOnProjectRead m_onProjectRead;
     std::function<void()> m_pump;

@@ -302,36 +302,51 @@ TEST_F(LinkTest, DownloadsArriveWholeOrNotAtAll)
     EXPECT_EQ(m_link.ReadTextFile("/home/root/none.txt"), "");
 }
 
-// A program killed in the middle of a download leaves its temporary file; the
-// next download into that folder removes such files, and nothing else.
-TEST_F(LinkTest, ADownloadRemovesTheTemporaryFilesOfKilledDownloads)
+// A program killed in the middle of a download leaves its temporary file: the
+// target's name, ".part-" and six letters or digits. The next download of that
+// target removes it; every other file stays, however alike its name: the
+// folder may be the user's own (protocols are downloaded into one).
+TEST_F(LinkTest, ADownloadRemovesOnlyTheTemporaryFilesOfItsOwnTarget)
 {
     const auto local = makeTempFolder("leftovers");
-    const std::vector<std::string> leftovers = {"project.db.part-a1B2c3", "f1.raw.part-ZZZZZZ", "x.part-000000"};
-    const std::vector<std::string> kept = {
-        "f2.raw.part-12345",    // five characters
-        "f2.raw.part-1234567",  // seven
-        "f2.raw.part-12_456",   // not a letter or digit
-        ".part-abcdef",         // no target name
-        "f2.raw.part-abcdef.txt",
-        "f2.raw.PART-abcdef",
+    const std::vector<std::string> ofTheDatabase = {"project.db.part-a1B2c3", "project.db.part-000000"};
+    const std::vector<std::string> others = {
+        "notes.part-final1",           // the user's
+        "line3.part-000001",           // the user's, of a target not downloaded
+        "f1.raw.part-ZZZZZZ",          // another target's
+        "db.part-abcdef",              // a target whose name ends the same
+        "xproject.db.part-abcdef",     // a target whose name begins otherwise
+        "project.db.part-12345",       // five characters
+        "project.db.part-1234567",     // seven
+        "project.db.part-12_456",      // not a letter or digit
+        "project.db.PART-abcdef",
+        "project.db.part-abcdef.txt",
+        ".part-abcdef",
         "f3.raw",
     };
-    for (const auto& name : leftovers)
+    for (const auto& name : ofTheDatabase)
         WriteLocal(local / name, "half");
-    for (const auto& name : kept)
+    for (const auto& name : others)
         WriteLocal(local / name, "mine");
-    std::filesystem::create_directory(local / "sub.part-abcdef");
-    std::filesystem::create_symlink(local / "f3.raw", local / "link.part-abcdef");
+    std::filesystem::create_directory(local / "project.db.part-folder");
+    std::filesystem::create_symlink(local / "f3.raw", local / "project.db.part-linked");
 
     StandIn().WriteFile("/home/root/project.db", "database bytes");
     ASSERT_TRUE(m_link.DownloadFile("/home/root/project.db", local / "project.db"));
-    std::vector<std::string> expected = kept;
-    expected.insert(expected.end(), {"link.part-abcdef", "project.db", "sub.part-abcdef"});
+    std::vector<std::string> expected = others;
+    expected.insert(expected.end(), {"project.db", "project.db.part-folder", "project.db.part-linked"});
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(Listing(local), expected);
-    for (const auto& name : kept)
+    for (const auto& name : others)
         EXPECT_EQ(LocalFile(local / name), "mine") << name;
+
+    // The other target's leftover goes with that target's download.
+    StandIn().WriteFile("/home/root/f1.raw", "raw bytes");
+    ASSERT_TRUE(m_link.DownloadFile("/home/root/f1.raw", local / "f1.raw"));
+    std::erase(expected, "f1.raw.part-ZZZZZZ");
+    expected.push_back("f1.raw");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Listing(local), expected);
 }
 
 TEST(LinkConnect, FailuresToConnectAreReportedAndLeaveNothingOpen)
@@ -519,6 +534,43 @@ TEST_F(LinkTest, TheDataUploadFileIsReadableByItsOwnerOnly)
         struct stat st {};
         ASSERT_EQ(::stat(StandIn().HostPath(remote).c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, 0600u);
+    }
+}
+
+// The rename of the new data-upload string answers with no exit status (the
+// instrument falls silent): whether the string was stored is read off the
+// temporary name, which is gone once the rename happened.
+TEST_F(LinkTest, ARenameWithoutAnAnswerIsJudgedByTheTemporaryName)
+{
+    const auto local = makeTempFolder("upload");
+    WriteLocal(local / "first.upload", "sftp://u:new@host/dir\n");
+    const std::string remote(KQDataUploadFile);
+    TInstrumentAccess access = AccessTo(StandIn());
+    access.CommandTimeoutMs = 1000;
+    ScopedInstrumentAccess silentAfterOneSecond(access);
+    std::filesystem::remove(StandIn().HostPath("/bin/mv"));
+    struct Case {
+        const char* Name;
+        const char* Mv;  // what the instrument's mv does before it falls silent
+        bool Stored;
+    };
+    const Case cases[] = {
+        {"renamed, then silent", "/bin/busybox mv \"$@\"\n", true},
+        {"silent without renaming", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        StandIn().WriteFile(remote, "sftp://u:old@host/dir\n");
+        StandIn().WriteFile("/bin/mv", std::string("#!/bin/sh\n") + c.Mv + "exec /bin/busybox sleep 5\n", true);
+        StandIn().SetMode("/bin/mv", 0755);
+        std::string error;
+        EXPECT_EQ(m_link.UploadDataUploadFile(local / "first.upload", remote, error), c.Stored) << error;
+        EXPECT_EQ(StandIn().ReadFile(remote), c.Stored ? "sftp://u:new@host/dir\n" : "sftp://u:old@host/dir\n");
+        if (!c.Stored) {
+            EXPECT_THAT(error, HasSubstr("cannot rename"));
+        }
+        // No copy of the password is left under another name.
+        EXPECT_THAT(StandIn().FindNames("first.upload.new-"), IsEmpty());
     }
 }
 
