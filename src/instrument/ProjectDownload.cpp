@@ -207,6 +207,14 @@ std::string ProjectFolderName(const std::string& name, const std::string& serial
     return FolderNamePart(name, kMaxName - rest.size()) + rest;
 }
 
+std::uint64_t PlannedBytes(const TKQProject& project, bool includeFullWaveform)
+{
+    std::uint64_t planned = std::uint64_t(std::max<std::int64_t>(project.DBSize, 0));
+    if (includeFullWaveform)
+        planned += std::uint64_t(std::max<std::int64_t>(project.DataFilesSize, 0));
+    return planned;
+}
+
 // ---- The instrument's link -------------------------------------------------
 
 TInstrumentDownloadLink::TInstrumentDownloadLink(TInternalInstrument& instrument) : m_instrument(instrument)
@@ -402,9 +410,8 @@ void TProjectDownload::PrepareProject(TKQProject& project, const fs::path& base,
                 m_ui.SizeRead(project);
         }
         m_totalDataFiles += project.NoOfDataFiles();
-        m_progress.BytesTotal += std::uint64_t(std::max<std::int64_t>(project.DataFilesSize, 0));
     }
-    m_progress.BytesTotal += std::uint64_t(std::max<std::int64_t>(project.DBSize, 0));
+    m_progress.BytesTotal += PlannedBytes(project, m_options.IncludeFullWaveform);
 
     DateTime time;
     const bool timeRead = m_link.ProjectTime(project.DBFilePathInKQ, time);
@@ -447,11 +454,13 @@ void TProjectDownload::Transfer(const std::vector<TKQProject*>& projects)
     m_aborted = false;
     m_retryDialog = true;
     m_bytesBeforeFile = 0;
+    m_bytesDropped = 0;
     m_started = std::chrono::steady_clock::now();
     for (TKQProject* project : projects) {
         if (Stopped())
             break;
-        TransferProject(*project);
+        if (TransferProject(*project))
+            ++m_progress.ProjectsWhole;
         ++m_progress.ProjectsDone;
         m_ui.Progress(m_progress);
     }
@@ -461,10 +470,10 @@ void TProjectDownload::Transfer(const std::vector<TKQProject*>& projects)
 void TProjectDownload::Step(std::uint64_t bytes)
 {
     m_progress.BytesDone = m_bytesBeforeFile + bytes;
+    const std::uint64_t settled = m_progress.BytesDone + m_bytesDropped;
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_started).count();
-    if (m_progress.BytesDone > 0 && m_progress.BytesTotal >= m_progress.BytesDone && elapsed > 0)
-        m_progress.SecondsLeft =
-            elapsed * double(m_progress.BytesTotal - m_progress.BytesDone) / double(m_progress.BytesDone);
+    if (m_progress.BytesDone > 0 && m_progress.BytesTotal >= settled && elapsed > 0)
+        m_progress.SecondsLeft = elapsed * double(m_progress.BytesTotal - settled) / double(m_progress.BytesDone);
 }
 
 TFileTransfer TProjectDownload::HandleFileDownload(const std::string& remote, const fs::path& local,
@@ -579,7 +588,7 @@ bool TProjectDownload::MoveAside(TKQProject& project, TProjectState& state)
     return true;
 }
 
-void TProjectDownload::TransferProject(TKQProject& project)
+bool TProjectDownload::TransferProject(TKQProject& project)
 {
     TProjectState state;
     state.Line = m_ui.AddLine("   Downloading project " + Quoted(project.Name));
@@ -599,23 +608,16 @@ void TProjectDownload::TransferProject(TKQProject& project)
     };
 
     std::error_code ec;
-    const std::uint64_t bytesAtStart = m_bytesBeforeFile;
-    auto endFile = [&](std::int64_t expected) {
-        m_bytesBeforeFile += std::uint64_t(std::max<std::int64_t>(expected, 0));
-        Step(0);
-    };
+    const std::uint64_t arrivedAtStart = m_bytesBeforeFile, droppedAtStart = m_bytesDropped;
 
     if (project.Choice == e3ChoiceSkip) {
-        // Its bytes no longer count towards the time left.
-        std::uint64_t planned = std::uint64_t(std::max<std::int64_t>(project.DBSize, 0));
-        if (m_options.IncludeFullWaveform) {
-            planned += std::uint64_t(std::max<std::int64_t>(project.DataFilesSize, 0));
+        // The copy there stays: its bytes and files count as done.
+        if (m_options.IncludeFullWaveform)
             m_progress.FilesDone += project.NoOfDataFiles();
-        }
-        m_bytesBeforeFile += planned;
+        m_bytesBeforeFile += PlannedBytes(project, m_options.IncludeFullWaveform);
         Step(0);
         m_ui.ExtendLine(state.Line, " -  Ready");
-        return;
+        return true;
     }
     bool ready = true;
     if (project.Choice == e3ChoiceReplace && !MoveAside(project, state)) {
@@ -630,7 +632,7 @@ void TProjectDownload::TransferProject(TKQProject& project)
     if (ready) {
         m_link.FixAlive();
         const TFileTransfer db = HandleFileDownload(project.DBFilePathInKQ, project.DBPath(), false, true);
-        endFile(project.DBSize);
+        EndFile(project.DBSize, db == TFileTransfer::ftOk);
         if (db == TFileTransfer::ftOk) {
             state.DbOk = true;
         } else if (m_stopRequested) {
@@ -677,14 +679,12 @@ void TProjectDownload::TransferProject(TKQProject& project)
 
     if (ready && !state.Stopped && m_options.IncludeFullWaveform)
         DownloadRawData(project, state);
-    // What was not fetched no longer counts towards the time left.
-    if (state.Stopped) {
-        std::uint64_t planned = std::uint64_t(std::max<std::int64_t>(project.DBSize, 0));
-        if (m_options.IncludeFullWaveform)
-            planned += std::uint64_t(std::max<std::int64_t>(project.DataFilesSize, 0));
-        m_bytesBeforeFile = std::max(m_bytesBeforeFile, bytesAtStart + planned);
-        Step(0);
-    }
+    // What of the project will not arrive no longer counts towards the time left.
+    const std::uint64_t planned = PlannedBytes(project, m_options.IncludeFullWaveform);
+    const std::uint64_t settled = (m_bytesBeforeFile - arrivedAtStart) + (m_bytesDropped - droppedAtStart);
+    if (planned > settled)
+        m_bytesDropped += planned - settled;
+    Step(0);
 
     if (project.Choice == e3ChoiceReplace && state.BackupMade)
         AfterReplace(project, state);
@@ -694,6 +694,13 @@ void TProjectDownload::TransferProject(TKQProject& project)
         AddToGroup(project);
     if (project.Downloaded)
         m_ui.ExtendLine(state.Line, " -  Ready");
+    return state.Complete(project);
+}
+
+void TProjectDownload::EndFile(std::int64_t size, bool arrived)
+{
+    (arrived ? m_bytesBeforeFile : m_bytesDropped) += std::uint64_t(std::max<std::int64_t>(size, 0));
+    Step(0);
 }
 
 void TProjectDownload::DownloadRawData(TKQProject& project, TProjectState& state)
@@ -765,8 +772,7 @@ void TProjectDownload::DownloadRawData(TKQProject& project, TProjectState& state
         if (auto it = present.find(lower); ownName && it != present.end()) {
             present.erase(it);
             ++m_progress.FilesDone;
-            m_bytesBeforeFile += std::uint64_t(std::max<std::int64_t>(file->Size, 0));
-            Step(0);
+            EndFile(file->Size, true);
             m_ui.Progress(m_progress);
             continue;
         }
@@ -827,9 +833,9 @@ void TProjectDownload::DownloadRawData(TKQProject& project, TProjectState& state
             if (result == TFileTransfer::ftFailed)
                 ++state.FailedFiles;
         }
-        ++m_progress.FilesDone;
-        m_bytesBeforeFile += std::uint64_t(std::max<std::int64_t>(file->Size, 0));
-        Step(0);
+        if (result == TFileTransfer::ftOk)
+            ++m_progress.FilesDone;
+        EndFile(file->Size, result == TFileTransfer::ftOk);
         m_ui.Progress(m_progress);
         if (result == TFileTransfer::ftLocal) {
             state.Stopped = true;
@@ -932,6 +938,9 @@ void TProjectDownload::Finish()
     if (m_result.FailedFiles > 0)
         m_ui.AddLine("   " + FormatInt(m_result.FailedFiles) + " files of " + FormatInt(m_totalDataFiles) +
                      " failed to download");
+    // A download that ended short has nothing left to wait for, and is not done.
+    if (m_progress.BytesDone < m_progress.BytesTotal)
+        m_progress.SecondsLeft = -1;
     m_ui.AddLine(m_result.ProjectAdded ? "Done. Project tree will be reloaded. Please wait..." : "Done");
     m_handler.Save();
     if (m_result.ProjectAdded) {

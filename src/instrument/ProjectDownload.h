@@ -97,16 +97,24 @@ enum class TDownloadQuestion {
     dqDeleteProjects,   // deleting projects on the instrument
 };
 
+// How far a download (or a listing) got. What is "done" has arrived, or was
+// in place already: a file that failed or was stopped never counts.
 struct TDownloadProgress {
-    int ProjectsDone = 0;
+    int ProjectsDone = 0;   // ended, whatever came of them
+    int ProjectsWhole = 0;  // of those, the ones in place whole (or kept as they were)
     int ProjectsTotal = 0;
     int FilesDone = 0;
     int FilesTotal = 0;
     std::uint64_t BytesDone = 0;
     std::uint64_t BytesTotal = 0;
-    // Estimated from the bytes so far; negative while unknown.
+    // Estimated from the bytes so far; negative while unknown and once the
+    // download has ended short.
     double SecondsLeft = -1;
 };
+
+// The bytes a download plans to move for the project: its database, and its
+// full-waveform files when they are included.
+std::uint64_t PlannedBytes(const TKQProject& project, bool includeFullWaveform);
 
 class TDownloadUi {
 public:
@@ -181,7 +189,8 @@ private:
     bool Prepare(const std::vector<TKQProject*>& projects);
     void PrepareProject(TKQProject& project, const std::filesystem::path& base, std::set<std::filesystem::path>& planned);
     void Transfer(const std::vector<TKQProject*>& projects);
-    void TransferProject(TKQProject& project);
+    // True when the project is in place whole afterwards (or kept as it was).
+    bool TransferProject(TKQProject& project);
     bool MoveAside(TKQProject& project, TProjectState& state);
     void DownloadRawData(TKQProject& project, TProjectState& state);
     // Fetches one file with the retry policy; ftFailed once given up or answered.
@@ -196,6 +205,8 @@ private:
     bool Stopped() const { return m_aborted || m_stopRequested; }
     DateTime Now() const;
     void Step(std::uint64_t bytes);
+    // A file of `size` planned bytes has ended: arrived, or not to come.
+    void EndFile(std::int64_t size, bool arrived);
     void LogError(int type, int severity, const std::string& text, const char* proc);
 
     TDownloadLink& m_link;
@@ -207,7 +218,10 @@ private:
     TDownloadResult m_result;
     TDownloadProgress m_progress;
     std::chrono::steady_clock::time_point m_started;
-    std::uint64_t m_bytesBeforeFile = 0;
+    std::uint64_t m_bytesBeforeFile = 0;  // of the files that arrived
+    // Planned bytes that will not arrive (files failed or stopped, projects
+    // ended short): they no longer count towards the time left.
+    std::uint64_t m_bytesDropped = 0;
     bool m_aborted = false;
     bool m_stopRequested = false;
     bool m_retryDialog = true;

@@ -117,6 +117,30 @@ int ProjectBarValue(int projectsDone, std::uint64_t projectBytesDone, std::uint6
     return std::max(projectsDone, 0) * kProjectBarScale + std::min(share, kProjectBarScale - 1);
 }
 
+TProjectBar::TProjectBar(int projects, std::function<std::uint64_t(int)> planned)
+    : m_projects(std::max(projects, 0)), m_planned(std::move(planned))
+{
+}
+
+int TProjectBar::Value(const TDownloadProgress& progress)
+{
+    const int done = std::clamp(progress.ProjectsDone, 0, m_projects);
+    const auto moved = [&] { return progress.BytesDone > m_startBytes ? progress.BytesDone - m_startBytes : std::uint64_t{0}; };
+    if (done > m_project) {
+        // The projects that ended since: whole ones count whole, one that
+        // ended short keeps what arrived of it.
+        const int ended = done - m_project;
+        const int whole = std::clamp(progress.ProjectsWhole - m_startWhole, 0, ended);
+        m_ended += whole * kProjectBarScale;
+        if (whole < ended)
+            m_ended += ProjectBarValue(0, moved(), m_planned(m_project));
+        m_project = done;
+        m_startBytes = progress.BytesDone;
+        m_startWhole = progress.ProjectsWhole;
+    }
+    return done < m_projects ? m_ended + ProjectBarValue(0, moved(), m_planned(done)) : m_ended;
+}
+
 std::string TransferText(const TDownloadProgress& progress)
 {
     if (progress.BytesTotal == 0)
@@ -307,7 +331,7 @@ bool TProjectManagement::FirstShow()
 void TProjectManagement::Progress(int done, int total)
 {
     TDownloadProgress progress;
-    progress.ProjectsDone = done;
+    progress.ProjectsDone = progress.ProjectsWhole = done;
     progress.ProjectsTotal = total;
     m_ui.Progress(progress);
 }
@@ -574,12 +598,13 @@ TDownloadResult TProjectManagement::Download(const std::function<void()>& closeA
         ~TForget() { Download = nullptr; }
     } forget{m_download};
     const auto checked = Checked();
-    m_downloading = checked;
-    m_barProject = -1;
-    struct TForgetProjects {
-        std::vector<TKQProject*>& Projects;
-        ~TForgetProjects() { Projects.clear(); }
-    } forgetProjects{m_downloading};
+    m_bar.emplace(int(checked.size()), [this, checked](int i) {
+        return PlannedBytes(*checked[std::size_t(i)], m_includeRaw);
+    });
+    struct TForgetBar {
+        std::optional<TProjectBar>& Bar;
+        ~TForgetBar() { Bar.reset(); }
+    } forgetBar{m_bar};
     TDownloadResult result = download.Run(checked);
     // Sizes read while preparing show in their rows.
     for (TKQProject* project : checked)
@@ -590,21 +615,9 @@ TDownloadResult TProjectManagement::Download(const std::function<void()>& closeA
 
 int TProjectManagement::ProjectBar(const TDownloadProgress& progress)
 {
-    const int done = std::clamp(progress.ProjectsDone, 0, std::max(progress.ProjectsTotal, 0));
-    if (done >= int(m_downloading.size()))
-        return done * kProjectBarScale;
-    if (done != m_barProject) {
-        m_barProject = done;
-        m_barStart = progress.BytesDone;
-    }
-    // What the download plans to move for the project: its database, and its
-    // full-waveform files when they are included.
-    const TKQProject& project = *m_downloading[std::size_t(done)];
-    std::uint64_t planned = std::uint64_t(std::max<std::int64_t>(project.DBSize, 0));
-    if (m_includeRaw)
-        planned += std::uint64_t(std::max<std::int64_t>(project.DataFilesSize, 0));
-    const std::uint64_t moved = progress.BytesDone > m_barStart ? progress.BytesDone - m_barStart : 0;
-    return ProjectBarValue(done, moved, planned);
+    if (m_bar)
+        return m_bar->Value(progress);
+    return std::clamp(progress.ProjectsDone, 0, std::max(progress.ProjectsTotal, 0)) * kProjectBarScale;
 }
 
 void TProjectManagement::RequestStop()

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,26 @@ std::string ProgressLabel(int done, int total);
 // share of its planned bytes moved so far (short of the whole until it is done).
 inline constexpr int kProjectBarScale = 1000;
 int ProjectBarValue(int projectsDone, std::uint64_t projectBytesDone, std::uint64_t projectBytesPlanned);
+
+// Where the project bar stands while a download runs: a project in place
+// whole counts whole, one that ended short (stopped, a file missing) with
+// the share of its planned bytes that arrived, and the one under way with
+// its share so far. Reports come in order; a project's end is reported.
+class TProjectBar {
+public:
+    // `planned(i)`: the bytes the download plans to move for its project i,
+    // asked when needed (a size may be read while the download prepares).
+    TProjectBar(int projects, std::function<std::uint64_t(int)> planned);
+    int Value(const TDownloadProgress& progress);
+
+private:
+    int m_projects;
+    std::function<std::uint64_t(int)> m_planned;
+    int m_project = 0;             // under way
+    std::uint64_t m_startBytes = 0;  // the download's bytes when it started
+    int m_startWhole = 0;          // the projects whole then
+    int m_ended = 0;               // the bar's value of the projects before it
+};
 
 // What a download has moved and still needs: "12.3 MB of 500.0 MB, 1:05
 // left"; empty before any byte is planned.
@@ -176,11 +197,8 @@ private:
     // A command that offers a stop runs, and whether the user asked for it.
     bool m_stoppable = false;
     bool m_stopAsked = false;
-    // The running download's projects in order, and where the project under
-    // way started in the download's bytes.
-    std::vector<TKQProject*> m_downloading;
-    int m_barProject = -1;
-    std::uint64_t m_barStart = 0;
+    // The project bar of the running download.
+    std::optional<TProjectBar> m_bar;
 };
 
 }  // namespace qv

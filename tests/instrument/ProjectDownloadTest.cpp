@@ -601,6 +601,57 @@ TEST_F(Download, AStopWhileTheLinkWaitsEndsTheDownloadAsStopped)
     }
 }
 
+// A download that ended short, stopped or with a file missing, reports what
+// arrived: the bytes and files of whole files only, and no time left.
+TEST_F(Download, AShortDownloadReportsWhatArrived)
+{
+    struct Case {
+        const char* Name;
+        std::function<void(TKQProject&)> Break;
+        std::uint64_t RawBytes;  // of the raw files that arrived
+        int Files;
+    };
+    const auto y = [](TKQProject& p) { return p.DataFiles.Item(1)->PathInKQ; };
+    const Case cases[] = {
+        {"stopped in the second file",
+         [&](TKQProject& p) {
+             Link().Waiting = [this, path = y(p)](const std::string& what) {
+                 if (what == path && Current) {
+                     Current->RequestStop();
+                     Link().Stopping = true;
+                 }
+             };
+         },
+         1000, 1},
+        {"the second file given up",
+         [&](TKQProject& p) {
+             Link().Failures[y(p)] = -1;
+             Ui.Answers[Q::dqRetryFile] = {TAnswer::aNo};
+         },
+         5000, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        SetUp();
+        TKQProject& p1 = AddProject("P1", "a", kP1Time,
+                                    {{"FW1", {{"x.raw", std::string(1000, 'x')}, {"y.raw", std::string(2000, 'y')},
+                                              {"z.raw", std::string(4000, 'z')}}}});
+        c.Break(p1);
+
+        Run();
+
+        ASSERT_FALSE(Ui.ProgressSeen.empty());
+        const TDownloadProgress& last = Ui.ProgressSeen.back();
+        EXPECT_EQ(last.BytesTotal, std::uint64_t(p1.DBSize) + 7000);
+        EXPECT_EQ(last.BytesDone, std::uint64_t(p1.DBSize) + c.RawBytes);
+        EXPECT_EQ(last.FilesDone, c.Files);
+        EXPECT_EQ(last.FilesTotal, 3);
+        EXPECT_LT(last.SecondsLeft, 0);
+        for (const TDownloadProgress& seen : Ui.ProgressSeen)
+            EXPECT_LE(seen.BytesDone, last.BytesDone);
+    }
+}
+
 // A stop before anything is read from the instrument: no message, no folder
 // question, nothing fetched, and the result says stopped.
 TEST_F(Download, AStopBeforeTheFirstProjectIsReadEndsQuietly)

@@ -138,6 +138,42 @@ TEST(ProjectRows, ProjectBarValues)
         EXPECT_EQ(ProjectBarValue(c.Done, c.Moved, c.Planned), c.Value) << c.Done << " " << c.Moved;
 }
 
+// The project bar of a download of two projects (1000 and 3000 bytes
+// planned) through its reports: a project counts whole only once it has
+// ended whole; one that ended short keeps the share that arrived.
+TEST(ProjectRows, TheProjectBarShowsWhatArrived)
+{
+    struct Report {
+        int Done, Whole;
+        std::uint64_t Bytes;
+        int Value;
+    };
+    struct Case {
+        const char* Name;
+        std::vector<Report> Reports;
+    };
+    const Case cases[] = {
+        {"both whole", {{0, 0, 0, 0}, {0, 0, 500, 500}, {0, 0, 1000, 999}, {1, 1, 1000, 1000}, {1, 1, 2500, 1500},
+                        {2, 2, 4000, 2000}}},
+        {"the first stopped", {{0, 0, 400, 400}, {1, 0, 400, 400}, {1, 0, 400, 400}}},
+        {"the first short, the second whole",
+         {{0, 0, 600, 600}, {1, 0, 600, 600}, {1, 0, 2100, 1100}, {2, 1, 3600, 1600}}},
+        {"the last short", {{1, 1, 1000, 1000}, {1, 1, 2500, 1500}, {2, 1, 2500, 1500}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TProjectBar bar(2, [](int i) { return i == 0 ? std::uint64_t(1000) : std::uint64_t(3000); });
+        for (const Report& r : c.Reports) {
+            TDownloadProgress p;
+            p.ProjectsTotal = 2;
+            p.ProjectsDone = r.Done;
+            p.ProjectsWhole = r.Whole;
+            p.BytesDone = r.Bytes;
+            EXPECT_EQ(bar.Value(p), r.Value) << r.Done << " " << r.Bytes;
+        }
+    }
+}
+
 TEST(ProjectRows, TransferTexts)
 {
     TDownloadProgress p;

@@ -611,7 +611,7 @@ void TfrmDataTransferKQ::Progress(const TDownloadProgress& progress)
     const int projectsBar = std::max(progress.ProjectsTotal, 1) * kProjectBarScale;
     prgProjects->setRange(0, projectsBar);
     prgProjects->setValue(std::min(m_logic->ProjectBar(progress), projectsBar));
-    lblProjectsToDo->setText(QStr(ProgressLabel(progress.ProjectsDone, progress.ProjectsTotal)));
+    lblProjectsToDo->setText(QStr(ProgressLabel(progress.ProjectsWhole, progress.ProjectsTotal)));
     if (progress.FilesTotal > 0) {
         prgFullWaveform->setRange(0, progress.FilesTotal);
         prgFullWaveform->setValue(std::min(progress.FilesDone, progress.FilesTotal));

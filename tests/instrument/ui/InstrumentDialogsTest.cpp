@@ -149,6 +149,22 @@ protected:
     }
     static QString Log(QWidget& form) { return form.findChild<QPlainTextEdit*>("memLog")->toPlainText(); }
     static QTreeWidget* List(QWidget& form) { return form.findChild<QTreeWidget*>("lstProjects"); }
+    // Checks the project of that name, and only it.
+    static void CheckOnly(QWidget& form, const QString& name)
+    {
+        QTreeWidget* list = List(form);
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            list->topLevelItem(i)->setCheckState(0, list->topLevelItem(i)->text(0) == name ? Qt::Checked : Qt::Unchecked);
+    }
+    // The bytes text of a download that ended short: "a MB of b MB" with a
+    // below b, and no time left to wait.
+    static void ExpectBytesShort(QWidget& form)
+    {
+        const QString bytes = form.findChild<QLabel*>("lblBytes")->text();
+        const QStringList words = bytes.split(' ');
+        ASSERT_EQ(words.size(), 5) << bytes.toStdString();
+        EXPECT_LT(words[0].toDouble(), words[3].toDouble()) << bytes.toStdString();
+    }
 
     RecordingStatusView StatusView;
     TStatusBarControllerClass StatusBar{&StatusView};
@@ -291,18 +307,23 @@ TEST_F(ManageDialog, ADownloadIntoAGroupKeepsItsReport)
               QStringList({"   1 files of 9 failed to download", "Done. Project tree will be reloaded. Please wait...",
                            "Project tree reloaded"}));
     EXPECT_TRUE(lines.contains("   Downloading project \"Riverbank line 2\" -  Ready")) << Log(*form).toStdString();
-    EXPECT_EQ(form->findChild<QLabel*>("lblProjectsToDo")->text(), "1  (1)");
-    EXPECT_EQ(form->findChild<QLabel*>("lblFullWFToDo")->text(), "9  (9)");
-    EXPECT_EQ(projectsBar->value(), projectsBar->maximum());
+    // The bars and the bytes show what arrived: the project lacks a file.
+    EXPECT_EQ(form->findChild<QLabel*>("lblProjectsToDo")->text(), "0 (1)");
+    EXPECT_EQ(form->findChild<QLabel*>("lblFullWFToDo")->text(), "8  (9)");
+    EXPECT_GT(projectsBar->value(), 0);
+    EXPECT_LT(projectsBar->value(), projectsBar->maximum());
     EXPECT_EQ(filesBar->maximum(), 9);
-    EXPECT_EQ(filesBar->value(), 9);
+    EXPECT_EQ(filesBar->value(), 8);
+    ExpectBytesShort(*form);
+    const int projectsValue = projectsBar->value();
     // The bars went up with what they count, the project bar while its only
     // project was still coming in.
     EXPECT_TRUE(std::is_sorted(projectValues.begin(), projectValues.end()));
     EXPECT_TRUE(std::is_sorted(fileValues.begin(), fileValues.end()));
     EXPECT_TRUE(std::any_of(projectValues.begin(), projectValues.end(),
                             [&](int v) { return v > 0 && v < projectsBar->maximum(); }));
-    EXPECT_GE(fileValues.size(), 9u);
+    // A step for every file that arrived.
+    EXPECT_GE(fileValues.size(), 8u);
     // The groups were shown again once, with the new project, while the dialog is open.
     EXPECT_EQ(GroupsShown, std::vector<std::size_t>{1});
     EXPECT_TRUE(form->isVisible());
@@ -312,7 +333,7 @@ TEST_F(ManageDialog, ADownloadIntoAGroupKeepsItsReport)
     form->findChild<QCheckBox*>("chkUseForAll")->click();
     QTest::qWait(700);
     EXPECT_EQ(Log(*form).split('\n'), lines);
-    EXPECT_EQ(projectsBar->value(), projectsBar->maximum());
+    EXPECT_EQ(projectsBar->value(), projectsValue);
     for (int i = 0; i < list->topLevelItemCount(); ++i)
         list->topLevelItem(i)->setCheckState(0, list->topLevelItem(i)->text(0) == "Quarry test" ? Qt::Checked
                                                                                                 : Qt::Unchecked);
@@ -321,6 +342,35 @@ TEST_F(ManageDialog, ADownloadIntoAGroupKeepsItsReport)
     EXPECT_FALSE(Log(*form).contains("Project tree reloaded"));
     EXPECT_TRUE(Log(*form).contains("Deletion completed"));
     form->findChild<QPushButton*>("btnClose")->click();
+}
+
+// The End key in the middle of a download: the project stops where it is,
+// and the bars and the bytes show what arrived, not a finished download.
+TEST_F(ManageDialog, AStoppedDownloadShowsWhatArrived)
+{
+    auto form = Open();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    CheckOnly(*form, "Riverbank line 2");
+    auto* projectsBar = form->findChild<QProgressBar*>("prgProjects");
+    auto* filesBar = form->findChild<QProgressBar*>("prgFullWaveform");
+    QObject::connect(filesBar, &QProgressBar::valueChanged, form.get(), [&](int v) {
+        if (v == 3)
+            QTest::keyClick(form.get(), Qt::Key_End);
+    });
+    form->findChild<QPushButton*>("btnDownload")->click();
+
+    ASSERT_TRUE(form->LastDownload().Aborted);
+    EXPECT_TRUE(Log(*form).contains("   Downloading project \"Riverbank line 2\" -  Aborted"));
+    EXPECT_EQ(form->findChild<QLabel*>("lblFullWFToDo")->text(), "3  (9)");
+    EXPECT_EQ(filesBar->value(), 3);
+    EXPECT_EQ(form->findChild<QLabel*>("lblProjectsToDo")->text(), "0 (1)");
+    EXPECT_GT(projectsBar->value(), 0);
+    EXPECT_LT(projectsBar->value(), projectsBar->maximum() / 2);
+    ExpectBytesShort(*form);
+    Screenshot(*form, "manage_projects_stopped_download");
+    form->findChild<QPushButton*>("btnClose")->click();
+    EXPECT_FALSE(form->isVisible());
 }
 
 }  // namespace
