@@ -200,6 +200,10 @@ TProjectManagement::TProjectManagement(TInternalInstrument& instrument, TProject
 {
     TKQComm& link = m_instrument.Connector();
     link.SetOnProjectRead([this](TKQComm&, const std::string& name) {
+        // A project the stop reached was not read whole.
+        if (m_stopAsked)
+            return;
+        ++m_projectsRead;
         m_ui.AddLine("   Project " + Quoted(name) + " has been read");
     });
     link.KQRawData_PreserveSubDirectories = false;
@@ -323,8 +327,7 @@ bool TProjectManagement::FirstShow()
     m_listed = true;
     m_ui.ClearLog();
     m_ui.AddLine("Reading project list from instrument");
-    DrawList(false);
-    m_ui.AddLine("Project list read");
+    m_ui.AddLine(DrawList(false) ? "Reading stopped" : "Project list read");
     return true;
 }
 
@@ -359,21 +362,30 @@ void TProjectManagement::SortByColumn(int column)
     ApplySort();
 }
 
-void TProjectManagement::DrawList(bool withSizes)
+bool TProjectManagement::DrawList(bool withSizes)
 {
     if (m_busy)
-        return;
+        return false;
     TraceTime("  ** DrawList start: ");
     struct TStop {
         ~TStop() { TraceTime("  ** DrawList stop: "); }
     } stop;
     TBusy busy(m_busy);
+    TStopScope stoppable(m_instrument.Connector(), m_stoppable, m_stopAsked);
     m_instrument.FixAlive();
     m_rows.clear();
     m_selected = -1;
     m_nextId = 1;
+    m_projectsRead = 0;
     TKQProjects& projects = m_instrument.KQProjects();
-    if (m_instrument.ReadProjects(m_includeRaw && withSizes) && projects.Count() > 0) {
+    const bool listed = !m_stopAsked && m_instrument.ReadProjects(m_includeRaw && withSizes);
+    const bool stopped = m_stopAsked;
+    // The projects after the stop were read in part or not at all: their
+    // names and sizes are unknown, so they are not shown.
+    if (listed && stopped)
+        while (projects.Count() > m_projectsRead)
+            projects.Delete(projects.Count() - 1);
+    if (listed && projects.Count() > 0) {
         Progress(0, projects.Count());
         for (int i = 0; i < projects.Count(); ++i) {
             AddRow(*projects.Item(i), withSizes);
@@ -383,6 +395,7 @@ void TProjectManagement::DrawList(bool withSizes)
         ApplySort();
         m_selected = 0;
     }
+    return stopped;
 }
 
 void TProjectManagement::SetChecked(int row, bool checked)
@@ -430,6 +443,21 @@ bool TProjectManagement::SizeCommandEnabled() const
     return !m_busy && m_selected >= 0 && m_rows[std::size_t(m_selected)].Project()->HasRawData;
 }
 
+bool TProjectManagement::ReadSize(TKQProject& project, int line)
+{
+    if (!m_instrument.Connector().ReadFullWF(project) && m_stopAsked) {
+        // What was listed before the stop is a part: the files and the size
+        // stay unknown until they are read again.
+        project.SizeRead = false;
+        m_ui.ExtendLine(line, " -  Stopped");
+        if (const int row = RowOfProject(project); row >= 0)
+            m_rows[std::size_t(row)].Cells[pcFullWFSize] = "--";
+        return false;
+    }
+    m_ui.ExtendLine(line, " -  Ready");
+    return true;
+}
+
 void TProjectManagement::ShowSize(TKQProject& project, const char* proc)
 {
     const int row = RowOfProject(project);
@@ -448,17 +476,19 @@ void TProjectManagement::ReadSelectedSize()
     if (m_busy)
         return;
     TBusy busy(m_busy);
+    TStopScope stoppable(m_instrument.Connector(), m_stoppable, m_stopAsked);
     m_ui.ClearLog();
     m_instrument.FixAlive();
     m_ui.AddLine("Reading full waveform data size. This might be slow. Please wait...");
-    if (m_selected >= 0) {
+    bool stopped = m_stopAsked;
+    if (m_selected >= 0 && !stopped) {
         TKQProject& project = *m_rows[std::size_t(m_selected)].Project();
         const int line = m_ui.AddLine("   Reading project " + Quoted(project.Name));
-        m_instrument.Connector().ReadFullWF(project);
-        m_ui.ExtendLine(line, " -  Ready");
-        ShowSize(project, "mnuRawDataSizeClick");
+        stopped = !ReadSize(project, line);
+        if (!stopped)
+            ShowSize(project, "mnuRawDataSizeClick");
     }
-    m_ui.AddLine("Full waveform data size read");
+    m_ui.AddLine(stopped ? "Reading stopped" : "Full waveform data size read");
 }
 
 void TProjectManagement::ReadCheckedSizes()
@@ -466,26 +496,34 @@ void TProjectManagement::ReadCheckedSizes()
     if (m_busy)
         return;
     TBusy busy(m_busy);
+    TStopScope stoppable(m_instrument.Connector(), m_stoppable, m_stopAsked);
     m_ui.ClearLog();
     m_instrument.FixAlive();
     m_ui.AddLine("Reading full waveform data sizes. This might be slow. Please wait...");
     const auto checked = Checked();
     Progress(0, int(checked.size()));
     int done = 0;
+    bool stopped = false;
     for (TKQProject* project : checked) {
+        if (m_stopAsked) {
+            stopped = true;
+            break;
+        }
         if (project->HasRawData && project->SizeRead) {
             m_ui.AddLine("   Project " + Quoted(project->Name) + ", data size already read");
         } else if (!project->HasRawData) {
             m_ui.AddLine("   Project " + Quoted(project->Name) + " has no full waveform files");
         } else {
             const int line = m_ui.AddLine("   Reading project " + Quoted(project->Name));
-            m_instrument.Connector().ReadFullWF(*project);
-            m_ui.ExtendLine(line, " -  Ready");
+            if (!ReadSize(*project, line)) {
+                stopped = true;
+                break;
+            }
             ShowSize(*project, "mnuCheckedDataSizesClick");
         }
         Progress(++done, int(checked.size()));
     }
-    m_ui.AddLine("Full waveform data sizes read");
+    m_ui.AddLine(stopped ? "Reading stopped" : "Full waveform data sizes read");
 }
 
 void TProjectManagement::ReloadWithSizes()
@@ -493,6 +531,7 @@ void TProjectManagement::ReloadWithSizes()
     if (m_busy)
         return;
     TBusy busy(m_busy);
+    TStopScope stoppable(m_instrument.Connector(), m_stoppable, m_stopAsked);
     m_ui.ClearLog();
     m_instrument.FixAlive();
     m_ui.AddLine("Reloading project list with full waveform data sizes. This might be slow. Please wait...");
@@ -503,25 +542,29 @@ void TProjectManagement::ReloadWithSizes()
     m_nextId = 1;
     TKQProjects& projects = m_instrument.KQProjects();
     Progress(0, projects.Count());
+    bool stopped = false;
     for (int i = 0; i < projects.Count(); ++i) {
         TKQProject& project = *projects.Item(i);
-        if (project.SizeRead) {
+        stopped = stopped || m_stopAsked;
+        if (stopped) {
+            // Not reached: the row stays, with the size only when it is known.
+        } else if (project.SizeRead) {
             m_ui.AddLine("   Reading project " + Quoted(project.Name) + " -  Already read");
         } else {
             const int line = m_ui.AddLine("   Reading project " + Quoted(project.Name));
-            m_instrument.Connector().ReadFullWF(project);
-            m_ui.ExtendLine(line, " -  Ready");
+            stopped = !ReadSize(project, line);
         }
         TProjectRow row;
         row.Tag = TListNodeItem(eListNodeProject, m_nextId++, &project);
-        // Every size is known now, whatever "include" says.
-        row.Cells = ProjectRowTexts(project, true, true);
+        // Every size read is known now, whatever "include" says.
+        row.Cells = ProjectRowTexts(project, true, !stopped || project.SizeRead);
         m_rows.push_back(std::move(row));
         m_selected = int(m_rows.size()) - 1;
-        Progress(i + 1, projects.Count());
+        if (!stopped)
+            Progress(i + 1, projects.Count());
     }
     ApplySort();
-    m_ui.AddLine("Project list reloaded");
+    m_ui.AddLine(stopped ? "Reading stopped" : "Project list reloaded");
 }
 
 void TProjectManagement::DeleteChecked()
@@ -632,8 +675,10 @@ void TProjectManagement::RequestStop()
         return;
     }
     if (!m_busy) {
-        // The link may paint meanwhile: a second End key must not reach it again.
+        // The link may paint meanwhile: a second End key stops the reconnect
+        // instead of starting another.
         TBusy busy(m_busy);
+        TStopScope stoppable(m_instrument.Connector(), m_stoppable, m_stopAsked);
         m_instrument.FixAlive();
     }
 }

@@ -139,7 +139,9 @@ public:
     // ---- The list ----
     // Lists the projects the first time only; false when it did nothing.
     bool FirstShow();
-    void DrawList(bool withSizes);
+    // Lists the instrument's projects anew; true when the user's stop ended
+    // the listing (the projects read before it are kept).
+    bool DrawList(bool withSizes);
     const std::vector<TProjectRow>& Rows() const { return m_rows; }
     void SetChecked(int row, bool checked);
     bool AnyChecked() const;
@@ -161,9 +163,10 @@ public:
     void DeleteChecked();
     // `closeAllViews` runs before the project handler changes its groups.
     TDownloadResult Download(const std::function<void()>& closeAllViews, TDownloadOptions base = {});
-    // The End key: a running download (its preparation or its transfer) or
-    // deletion stops at once, as stopped rather than failed; outside a
-    // command the connection is checked.
+    // The End key: a running command stops at once, as stopped rather than
+    // failed: the listing, a size reading, a download (its preparation or its
+    // transfer) or a deletion. Outside a command the connection is checked,
+    // which a second End key stops in turn.
     void RequestStop();
     // Where the project bar stands at `progress` (`kProjectBarScale` a
     // project); whole projects only outside a download.
@@ -175,6 +178,9 @@ private:
     void AddRow(TKQProject& project, bool withSizes);
     void ApplySort();
     std::vector<TKQProject*> Checked() const;
+    // Reads the project's full-waveform files; the log's line says how it
+    // ended. False when the user's stop ended it first.
+    bool ReadSize(TKQProject& project, int line);
     void ShowSize(TKQProject& project, const char* proc);
     void Progress(int done, int total);
 
@@ -197,6 +203,8 @@ private:
     // A command that offers a stop runs, and whether the user asked for it.
     bool m_stoppable = false;
     bool m_stopAsked = false;
+    // Projects the running listing has read whole.
+    int m_projectsRead = 0;
     // The project bar of the running download.
     std::optional<TProjectBar> m_bar;
 };

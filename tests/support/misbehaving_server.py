@@ -71,6 +71,13 @@ Scenarios of an instrument that answers by path (see OpsLink):
                   and an empty protocols folder, whose project database's
                   reads are never answered and whose every command prints a
                   byte every fifth of a second without end
+  stalled-waveforms
+                  an instrument "KQ4711" (revision 2) with the projects "P1"
+                  (full-waveform folders FW1 with m1.raw of 300000 bytes and
+                  FW2 with m2.raw of 500000 bytes) and "P2" (FW1 with n1.raw
+                  of 2048 bytes); the listing of P1's FW2 is never answered
+  stalled-listing as stalled-waveforms, but the listing of P2's RawData is
+                  never answered
 """
 
 import argparse
@@ -117,6 +124,7 @@ class Link:
         self.lock = threading.Lock()
         self.served = 0  # entries of the endless folder handed out
         self.listed = False
+        self.handed_out = set()  # folder handles whose entries were sent
 
     def recv_exact(self, n):
         data = b""
@@ -312,7 +320,7 @@ class Link:
 
 FXP_WRITE, FXP_FSETSTAT, FXP_REMOVE, FXP_RENAME = 6, 10, 13, 18
 OPS_SCENARIOS = ("slow-log", "record-upload", "failing-write", "mute-first-write", "unsized-project",
-                 "stalled-instrument")
+                 "stalled-instrument", "stalled-waveforms", "stalled-listing")
 
 
 def record(line):
@@ -350,6 +358,8 @@ class OpsLink(Link):
             return self.project(kind, request_id, rest)
         if self.options.scenario == "stalled-instrument":
             return self.stalled(kind, request_id, rest)
+        if self.options.scenario in self.WAVEFORM_STALLS:
+            return self.waveforms(kind, request_id, rest)
         return self.files_by_path(kind, request_id, rest)
 
     STALLED_FOLDERS = {b"/media/mmcblk0p1/projects": [(b"P1", DIRECTORY)],
@@ -393,6 +403,55 @@ class OpsLink(Link):
             data = self.STALLED_FILES.get(handle, b"")[offset:offset + count]
             return (FXP_DATA, u32(request_id) + text(data)) if data else status(request_id, FX_EOF)
         if kind == FXP_CLOSE:
+            return status(request_id, FX_OK)
+        return status(request_id, FX_FAILURE, b"not here")
+
+    PROJECTS = b"/media/mmcblk0p1/projects"
+    WAVEFORM_FOLDERS = {PROJECTS: [(b"P1", DIRECTORY, 0), (b"P2", DIRECTORY, 0)],
+                        PROJECTS + b"/P1/RawData": [(b"FW1", DIRECTORY, 0), (b"FW2", DIRECTORY, 0)],
+                        PROJECTS + b"/P1/RawData/FW1": [(b"m1.raw", REGULAR, 300000)],
+                        PROJECTS + b"/P1/RawData/FW2": [(b"m2.raw", REGULAR, 500000)],
+                        PROJECTS + b"/P2/RawData": [(b"FW1", DIRECTORY, 0)],
+                        PROJECTS + b"/P2/RawData/FW1": [(b"n1.raw", REGULAR, 2048)],
+                        b"/home/root/protocols": []}
+    WAVEFORM_FILES = {b"/etc/hostname": b"KQ4711\n", PROJECTS + b"/active_project.txt": b"P1",
+                      PROJECTS + b"/P1/project_name.txt": b"P1", PROJECTS + b"/P1/project.db": b"d" * 4096,
+                      PROJECTS + b"/P2/project_name.txt": b"P2", PROJECTS + b"/P2/project.db": b"d" * 4096}
+    WAVEFORM_STALLS = {"stalled-waveforms": PROJECTS + b"/P1/RawData/FW2",
+                       "stalled-listing": PROJECTS + b"/P2/RawData"}
+
+    def waveforms(self, kind, request_id, rest):
+        sized = u32(ATTR_SIZE | ATTR_PERMISSIONS)
+        if kind == FXP_OPENDIR:
+            path = self.path_of(rest)[0].rstrip(b"/")
+            if path not in self.WAVEFORM_FOLDERS:
+                return status(request_id, 2, b"no such folder")
+            return FXP_HANDLE, u32(request_id) + text(b"dir:" + path)
+        if kind == FXP_READDIR:
+            handle = self.path_of(rest)[0]
+            if handle[4:] == self.WAVEFORM_STALLS[self.options.scenario]:
+                return None
+            if handle in self.handed_out:
+                return status(request_id, FX_EOF)
+            self.handed_out.add(handle)
+            entries = [(b".", DIRECTORY, 0), (b"..", DIRECTORY, 0)] + self.WAVEFORM_FOLDERS[handle[4:]]
+            names = b"".join(text(n) + text(n) + sized + struct.pack(">Q", size) + u32(mode)
+                             for n, mode, size in entries)
+            return FXP_NAME, u32(request_id) + u32(len(entries)) + names
+        if kind in (FXP_OPEN, FXP_STAT, FXP_FSTAT):
+            path = self.path_of(rest)[0]
+            if path not in self.WAVEFORM_FILES:
+                return status(request_id, 2, b"no such file")
+            if kind == FXP_OPEN:
+                return FXP_HANDLE, u32(request_id) + text(path)
+            return FXP_ATTRS, u32(request_id) + sized + struct.pack(">Q", len(self.WAVEFORM_FILES[path])) + u32(REGULAR)
+        if kind == FXP_READ:
+            handle, more = self.path_of(rest)
+            offset, count = struct.unpack(">QI", more[:12])
+            data = self.WAVEFORM_FILES.get(handle, b"")[offset:offset + count]
+            return (FXP_DATA, u32(request_id) + text(data)) if data else status(request_id, FX_EOF)
+        if kind == FXP_CLOSE:
+            self.handed_out.discard(self.path_of(rest)[0])
             return status(request_id, FX_OK)
         return status(request_id, FX_FAILURE, b"not here")
 

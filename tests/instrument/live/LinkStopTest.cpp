@@ -145,21 +145,25 @@ TEST(LinkStop, EveryWaitEndsAtTheStop)
 
 namespace {
 
-// The project manager on an instrument that holds every command and never
-// answers the reads of its project's database.
+// The project manager on an instrument that misbehaves as the scenario says;
+// by default one that holds every command and never answers the reads of its
+// project's database.
 class StopManage : public ManageEnvironment {
 protected:
+    explicit StopManage(const char* scenario = "stalled-instrument") : m_scenario(scenario) {}
+
     void SetUp() override
     {
         QV_REQUIRE_MISBEHAVING_SERVER();
-        m_server = std::make_unique<MisbehavingServer>(MisbehavingOptions{"stalled-instrument"});
+        m_server = std::make_unique<MisbehavingServer>(MisbehavingOptions{m_scenario});
         Prepare("stop-manage");
         fs::create_directories(Start);
         m_ini->SetImportFullWaveform(false);
     }
 
-    // Connects and lists with the given bound on the link's own commands.
-    void Open(int commandDeadlineMs)
+    // Connects with the given bound on the link's own commands; the dialog's
+    // logic is made, and the End key reaches it from the link's pump.
+    void Connect(int commandDeadlineMs)
     {
         TInstrumentAccess values = m_server->Access(kLongMs, kLongMs);
         values.LinkCommandDeadlineMs = commandDeadlineMs;
@@ -167,14 +171,21 @@ protected:
         ASSERT_TRUE(m_server->Within(kTestDeadline, [&] { ASSERT_TRUE(Instrument.Connect(m_server->Address())); }));
         Manage = std::make_unique<TProjectManagement>(Instrument, Handler, Ui);
         Manage->LoadSettings();
-        ASSERT_TRUE(m_server->Within(kTestDeadline, [&] { Manage->FirstShow(); }));
-        ASSERT_EQ(Manage->Rows().size(), 1u);
-        Manage->SetChecked(0, true);
         // Connecting reported the missing log and upload file.
         m_errorsFrom = Errors.Errors().Count();
         m_messagesFrom = Notifier.Messages.size();
         End.Press = [this] { Manage->RequestStop(); };
         Instrument.Connector().SetPump([this] { End.Pump(); });
+    }
+
+    // Connects and lists; the first project is checked.
+    void Open(int commandDeadlineMs, std::size_t projects = 1)
+    {
+        Connect(commandDeadlineMs);
+        ASSERT_TRUE(m_server->Within(kTestDeadline, [&] { Manage->FirstShow(); }));
+        ASSERT_EQ(Manage->Rows().size(), projects);
+        Manage->SetChecked(0, true);
+        m_errorsFrom = Errors.Errors().Count();
     }
 
     // Nothing of the stop looks like a failure, and the next command connects again.
@@ -206,6 +217,7 @@ protected:
         }
     };
 
+    const char* m_scenario;
     std::unique_ptr<MisbehavingServer> m_server;
     std::unique_ptr<ScopedInstrumentAccess> m_access;
     TInternalInstrument Instrument;
@@ -286,5 +298,103 @@ TEST_F(StopManage, AStopWhileDeletingEndsTheDeletion)
     EXPECT_TRUE(Ui.HasLine("Deletion of project P1 stopped"));
     EXPECT_EQ(Ui.Lines.back(), "Deletion stopped");
     EXPECT_EQ(Manage->Rows().size(), 1u);
+    ExpectStoppedNotFailed();
+}
+
+namespace {
+
+// The project manager on an instrument with the projects P1 and P2 whose
+// full-waveform folders are listed as the scenario says.
+class StopReading : public StopManage {
+protected:
+    explicit StopReading(const char* scenario = "stalled-waveforms") : StopManage(scenario) {}
+
+    std::vector<std::string> Column(int column) const
+    {
+        std::vector<std::string> cells;
+        for (const auto& row : Manage->Rows())
+            cells.push_back(row.Cells[std::size_t(column)]);
+        return cells;
+    }
+};
+
+// Its listing of P2's "RawData" is never answered.
+class StopListing : public StopReading {
+protected:
+    StopListing() : StopReading("stalled-listing") {}
+};
+
+}  // namespace
+
+// Each size command, stopped while the instrument holds the listing of one of
+// P1's two full-waveform folders: the command ends at once, the size that was
+// only half read shows as unknown (never as the size), the projects not
+// reached keep their rows, the log says that the reading stopped, and the
+// dialog is free for the next command.
+struct SizeCommand {
+    const char* Name;
+    std::function<void(TProjectManagement&)> Run;
+    const char* FirstLine;
+};
+
+void PrintTo(const SizeCommand& command, std::ostream* out) { *out << command.Name; }
+
+class StopSizeCommand : public StopReading, public ::testing::WithParamInterface<SizeCommand> {};
+
+TEST_P(StopSizeCommand, EndsAtTheStop)
+{
+    Open(kLongMs, 2);
+    EXPECT_EQ(Column(pcName), (std::vector<std::string>{"P1", "P2"}));
+    Ui.Key = &End;
+    Ui.ArmAt = "   Reading project \"P1\"";
+    ASSERT_TRUE(m_server->Within(kTestDeadline, [&] { GetParam().Run(*Manage); })) << "the stop was not honoured";
+    ExpectEndedSoonAfterThePress(End);
+    EXPECT_EQ(Ui.Lines, (std::vector<std::string>{GetParam().FirstLine, "   Reading project \"P1\" -  Stopped",
+                                                  "Reading stopped"}));
+    EXPECT_EQ(Column(pcName), (std::vector<std::string>{"P1", "P2"}));
+    EXPECT_EQ(Column(pcFullWFSize), (std::vector<std::string>{"--", "--"}));
+    // A download later lists the files again instead of trusting a part of them.
+    EXPECT_FALSE(Instrument.KQProjects().Item(0)->SizeRead);
+    EXPECT_FALSE(Manage->Busy());
+    EXPECT_TRUE(Manage->Controls().Close);
+    ExpectStoppedNotFailed();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dialog, StopSizeCommand,
+    ::testing::Values(SizeCommand{"GetDataSize",
+                                  [](TProjectManagement& m) {
+                                      m.Select(0);
+                                      m.ReadSelectedSize();
+                                  },
+                                  "Reading full waveform data size. This might be slow. Please wait..."},
+                      SizeCommand{"GetCheckedDataSizes",
+                                  [](TProjectManagement& m) {
+                                      m.SetChecked(1, true);
+                                      m.ReadCheckedSizes();
+                                  },
+                                  "Reading full waveform data sizes. This might be slow. Please wait..."},
+                      SizeCommand{"ReloadListWithDataSizes", [](TProjectManagement& m) { m.ReloadWithSizes(); },
+                                  "Reloading project list with full waveform data sizes. This might be slow. "
+                                  "Please wait..."}),
+    [](const ::testing::TestParamInfo<SizeCommand>& command) { return std::string(command.param.Name); });
+
+// The listing when the dialog opens, stopped while the instrument holds the
+// listing of the second project: the project read before stays, the one
+// half read is not shown, and the log says that the reading stopped.
+TEST_F(StopListing, TheListingEndsAtTheStop)
+{
+    Connect(kLongMs);
+    Ui.Key = &End;
+    Ui.ArmAt = "   Project \"P1\" has been read";
+    bool listed = false;
+    ASSERT_TRUE(m_server->Within(kTestDeadline, [&] { listed = Manage->FirstShow(); })) << "the stop was not honoured";
+    ExpectEndedSoonAfterThePress(End);
+    EXPECT_TRUE(listed);
+    EXPECT_EQ(Ui.Lines, (std::vector<std::string>{"Reading project list from instrument",
+                                                  "   Project \"P1\" has been read", "Reading stopped"}));
+    EXPECT_EQ(Column(pcName), std::vector<std::string>{"P1"});
+    EXPECT_EQ(Instrument.KQProjects().Count(), 1);
+    EXPECT_FALSE(Manage->Busy());
     ExpectStoppedNotFailed();
 }

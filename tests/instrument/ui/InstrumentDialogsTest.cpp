@@ -3,6 +3,11 @@
 
 #include <QApplication>
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
@@ -28,6 +33,7 @@
 #include "support/RecordingNotifier.h"
 #include "support/RecordingStatusView.h"
 #include "support/ShownText.h"
+#include "support/fixtures/MisbehavingServer.h"
 
 namespace qv {
 namespace {
@@ -370,6 +376,131 @@ TEST_F(ManageDialog, AStoppedDownloadShowsWhatArrived)
     ExpectBytesShort(*form);
     Screenshot(*form, "manage_projects_stopped_download");
     form->findChild<QPushButton*>("btnClose")->click();
+    EXPECT_FALSE(form->isVisible());
+}
+
+// The dialog on an instrument of the misbehaving server, whose waits only the
+// End key (or the test's deadline) ends.
+class StoppableDialog : public InstrumentDialogs {
+protected:
+    // Far beyond the test's deadline: without a stop the server holds a call that long.
+    static constexpr int kLongMs = 120 * 1000;
+
+    void Serve(const char* scenario)
+    {
+        m_server = std::make_unique<MisbehavingServer>(MisbehavingOptions{scenario});
+        m_access = std::make_unique<ScopedInstrumentAccess>(m_server->Access(kLongMs, kLongMs));
+        ASSERT_TRUE(Instrument.Connect(m_server->Address()));
+    }
+
+    std::unique_ptr<TfrmDataTransferKQ> Create()
+    {
+        return std::make_unique<TfrmDataTransferKQ>(Instrument, Handler, [] {}, [] {});
+    }
+    // Shown, it lists the instrument: meanwhile the End key reaches it.
+    static void Show(QWidget& form)
+    {
+        form.show();
+        form.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
+    }
+
+    // Waits until the log holds `line`, at most `limit`.
+    static bool WaitForLine(QWidget& form, const QString& line, std::chrono::milliseconds limit)
+    {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (!Log(form).split('\n').contains(line) && std::chrono::steady_clock::now() < end)
+            QTest::qWait(20);
+        return Log(form).split('\n').contains(line);
+    }
+    static QString Log(QWidget& form) { return form.findChild<QPlainTextEdit*>("memLog")->toPlainText(); }
+
+    std::unique_ptr<MisbehavingServer> m_server;
+    std::unique_ptr<ScopedInstrumentAccess> m_access;
+    TInternalInstrument Instrument;
+    TProjectHandler Handler;
+};
+
+// Kills the server once the test's deadline has passed: a wait that the End
+// key did not end returns then, also while the window's events are not pumped.
+class Deadline {
+public:
+    Deadline(MisbehavingServer& server, std::chrono::seconds limit)
+        : m_thread([this, &server, limit] {
+              std::unique_lock lock(m_mutex);
+              if (!m_changed.wait_for(lock, limit, [this] { return m_dismissed; })) {
+                  m_expired = true;
+                  server.Kill();
+              }
+          })
+    {
+    }
+    ~Deadline()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_dismissed = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+    bool Expired()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_expired;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_dismissed = false;
+    bool m_expired = false;
+    std::thread m_thread;
+};
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kStopHonouredWithin = std::chrono::seconds(2);
+
+// The listing when the dialog opens, on an instrument that never answers the
+// listing of the second project: the End key ends it at once, the window
+// refuses to close only while it runs, and closes once the stop has ended.
+TEST_F(StoppableDialog, TheEndKeyStopsTheListingAndTheWindowClosesThen)
+{
+    QV_REQUIRE_MISBEHAVING_SERVER();
+    Serve("stalled-listing");
+    Deadline deadline(*m_server, std::chrono::seconds(10));
+    auto form = Create();
+    auto* memLog = form->findChild<QPlainTextEdit*>("memLog");
+    std::optional<Clock::time_point> pressed, ended;
+    bool armed = false;
+    bool closedWhileBusy = true;
+    QObject::connect(memLog, &QPlainTextEdit::textChanged, form.get(), [&] {
+        const QString log = memLog->toPlainText();
+        if (!armed && log.contains("   Project \"P1\" has been read")) {
+            armed = true;
+            QTimer::singleShot(300, form.get(), [&] {
+                form->reject();
+                closedWhileBusy = !form->isVisible();
+                pressed = Clock::now();
+                QTest::keyClick(form.get(), Qt::Key_End);
+            });
+        }
+        if (!ended && (log.contains("Reading stopped") || log.contains("Project list read")))
+            ended = Clock::now();
+    });
+    Show(*form);
+    ASSERT_TRUE(WaitForLine(*form, "Reading stopped", std::chrono::seconds(12))) << Log(*form).toStdString();
+    EXPECT_FALSE(deadline.Expired()) << "the stop was not honoured";
+    ASSERT_TRUE(pressed && ended);
+    EXPECT_LT(*ended - *pressed, kStopHonouredWithin);
+    EXPECT_FALSE(closedWhileBusy);
+    QTreeWidget* list = form->findChild<QTreeWidget*>("lstProjects");
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    EXPECT_EQ(list->topLevelItem(0)->text(0), "P1");
+    Screenshot(*form, "manage_projects_stopped_listing");
+    auto* close = form->findChild<QPushButton*>("btnClose");
+    ASSERT_TRUE(close->isEnabled());
+    close->click();
     EXPECT_FALSE(form->isVisible());
 }
 
