@@ -433,9 +433,17 @@ void TfrmDataTransferKQ::Run(const char* what, const std::function<void()>& comm
     if (m_running || m_logic->Busy())
         return;
     timProgress->stop();
+    m_keepReport = false;
+    Wait(what, command);
+    FillList();
+    FillCombos();
+    UpdateControls();
+}
+
+void TfrmDataTransferKQ::Wait(const char* what, const std::function<void()>& command)
+{
     BusyCursor busy;
     m_running = true;
-    m_keepReport = false;
     UpdateControls();
     // While the link waits on the instrument the window stays painted and
     // the End key arrives.
@@ -449,8 +457,6 @@ void TfrmDataTransferKQ::Run(const char* what, const std::function<void()>& comm
     }
     link.SetPump({});
     m_running = false;
-    FillList();
-    FillCombos();
     UpdateControls();
 }
 
@@ -566,7 +572,16 @@ void TfrmDataTransferKQ::ContextMenu(const QPoint& at)
     popProjectList->popup(lstProjects->viewport()->mapToGlobal(at));
 }
 
-void TfrmDataTransferKQ::StopRequested() { m_logic->RequestStop(); }
+void TfrmDataTransferKQ::StopRequested()
+{
+    if (m_running || m_logic->Busy()) {
+        m_logic->RequestStop();
+        return;
+    }
+    // Nothing runs: the key checks the connection, which may reconnect; what
+    // the last command reported stays on show.
+    Wait("FormKeyUp", [this] { m_logic->RequestStop(); });
+}
 
 // ---- What the commands show ---------------------------------------------------
 

@@ -6,7 +6,7 @@
 //
 // While a command runs the form stays painted and shows its progress, but
 // every control that could start another command is disabled and closing is
-// refused; the End key stops a running download.
+// refused; the End key stops the running command.
 
 #include <QDialog>
 #include <functional>
@@ -68,6 +68,9 @@ private:
     // Runs a command with the busy cursor and the controls disabled; an
     // exception is logged and shown, never passed on.
     void Run(const char* what, const std::function<void()>& command);
+    // The waiting part of `Run`: the link pumps the window's events
+    // meanwhile; the list and the log stay as they are.
+    void Wait(const char* what, const std::function<void()>& command);
     void FillCombos();
     void FillList();
     void UpdateControls();

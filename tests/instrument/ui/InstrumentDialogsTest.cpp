@@ -504,5 +504,35 @@ TEST_F(StoppableDialog, TheEndKeyStopsTheListingAndTheWindowClosesThen)
     EXPECT_FALSE(form->isVisible());
 }
 
+// The End key while nothing runs checks the connection; reconnecting to an
+// instrument that does not answer the login keeps the window alive (its
+// events are handled meanwhile), and a second End key ends the reconnect.
+TEST_F(StoppableDialog, TheEndKeyWhileIdleReconnectsWithTheWindowAlive)
+{
+    QV_REQUIRE_MISBEHAVING_SERVER();
+    Serve("stalled-waveforms");
+    auto form = Create();
+    Show(*form);
+    ASSERT_TRUE(WaitForLine(*form, "Project list read", std::chrono::seconds(10))) << Log(*form).toStdString();
+    // The instrument is now reached at a server that never answers the login.
+    MisbehavingServer silent({"stall-login"});
+    ScopedInstrumentAccess access(silent.Access(kLongMs, kLongMs));
+    Instrument.SetConnectedIP(silent.Address());
+    Instrument.Connector().DisConnect();
+    Deadline deadline(silent, std::chrono::seconds(10));
+    std::optional<Clock::time_point> second;
+    QTimer::singleShot(300, form.get(), [&] {
+        second = Clock::now();
+        QTest::keyClick(form.get(), Qt::Key_End);
+    });
+    QTest::keyClick(form.get(), Qt::Key_End);
+    const Clock::time_point ended = Clock::now();
+    ASSERT_TRUE(second.has_value()) << "no event was handled while reconnecting";
+    EXPECT_FALSE(deadline.Expired()) << "the stop was not honoured";
+    EXPECT_LT(ended - *second, kStopHonouredWithin);
+    EXPECT_FALSE(Instrument.Connector().EscPressed);
+    EXPECT_TRUE(form->findChild<QPushButton*>("btnClose")->isEnabled());
+}
+
 }  // namespace
 }  // namespace qv
