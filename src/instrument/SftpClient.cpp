@@ -254,16 +254,21 @@ struct TSftpClient::TTransfer {
     TClock::duration Waited{};
     std::uint64_t WindowProgress = 0;
     std::string TooSlow;  // the message when the rate stays too low
+    // An upload's progress is what the server takes; a download's only the
+    // data it gets, not the requests for it.
+    bool CountsSent = false;
 };
 
 class TSftpClient::TTransferScope {
 public:
-    TTransferScope(TSftpClient& client, const TTransferControl* control, std::string tooSlow) : m_client(client)
+    TTransferScope(TSftpClient& client, const TTransferControl* control, std::string tooSlow, bool countsSent)
+        : m_client(client)
     {
         client.m_stopped = false;
         client.m_transfer = std::make_unique<TTransfer>();
         client.m_transfer->WindowProgress = client.m_progress;
         client.m_transfer->TooSlow = std::move(tooSlow);
+        client.m_transfer->CountsSent = countsSent;
         client.m_connection.SetCancelFlag(control ? control->Cancel : nullptr);
     }
     ~TTransferScope()
@@ -449,7 +454,8 @@ bool TSftpClient::Flush(TWait* wait)
         if (sent == 0)
             break;
         m_outSent += std::size_t(sent);
-        m_progress += std::uint64_t(sent);
+        if (m_transfer && m_transfer->CountsSent)
+            m_progress += std::uint64_t(sent);
         if (wait)
             wait->Counted += std::uint64_t(sent);
     }
@@ -917,7 +923,8 @@ bool TSftpClient::DownloadFile(const std::string& remote, const std::filesystem:
     TTransferScope transfer(*this, control,
                             what + ": the instrument sends too slowly (less than " +
                                 RateText(endpoint.MinRateBytesPerSecond) + " for " +
-                                DurationText(endpoint.MinRateWindowMs) + ")");
+                                DurationText(endpoint.MinRateWindowMs) + ")",
+                            false);
     m_localFailure = false;
     // A lost connection says nothing of the file: the message names it. A stop says only that.
     auto named = [&] { return m_stopped || m_error.starts_with(what) ? false : Fail(what + ": " + m_error); };
@@ -1123,7 +1130,8 @@ bool TSftpClient::WriteStream(const std::string& handle, std::uint64_t offset, i
     TTransferScope transfer(*this, control,
                             std::string(what) + ": the instrument takes the file too slowly (less than " +
                                 RateText(endpoint.MinRateBytesPerSecond) + " for " +
-                                DurationText(endpoint.MinRateWindowMs) + ")");
+                                DurationText(endpoint.MinRateWindowMs) + ")",
+                            true);
     std::vector<TPending> pending;
     auto inFlight = [&](std::uint32_t id) -> std::optional<std::uint32_t> {
         for (const TPending& p : pending)

@@ -18,6 +18,7 @@ Scenarios:
   endless-folder  a folder listing that brings one new entry per reply, for ever
   dribble         a file without a size or an end whose every read is
                   answered at once, with one byte
+  slow-dribble    as dribble, but the reads are answered fifty a second
   slow-link       a file of 96 KiB whose every reply is sent in pieces of
                   4 KiB a tenth of a second apart, like a slow radio link
   trickle-command a command that prints one byte every fifth of a second and
@@ -33,6 +34,9 @@ Scenarios of the client's waits and bounds (also those above):
   stall-upload    once a file is opened for writing, takes one byte of the
                   channel every fifth of a second (and grants the window
                   for it), and answers nothing more
+  paced-upload    once a file is opened for writing, takes 4 KiB of the
+                  channel every tenth of a second (and grants the window for
+                  it), and answers every write it has taken
   stray-trickle   every request is followed by a stray packet of 1 MiB that
                   comes 4 KiB every half second, and no reply
   oversized-read  a file of 10 MiB whose every read is answered with 512 KiB,
@@ -97,8 +101,8 @@ FX_OK, FX_EOF, FX_FAILURE = 0, 1, 4
 ATTR_SIZE, ATTR_PERMISSIONS = 1, 4
 REGULAR, DIRECTORY = 0o100644, 0o040755
 SLOW_FILE_BYTES = 96 * 1024
-CLIENT_BOUND_SCENARIOS = ("mute-reads", "stall-upload", "stray-trickle", "oversized-read", "slow-drip",
-                          "slow-names", "fat-folder", "stderr-flood", "sized-file",
+CLIENT_BOUND_SCENARIOS = ("mute-reads", "stall-upload", "paced-upload", "stray-trickle", "oversized-read",
+                          "slow-drip", "slow-names", "fat-folder", "stderr-flood", "sized-file",
                           "fat-status", "fat-folders", "fail-drain")
 STALLS = {"stall-login": "auth", "stall-channel": "channel", "stall-sftp": "subsystem"}
 
@@ -125,11 +129,14 @@ class Link:
         self.served = 0  # entries of the endless folder handed out
         self.listed = False
         self.handed_out = set()  # folder handles whose entries were sent
+        self.paced = False  # takes the channel 4 KiB every tenth of a second
 
     def recv_exact(self, n):
         data = b""
         while len(data) < n:
-            piece = self.channel.recv(n - len(data))
+            if self.paced:
+                time.sleep(0.1)
+            piece = self.channel.recv(min(n - len(data), 4096) if self.paced else n - len(data))
             if not piece:
                 raise EOFError
             data += piece
@@ -164,7 +171,7 @@ class Link:
         if kind == FXP_CLOSE:
             return status(request_id, FX_OK)
         if kind in (FXP_FSTAT, FXP_STAT):
-            if scenario in ("unsized", "dribble"):
+            if scenario in ("unsized", "dribble", "slow-dribble"):
                 return FXP_ATTRS, u32(request_id) + u32(ATTR_PERMISSIONS) + u32(REGULAR)
             size = SLOW_FILE_BYTES if scenario == "slow-link" else 10 << 20
             return FXP_ATTRS, u32(request_id) + u32(ATTR_SIZE | ATTR_PERMISSIONS) + struct.pack(">Q", size) + u32(REGULAR)
@@ -182,6 +189,9 @@ class Link:
                 self.send_slowly(FXP_DATA, u32(request_id) + text(data))
                 return None
             if scenario == "dribble":
+                return FXP_DATA, u32(request_id) + text(b"x")
+            if scenario == "slow-dribble":
+                time.sleep(0.02)
                 return FXP_DATA, u32(request_id) + text(b"x")
             if scenario == "unsized":
                 limit = self.options.file_bytes
@@ -221,13 +231,17 @@ class Link:
             return FXP_HANDLE, u32(request_id) + text(b"h%d" % self.served)
         if kind in (FXP_OPEN, FXP_OPENDIR):
             self.listed = False
-            if kind == FXP_OPEN and scenario == "stall-upload":
+            if kind == FXP_OPEN and scenario in ("stall-upload", "paced-upload"):
                 flags = struct.unpack(">I", rest[4 + struct.unpack(">I", rest[:4])[0]:][:4])[0]
-                if flags & FXF_WRITE:
+                if flags & FXF_WRITE and scenario == "stall-upload":
                     self.send(FXP_HANDLE, u32(request_id) + text(b"h"))
                     self.take_slowly()
+                if flags & FXF_WRITE:
+                    # Every byte taken is granted again at once.
+                    self.channel.in_window_threshold = 0
+                    self.paced = True
             return FXP_HANDLE, u32(request_id) + text(b"h")
-        if kind == FXP_CLOSE:
+        if kind == FXP_CLOSE or (kind == FXP_WRITE and scenario == "paced-upload"):
             return status(request_id, FX_OK)
         if kind in (FXP_FSTAT, FXP_STAT):
             return FXP_ATTRS, u32(request_id) + u32(ATTR_SIZE | ATTR_PERMISSIONS) + struct.pack(">Q", size) + u32(REGULAR)

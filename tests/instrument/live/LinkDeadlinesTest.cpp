@@ -488,23 +488,38 @@ TEST(LinkBounds, StrayOrOversizedPacketsDoNotHoldAWait)
 TEST(LinkBounds, ATransferBelowTheMinimumRateFailsThatFile)
 {
     QV_REQUIRE_MISBEHAVING_SERVER();
-    // 4 KiB every half second never leaves a reply silent for the idle
-    // time-out, but stays below the 16 KiB/s asked here.
-    MisbehavingServer server({"slow-drip"});
-    TSshEndpoint endpoint = server.Endpoint(kIdleMs, kDeadlineMs);
-    endpoint.MinRateBytesPerSecond = 16 * 1024;
-    // Shorter than a reply of 64 KiB may take at that rate, so the transfer's rate fails first.
-    endpoint.MinRateWindowMs = 1500;
-    TSftpClient client;
-    ASSERT_TRUE(client.Connect(endpoint) && client.AuthenticatePw() && client.InitializeSftp()) << client.LastErrorText();
-    const auto local = makeTempFolder("slow");
-    bool downloaded = true;
-    ASSERT_TRUE(DownloadWithin(server, client, local, downloaded)) << "the download did not end";
-    EXPECT_FALSE(downloaded);
-    EXPECT_EQ(client.LastErrorText(),
-              "Cannot download /P1/RawData/a.raw: the instrument sends too slowly (less than 16 KiB/s for 1500 ms)");
-    EXPECT_FALSE(client.LastFailureLocal());
-    EXPECT_TRUE(Listing(local).empty());
+    struct Case {
+        const char* Scenario;
+        std::uint32_t Rate;
+        const char* Error;
+    };
+    const Case cases[] = {
+        // 4 KiB every half second never leaves a reply silent for the idle
+        // time-out, but stays below the 16 KiB/s asked here.
+        {"slow-drip", 16 * 1024, "less than 16 KiB/s for 1500 ms"},
+        // 50 bytes of data a second, each byte answering a read: the requests
+        // that follow the short replies are the program's own bytes, no progress.
+        {"slow-dribble", kMinRateBytesPerSecond, "less than 1 KiB/s for 1500 ms"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Scenario);
+        MisbehavingServer server({c.Scenario});
+        TSshEndpoint endpoint = server.Endpoint(kIdleMs, kDeadlineMs);
+        endpoint.MinRateBytesPerSecond = c.Rate;
+        // Shorter than a reply of 64 KiB may take at that rate, so the transfer's rate fails first.
+        endpoint.MinRateWindowMs = 1500;
+        TSftpClient client;
+        ASSERT_TRUE(client.Connect(endpoint) && client.AuthenticatePw() && client.InitializeSftp())
+            << client.LastErrorText();
+        const auto local = makeTempFolder("slow");
+        bool downloaded = true;
+        ASSERT_TRUE(DownloadWithin(server, client, local, downloaded)) << "the download did not end";
+        EXPECT_FALSE(downloaded);
+        EXPECT_EQ(client.LastErrorText(),
+                  std::string("Cannot download /P1/RawData/a.raw: the instrument sends too slowly (") + c.Error + ")");
+        EXPECT_FALSE(client.LastFailureLocal());
+        EXPECT_TRUE(Listing(local).empty());
+    }
 }
 
 TEST(LinkBounds, TheLinkHoldsATransferToTheMinimumRateOfItsAccess)
@@ -525,6 +540,32 @@ TEST(LinkBounds, TheLinkHoldsATransferToTheMinimumRateOfItsAccess)
     EXPECT_FALSE(downloaded);
     EXPECT_THAT(link.LastErrorText(), HasSubstr("the instrument sends too slowly (less than 16 KiB/s for 1500 ms)"));
     EXPECT_TRUE(Listing(local).empty());
+}
+
+TEST(LinkBounds, AnUploadsRateCountsWhatTheServerTakes)
+{
+    QV_REQUIRE_MISBEHAVING_SERVER();
+    // The server takes 40 KiB a second and answers a write only once it has
+    // taken it all: what it takes keeps the upload above 16 KiB/s until the
+    // user stops it, though its answers bring a few bytes a second.
+    MisbehavingServer server({"paced-upload"});
+    TSshEndpoint endpoint = server.Endpoint(kIdleMs, kDeadlineMs);
+    endpoint.MinRateBytesPerSecond = 16 * 1024;
+    endpoint.MinRateWindowMs = 1500;
+    std::optional<std::chrono::steady_clock::time_point> stopAt;
+    endpoint.AbortCheck = [&] { return stopAt && std::chrono::steady_clock::now() >= *stopAt; };
+    TSftpClient client;
+    ASSERT_TRUE(client.Connect(endpoint) && client.AuthenticatePw() && client.InitializeSftp()) << client.LastErrorText();
+    const auto local = makeTempFolder("paced");
+    WriteLocal(local / "update.tar", std::string(4u << 20, 'u'));
+    // Past the first window after the requests that filled the server's window at once.
+    stopAt = std::chrono::steady_clock::now() + 4s;
+    bool uploaded = true;
+    ASSERT_TRUE(server.Within(kTestDeadline, [&] {
+        uploaded = client.UploadFile(local / "update.tar", "/updates/update.tar", TSftpDisposition::sdCreateTruncate);
+    })) << "the upload did not end";
+    EXPECT_FALSE(uploaded);
+    EXPECT_TRUE(client.LastFailureStopped()) << client.LastErrorText();
 }
 
 TEST(LinkBounds, AReplyThatCameWhileTheProgramWasBusyIsStillRead)
