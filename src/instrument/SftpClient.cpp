@@ -32,6 +32,9 @@ constexpr std::uint32_t kMaxPacket = 1024 * 1024;
 constexpr std::uint32_t kSmallReplyBytes = 4 * 1024;
 // More entries than any instrument folder holds.
 constexpr std::size_t kMaxFolderEntries = 1000000;
+// What an OK status to a read or a listing request brings: nothing to go on with.
+constexpr std::string_view kNoData = "a read with neither data nor end of file";
+constexpr std::string_view kNoNames = "a listing request with neither names nor end of folder";
 
 class TOut {
 public:
@@ -631,6 +634,15 @@ bool TSftpClient::StatusOk(const std::optional<TPacket>& reply, std::string_view
     return Fail(std::string(what) + ": " + (message.empty() ? StatusText(code) : message));
 }
 
+bool TSftpClient::FailUnended(const std::optional<TPacket>& reply, std::string_view what, std::string_view nothing)
+{
+    // Dropped, it would leave a gap in the file or end the listing early.
+    if (reply && reply->Type == FXP_STATUS && TIn(reply->Body).U32() == FX_OK)
+        return Fail(std::string(what) + ": the instrument answered " + std::string(nothing));
+    StatusOk(reply, what);
+    return false;
+}
+
 std::optional<std::string> TSftpClient::OpenHandle(std::uint8_t type, std::string_view payload, std::string_view what)
 {
     auto reply = Call(type, payload);
@@ -681,9 +693,8 @@ std::optional<std::vector<TRemoteEntry>> TSftpClient::ReadDir(const std::string&
         if (!reply)
             return std::nullopt;
         if (reply->Type == FXP_STATUS) {
-            TIn in(reply->Body);
-            if (in.U32() != FX_EOF)
-                listed = StatusOk(reply, "Cannot read folder " + path);
+            if (TIn(reply->Body).U32() != FX_EOF)
+                listed = FailUnended(reply, "Cannot read folder " + path, kNoNames);
             break;
         }
         if (reply->Type != FXP_NAME) {
@@ -823,7 +834,7 @@ std::vector<TSftpClient::TDirListing> TSftpClient::ReadDirs(const std::vector<st
                 }
             } else if (reply->Type == FXP_STATUS) {
                 if (TIn(reply->Body).U32() != FX_EOF) {
-                    folder.Listed = StatusOk(reply, "Cannot read folder " + path);
+                    folder.Listed = FailUnended(reply, "Cannot read folder " + path, kNoNames);
                     results[i].Error = m_error;
                 }
                 folder.Step = TStep::stClose;
@@ -1090,7 +1101,7 @@ bool TSftpClient::DownloadFile(const std::string& remote, const std::filesystem:
             if ((size || listed) && request.Offset < most)
                 failure = what + ": the file became shorter while it was read";
         } else {
-            StatusOk(reply, what);
+            FailUnended(reply, what, kNoData);
             failure = m_error;
         }
     }
@@ -1258,7 +1269,7 @@ std::optional<std::string> TSftpFile::Read(std::size_t maxBytes)
         m_eof = true;
         return std::string();
     }
-    m_client->StatusOk(reply, "Cannot read " + m_path);
+    m_client->FailUnended(reply, "Cannot read " + m_path, kNoData);
     return std::nullopt;
 }
 

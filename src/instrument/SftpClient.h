@@ -222,6 +222,10 @@ private:
     std::optional<TPacket> Call(std::uint8_t type, std::string_view payload, std::uint32_t counted = kReplyBytes,
                                 const TWait* limits = nullptr);
     bool StatusOk(const std::optional<TPacket>& reply, std::string_view what);
+    // Fails a read or a listing request whose reply brought neither data (or
+    // names) nor the end: with the server's status, or for OK, which brings
+    // nothing, with "the instrument answered <nothing>".
+    bool FailUnended(const std::optional<TPacket>& reply, std::string_view what, std::string_view nothing);
     std::optional<std::string> OpenHandle(std::uint8_t type, std::string_view payload, std::string_view what);
     bool CloseHandle(const std::string& handle, std::string_view what);
     // True, with `kBusyText`, for a call made while another call of this

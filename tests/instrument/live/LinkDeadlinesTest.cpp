@@ -588,6 +588,50 @@ TEST(LinkBounds, AReplyThatCameWhileTheProgramWasBusyIsStillRead)
     EXPECT_EQ(std::filesystem::file_size(local / "a.raw"), 300000u);
 }
 
+TEST(LinkBounds, AReadOrListingAnsweredWithNeitherDataNorItsEndFails)
+{
+    QV_REQUIRE_MISBEHAVING_SERVER();
+    // A file of 4 MiB without a size whose reads from 1 MiB on, and a folder
+    // whose listing after its first names, are answered with status OK.
+    MisbehavingServer server({"ok-reads", 4 << 20});
+    const auto local = makeTempFolder("neither");
+    const std::string noData = ": the instrument answered a read with neither data nor end of file";
+    const std::string noNames = ": the instrument answered a listing request with neither names nor end of folder";
+    struct Case {
+        const char* Name;
+        std::function<std::string(TSftpClient&)> Call;  // the error of a failure, else empty
+        std::string Error;
+    };
+    const Case cases[] = {
+        {"download",
+         [&](TSftpClient& client) {
+             return client.DownloadFile("/P1/RawData/b.raw", local / "b.raw") ? "" : client.LastErrorText();
+         },
+         "Cannot download /P1/RawData/b.raw" + noData},
+        {"read piece by piece",
+         [](TSftpClient& client) { return client.ReadFile("/P1/log.txt", 8 << 20) ? "" : client.LastErrorText(); },
+         "Cannot read /P1/log.txt" + noData},
+        {"listing",
+         [](TSftpClient& client) { return client.ReadDir("/P1/RawData/FW1") ? "" : client.LastErrorText(); },
+         "Cannot read folder /P1/RawData/FW1" + noNames},
+        {"listings",
+         [](TSftpClient& client) {
+             const auto listings = client.ReadDirs({"/P1/RawData/FW1"});
+             return listings[0].Entries ? "" : listings[0].Error;
+         },
+         "Cannot read folder /P1/RawData/FW1" + noNames},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TSftpClient client;
+        ASSERT_TRUE(Open(client, server)) << client.LastErrorText();
+        std::string error;
+        ASSERT_TRUE(server.Within(kTestDeadline, [&] { error = c.Call(client); })) << "the call did not end";
+        EXPECT_EQ(error, c.Error);
+    }
+    EXPECT_TRUE(Listing(local).empty());
+}
+
 TEST(LinkBounds, ListingsEndAtTheirDeadlineAndSizeWhileRepliesComeIn)
 {
     QV_REQUIRE_MISBEHAVING_SERVER();
