@@ -200,6 +200,7 @@ TSshEndpoint InstrumentEndpoint(std::string_view address, std::string user, std:
     endpoint.DeadlineMs = access.CommandDeadlineMs;
     endpoint.MinRateBytesPerSecond = access.MinRateBytesPerSecond;
     endpoint.MinRateWindowMs = access.MinRateWindowMs;
+    endpoint.MaxListingBytes = access.MaxListingBytes;
     return endpoint;
 }
 
@@ -317,11 +318,13 @@ void TKQComm::DisConnect()
     m_initialized = false;
 }
 
-std::optional<TKQComm::TListing> TKQComm::ListFolder(const std::string& folder, std::string_view proc)
+std::optional<TKQComm::TListing> TKQComm::ListFolder(const std::string& folder, std::string_view proc, bool* opened)
 {
-    bool opened = false;
-    auto entries = m_sftp.ReadDir(folder, &opened);
-    return ListingOf(folder, std::move(entries), opened, LastErrorText(), proc);
+    bool wasOpened = false;
+    auto entries = m_sftp.ReadDir(folder, &wasOpened);
+    if (opened)
+        *opened = wasOpened;
+    return ListingOf(folder, std::move(entries), wasOpened, LastErrorText(), proc);
 }
 
 std::vector<std::optional<TKQComm::TListing>> TKQComm::ListFolders(const std::vector<std::string>& folders,
@@ -394,6 +397,8 @@ std::string TKQComm::ActiveProject(const std::string& projectsPath)
 
 bool TKQComm::ReadProjects(const std::string& projectsPath, bool includeDataFiles, TKQProjects& projects)
 {
+    // The names of every project's folders are kept at once: one budget for all of them.
+    const TSftpClient::TListingRun run(m_sftp);
     try {
         auto listing = ListFolder(projectsPath, "ReadDir");
         if (!listing)
@@ -455,7 +460,9 @@ void TKQComm::ReadProject(TKQProject& project, const std::string& activeName, bo
         m_listedSizes[project.DBFilePathInKQ] = db->Size;
 
     const std::string rawData = project.PathInKQ + std::string(KQRawDataFolder);
-    if (auto listing = ListFolder(rawData, "ReadDir")) {
+    bool opened = false;
+    const auto listing = ListFolder(rawData, "ReadDir", &opened);
+    if (listing) {
         if (listing->Listed == 0)
             Report(eActionFileFolder, "Empty RawData folder: " + project.PathInKQ);
         bool sizesRight = true;
@@ -481,7 +488,9 @@ void TKQComm::ReadProject(TKQProject& project, const std::string& activeName, bo
             project.SizeRead = true;
         }
     }
-    if (includeDataFiles)
+    // A raw-data folder that opened but could not be read leaves the
+    // project's files unknown, not none.
+    if (includeDataFiles && (listing || !opened))
         ReadFullWF(project);
 }
 

@@ -218,8 +218,9 @@ private:
     bool CheckResult(bool ok);
     bool EnsureInitialized();
     // Lists a folder: every entry but "." and ".." and unusable names
-    // (reported); nothing (reported) when it cannot be listed.
-    std::optional<TListing> ListFolder(const std::string& folder, std::string_view proc);
+    // (reported); nothing (reported) when it cannot be listed. `opened` tells
+    // whether a failure came after the folder was opened.
+    std::optional<TListing> ListFolder(const std::string& folder, std::string_view proc, bool* opened = nullptr);
     // The same for several folders, listed together.
     std::vector<std::optional<TListing>> ListFolders(const std::vector<std::string>& folders, std::string_view proc);
     std::optional<TListing> ListingOf(const std::string& folder, std::optional<std::vector<TRemoteEntry>> entries,

@@ -187,17 +187,11 @@ struct TLocalFd {
 // The longest one wait slice: the abort check is asked between slices.
 constexpr int kSliceMs = kHeartbeatMs / 2;
 
-// What a folder listing holds so far, in entries and in bytes of memory (the
-// bytes of every listing of one call).
-struct TListingSize {
-    std::size_t Entries = 0;
-    std::uint64_t Bytes = 0;
-};
-
-// Appends the entries of one reply of a listing. Empty when that went well,
-// "malformed" for a broken reply (also one without entries: a server could
-// keep the listing going for ever), else why the listing is too large.
-std::string AppendNames(std::string_view body, std::vector<TRemoteEntry>& entries, TListingSize& size,
+// Appends the entries of one reply of a listing, and their bytes of memory to
+// `heldBytes` (those of every listing that shares the budget). Empty when that
+// went well, "malformed" for a broken reply (also one without entries: a
+// server could keep the listing going for ever), else why the listing is too large.
+std::string AppendNames(std::string_view body, std::vector<TRemoteEntry>& entries, std::uint64_t& heldBytes,
                         std::uint64_t maxBytes)
 {
     TIn in(body);
@@ -209,15 +203,14 @@ std::string AppendNames(std::string_view body, std::vector<TRemoteEntry>& entrie
         in.Str();  // the "ls -l" line
         TRemoteEntry entry = ReadAttributes(in);
         entry.Name = std::move(name);
-        size.Bytes += sizeof(TRemoteEntry) + entry.Name.size();
+        heldBytes += sizeof(TRemoteEntry) + entry.Name.size();
         entries.push_back(std::move(entry));
     }
     if (!in.Ok())
         return "malformed";
-    size.Entries = entries.size();
-    if (size.Entries > kMaxFolderEntries)
+    if (entries.size() > kMaxFolderEntries)
         return "more than " + std::to_string(kMaxFolderEntries) + " entries";
-    if (size.Bytes > maxBytes)
+    if (heldBytes > maxBytes)
         return "more than " + SizeText(maxBytes) + " of names";
     return {};
 }
@@ -682,7 +675,8 @@ std::optional<std::vector<TRemoteEntry>> TSftpClient::ReadDir(const std::string&
     limits.End = ListingEnd();
     limits.EndText = "Cannot read folder " + path + ": " + ListingLate();
     std::vector<TRemoteEntry> entries;
-    TListingSize size;
+    std::uint64_t ownBytes = 0;
+    std::uint64_t& heldBytes = ListingBytes(ownBytes);
     bool listed = true;
     for (;;) {
         if (TClock::now() >= *limits.End) {
@@ -701,7 +695,7 @@ std::optional<std::vector<TRemoteEntry>> TSftpClient::ReadDir(const std::string&
             Lost("Cannot read folder " + path + ": unexpected reply from the instrument");
             return std::nullopt;
         }
-        const std::string problem = AppendNames(reply->Body, entries, size, m_connection.Endpoint().MaxListingBytes);
+        const std::string problem = AppendNames(reply->Body, entries, heldBytes, m_connection.Endpoint().MaxListingBytes);
         if (problem == "malformed") {
             Lost("Cannot read folder " + path + ": malformed listing");
             return std::nullopt;
@@ -731,7 +725,8 @@ std::vector<TSftpClient::TDirListing> TSftpClient::ReadDirs(const std::vector<st
         TClock::time_point End;  // the listing's deadline
     };
     // One budget of names for the whole call, however many folders it lists.
-    TListingSize listingSize;
+    std::uint64_t ownBytes = 0;
+    std::uint64_t& heldBytes = ListingBytes(ownBytes);
     std::vector<TDirListing> results(paths.size());
     if (Refused()) {
         for (TDirListing& result : results)
@@ -819,7 +814,7 @@ std::vector<TSftpClient::TDirListing> TSftpClient::ReadDirs(const std::vector<st
             break;
         case TStep::stRead:
             if (reply->Type == FXP_NAME) {
-                const std::string problem = AppendNames(reply->Body, *results[i].Entries, listingSize,
+                const std::string problem = AppendNames(reply->Body, *results[i].Entries, heldBytes,
                                                           m_connection.Endpoint().MaxListingBytes);
                 if (problem == "malformed")
                     return lost("Cannot read folder " + path + ": malformed listing");
@@ -856,6 +851,23 @@ std::vector<TSftpClient::TDirListing> TSftpClient::ReadDirs(const std::vector<st
             return lost("Cannot list folders: " + m_error);
     }
     return results;
+}
+
+TSftpClient::TListingRun::TListingRun(TSftpClient& client) : m_client(client), m_opened(!client.m_runListingBytes)
+{
+    if (m_opened)
+        client.m_runListingBytes = 0;
+}
+
+TSftpClient::TListingRun::~TListingRun()
+{
+    if (m_opened)
+        m_client.m_runListingBytes.reset();
+}
+
+std::uint64_t& TSftpClient::ListingBytes(std::uint64_t& own)
+{
+    return m_runListingBytes ? *m_runListingBytes : own;
 }
 
 bool TSftpClient::TestOpenDir(const std::string& path)

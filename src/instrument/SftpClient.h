@@ -156,6 +156,21 @@ public:
     // so a slow link costs a few round trips instead of a few per folder.
     // One result per folder, in the order given.
     std::vector<TDirListing> ReadDirs(const std::vector<std::string>& paths);
+    // While one lives, the listings of every call share one budget of names
+    // (`MaxListingBytes`), as the listings of one call do: for a run of calls
+    // whose caller keeps what all of them listed. A run opened within another
+    // joins it.
+    class TListingRun {
+    public:
+        explicit TListingRun(TSftpClient& client);
+        ~TListingRun();
+        TListingRun(const TListingRun&) = delete;
+        TListingRun& operator=(const TListingRun&) = delete;
+
+    private:
+        TSftpClient& m_client;
+        const bool m_opened;
+    };
     // Whether the folder can be opened (the handle is closed again).
     bool TestOpenDir(const std::string& path);
     // What the path is (links followed).
@@ -195,8 +210,8 @@ public:
     // The most bytes of a reply other than a read's that count towards its
     // due time: names of a listing's part, a handle, attributes, a status.
     static constexpr std::uint32_t kReplyBytes = 64 * 1024;
-    // The most names and entries the listings of one call may hold in memory
-    // (the endpoint may set less).
+    // The most names and entries the listings of one call, or of one
+    // `TListingRun`, may hold in memory (the endpoint may set less).
     static constexpr std::uint64_t kMaxListingBytes = ::qv::kMaxListingBytes;
 
 private:
@@ -228,6 +243,8 @@ private:
     bool FailUnended(const std::optional<TPacket>& reply, std::string_view what, std::string_view nothing);
     std::optional<std::string> OpenHandle(std::uint8_t type, std::string_view payload, std::string_view what);
     bool CloseHandle(const std::string& handle, std::string_view what);
+    // The bytes of names that a listing call charges: the open run's, else `own`.
+    std::uint64_t& ListingBytes(std::uint64_t& own);
     // True, with `kBusyText`, for a call made while another call of this
     // client waits (from a handler that the abort check let run).
     bool Refused();
@@ -247,6 +264,8 @@ private:
     // Bytes that counted as progress on this connection, for a transfer's rate.
     std::uint64_t m_progress = 0;
     std::unique_ptr<TTransfer> m_transfer;
+    // The bytes of names that the open listing run holds; none outside a run.
+    std::optional<std::uint64_t> m_runListingBytes;
     std::string m_error;
     bool m_localFailure = false;
     bool m_stopped = false;

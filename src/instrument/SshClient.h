@@ -30,7 +30,8 @@ inline constexpr int kHeartbeatMs = 200;
 // radio or cellular link that works at all.
 inline constexpr std::uint32_t kMinRateBytesPerSecond = 1024;
 inline constexpr int kMinRateWindowMs = 60 * 1000;
-// The most names and entries the folder listings of one call may hold in memory.
+// The most names and entries the folder listings of one call, or of one run
+// of listings (all the projects with their files), may hold in memory.
 inline constexpr std::uint64_t kMaxListingBytes = 64ull << 20;
 // The failure text of a call that the user stopped.
 inline constexpr std::string_view kStoppedText = "Stopped by the user";
@@ -75,6 +76,8 @@ struct TInstrumentAccess {
     // The slowest a server may send or take a transfer (see `kMinRateBytesPerSecond`).
     std::uint32_t MinRateBytesPerSecond = kMinRateBytesPerSecond;
     int MinRateWindowMs = kMinRateWindowMs;
+    // The most names a listing may hold (see `kMaxListingBytes`).
+    std::uint64_t MaxListingBytes = kMaxListingBytes;
 };
 
 // The access values of this process; tests replace them with `ScopedInstrumentAccess`.
@@ -112,7 +115,7 @@ struct TSshEndpoint {
     // The slowest a server may send (see `kMinRateBytesPerSecond`); tests shorten the window.
     std::uint32_t MinRateBytesPerSecond = kMinRateBytesPerSecond;
     int MinRateWindowMs = kMinRateWindowMs;
-    // The most names one listing call may keep (see `kMaxListingBytes`); tests make it smaller.
+    // The most names one listing call or run may keep (see `kMaxListingBytes`); tests make it smaller.
     std::uint64_t MaxListingBytes = kMaxListingBytes;
     // Asked at least every `kHeartbeatMs` while any call waits on the server:
     // connecting, the host-key exchange, the login, opening a channel,

@@ -186,6 +186,55 @@ TEST_F(ProjectListing, ProjectsWithTheirNamesDatabasesAndRawData)
     EXPECT_TRUE(m_link.IsConnected());
 }
 
+// One listing of the projects holds the names of all their folders at once,
+// so they share one budget of names; a project's files listed later on their
+// own have a budget of their own.
+TEST_F(ProjectListing, OneListingOfTheProjectsKeepsToOneBudgetOfNames)
+{
+    const std::string p = StandIn().ProjectsPath();
+    // Four projects of 60 files with long names, some 18 KiB of names each:
+    // two fit the budget, three do not.
+    constexpr int kFiles = 60;
+    const std::string longName(200, 'n');
+    for (int project = 1; project <= 4; ++project)
+        for (int file = 0; file < kFiles; ++file)
+            StandIn().WriteFile(p + "P" + std::to_string(project) + "/RawData/FW/" + std::to_string(file) + longName, "x");
+    TInstrumentAccess access = AccessTo(StandIn());
+    access.MaxListingBytes = 48 << 10;
+    ScopedInstrumentAccess scoped(access);
+    m_link.DisConnect();
+    ASSERT_TRUE(m_link.InitComm());
+
+    TKQProjects projects;
+    ASSERT_TRUE(m_link.ReadProjects(p, true, projects)) << m_link.LastErrorText();
+    ASSERT_EQ(projects.Count(), 4);
+    EXPECT_EQ(projects.TotalNoOfFiles(), 2 * kFiles);
+    TKQProject* cut = nullptr;
+    int unread = 0;
+    for (int i = 0; i < projects.Count(); ++i) {
+        TKQProject& project = *projects.Item(i);
+        if (project.SizeRead)
+            continue;
+        ++unread;
+        // The one whose own folder was listed before the budget ran out.
+        if (!project.FWDirs.empty())
+            cut = &project;
+    }
+    // Neither the project cut short nor the one after it counts as complete.
+    EXPECT_EQ(unread, 2);
+    ASSERT_TRUE(cut);
+    EXPECT_TRUE(Reported("Failed to read folder: " + cut->FWDirs.front()));
+    bool toldWhy = false;
+    for (int i = 0; i < m_errors.Errors().Count(); ++i)
+        toldWhy |= m_errors.Errors().Item(i)->Text.find("more than 49152 bytes of names") != std::string::npos;
+    EXPECT_TRUE(toldWhy);
+
+    ASSERT_TRUE(m_link.ReadFullWF(*cut)) << m_link.LastErrorText();
+    EXPECT_TRUE(cut->SizeRead);
+    EXPECT_EQ(cut->NoOfDataFiles(), kFiles);
+    EXPECT_TRUE(m_link.IsConnected());
+}
+
 // Links in a project's raw data are judged by the listing itself, never by
 // what they point to: file and folder links, absolute or relative, inside or
 // outside the project, are skipped with a report naming each, as is a pipe.
