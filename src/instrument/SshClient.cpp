@@ -175,15 +175,18 @@ void TSshConnection::PollSocket(Clock::time_point due)
 bool TSshConnection::Await(const std::function<int()>& step, int again, int timeoutMs, std::string_view what,
                            int* answer)
 {
-    const auto due = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    auto due = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
         // The step runs once more after the due time, so an answer that came
         // while the program was busy elsewhere still counts.
         *answer = step();
         if (*answer != again)
             return true;
+        const auto asking = Clock::now();
         if (StopAsked())
             return false;
+        // The abort check may paint for a while: that time is the program's, not the server's.
+        due += Clock::now() - asking;
         if (Clock::now() >= due) {
             SetError("The instrument did not answer " + std::string(what) + " within " + DurationText(timeoutMs));
             return false;
@@ -476,7 +479,7 @@ TExecResult RunSshCommand(const TSshEndpoint& endpoint, std::string_view command
 
     ssh_event event = ssh_event_new();
     ssh_event_add_session(event, session);
-    const Clock::time_point started = Clock::now();
+    Clock::time_point started = Clock::now();
     state.LastActivity = started;
     // Output is taken as it comes; a silence longer than the idle time-out
     // ends the wait, and so does the deadline, however much the command prints.
@@ -499,11 +502,17 @@ TExecResult RunSshCommand(const TSshEndpoint& endpoint, std::string_view command
             break;
         }
         lateChecked = false;
+        const auto asking = Clock::now();
         if (connection.StopAsked()) {
             result.Stopped = true;
             result.ErrorText = connection.LastErrorText();
             break;
         }
+        // The abort check may paint for a while: that time counts neither as
+        // silence nor towards the deadline (no output is taken meanwhile).
+        const auto busy = Clock::now() - asking;
+        state.LastActivity += busy;
+        started += busy;
         const long long slice = std::min({left, toDeadline, (long long)kSliceMs});
         if (ssh_event_dopoll(event, int(slice)) == SSH_ERROR || !ssh_is_connected(session)) {
             if (!state.Closed)

@@ -120,11 +120,12 @@ struct TSshEndpoint {
     // Asked at least every `kHeartbeatMs` while any call waits on the server:
     // connecting, the host-key exchange, the login, opening a channel,
     // starting SFTP, every SFTP request and reply, a command's output and every
-    // write to a channel. It may paint the window. When it answers true the
-    // call ends at once: the connection is closed (replies in flight are not
-    // waited for), nothing is left half written on this computer (a
-    // download's temporary file is removed), and the call fails as stopped
-    // (`kStoppedText`).
+    // write to a channel. It may paint the window: the time it takes counts
+    // towards none of the server's time-outs, nor a command's deadline. When
+    // it answers true the call ends at once: the connection is closed
+    // (replies in flight are not waited for), nothing is left half written on
+    // this computer (a download's temporary file is removed), and the call
+    // fails as stopped (`kStoppedText`).
     std::function<bool()> AbortCheck;
 };
 
@@ -195,9 +196,9 @@ public:
     // `due` and never longer than half a heartbeat.
     void PollSocket(std::chrono::steady_clock::time_point due);
     // Calls `step` (a libssh call in non-blocking mode) until it answers other
-    // than `again`, asking the abort check between; false when `timeoutMs`
-    // passes first ("The instrument did not answer <what> within ...") or the
-    // user stopped. The step's own answer is left in `*answer`.
+    // than `again`, asking the abort check between; false when `timeoutMs` of
+    // waiting pass first ("The instrument did not answer <what> within ...")
+    // or the user stopped. The step's own answer is left in `*answer`.
     bool Await(const std::function<int()>& step, int again, int timeoutMs, std::string_view what, int* answer);
     // Marks the last failure.
     void SetStopped();
@@ -227,9 +228,10 @@ bool ForgetHostKey(const std::filesystem::path& knownHostsFile, std::string_view
 // Connects, checks the host key, logs in, runs `command` in a session channel
 // and collects its output until the channel closes. Waits at most
 // `ConnectTimeoutMs` to connect, `IdleTimeoutMs` for each piece of output and
-// `DeadlineMs` for the whole command; then the channel is closed and the
-// result is `TimedOut`. A stop by the endpoint's abort check ends it at once
-// (`Stopped`). The connection is always closed afterwards.
+// `DeadlineMs` for the whole command (the abort check's time not counted);
+// then the channel is closed and the result is `TimedOut`. A stop by the
+// endpoint's abort check ends it at once (`Stopped`). The connection is
+// always closed afterwards.
 TExecResult RunSshCommand(const TSshEndpoint& endpoint, std::string_view command);
 
 }  // namespace qv

@@ -911,6 +911,38 @@ TEST(LinkBounds, TimeTheProgramSpendsInItsAbortCheckIsNotChargedToTheServer)
     }
 }
 
+TEST(LinkBounds, TimeInTheAbortCheckIsNotChargedToConnectingLoggingInOrStartingSftp)
+{
+    QV_REQUIRE_MISBEHAVING_SERVER();
+    MisbehavingServer server({"sized-file", 1000});
+    const std::pair<const char*, decltype(Stall::Call)> steps[] = {
+        {"connect", ConnectStep}, {"login", LoginStep}, {"channel and SFTP", SftpStep}};
+    for (const auto& [name, step] : steps) {
+        SCOPED_TRACE(name);
+        TSshEndpoint endpoint = server.Endpoint(kIdleMs, kDeadlineMs);
+        endpoint.ConnectTimeoutMs = kIdleMs;
+        // Asked while the step waits, the abort check is busy longer than the step's time-out.
+        bool armed = false, busy = false;
+        endpoint.AbortCheck = [&] {
+            if (armed && !std::exchange(busy, true))
+                std::this_thread::sleep_for(std::chrono::milliseconds(kIdleMs + 500));
+            return false;
+        };
+        TSftpClient client;
+        const auto local = makeTempFolder("busy");
+        bool done = false;
+        ASSERT_TRUE(server.Within(kTestDeadline, [&] {
+            done = step(client, endpoint, local, [&] {
+                // Long enough since the steps before that the step's first wait asks the abort check.
+                std::this_thread::sleep_for(std::chrono::milliseconds(kHeartbeatMs));
+                armed = true;
+            });
+        })) << "the step did not end";
+        EXPECT_TRUE(busy);
+        EXPECT_TRUE(done) << client.LastErrorText();
+    }
+}
+
 TEST(LinkBounds, AFileThatFailedDoesNotWaitForItsReadsInFlight)
 {
     QV_REQUIRE_MISBEHAVING_SERVER();

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "instrument/SshClient.h"
 #include "instrument/live/StandInAccess.h"
@@ -153,6 +154,38 @@ TEST(SshExec, SilenceLongerThanTheTimeOutEndsTheWait)
     r = RunSshCommand(EndpointOf(standIn, 2000), "for i in 1 2 3 4; do sleep 0.8; echo $i; done");
     EXPECT_TRUE(r.Succeeded()) << r.ErrorText;
     EXPECT_EQ(r.Output, "1\n2\n3\n4\n");
+}
+
+TEST(SshExec, TimeInTheAbortCheckIsNotChargedToTheServer)
+{
+    QV_REQUIRE_STAND_IN();
+    StandInInstrument standIn;
+    struct Case {
+        const char* Name;
+        int IdleMs;
+        int DeadlineMs;
+    };
+    // The command is silent for longer than the idle time-out, or runs longer
+    // than the deadline, but most of that time goes to the abort check.
+    const Case cases[] = {
+        {"idle time-out", 1000, 60000},
+        {"deadline", 5000, 1000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TSshEndpoint endpoint = EndpointOf(standIn, c.IdleMs);
+        endpoint.DeadlineMs = c.DeadlineMs;
+        int asked = 0;
+        endpoint.AbortCheck = [&] {
+            ++asked;
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            return false;
+        };
+        TExecResult r = RunSshCommand(endpoint, "sleep 1.5; echo done");
+        EXPECT_TRUE(r.Succeeded()) << r.ErrorText;
+        EXPECT_EQ(r.Output, "done\n");
+        EXPECT_GE(asked, 3);
+    }
 }
 
 TEST(SshExec, StoppedServerTimesOut)
