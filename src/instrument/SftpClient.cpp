@@ -32,7 +32,7 @@ constexpr std::uint32_t kMaxPacket = 1024 * 1024;
 constexpr std::uint32_t kSmallReplyBytes = 4 * 1024;
 // More entries than any instrument folder holds.
 constexpr std::size_t kMaxFolderEntries = 1000000;
-// What an OK status to a read or a listing request brings: nothing to go on with.
+// What an OK status answers to a read or a listing request: nothing to go on with.
 constexpr std::string_view kNoData = "a read with neither data nor end of file";
 constexpr std::string_view kNoNames = "a listing request with neither names nor end of folder";
 
@@ -724,7 +724,7 @@ std::vector<TSftpClient::TDirListing> TSftpClient::ReadDirs(const std::vector<st
         bool Done = false;
         TClock::time_point End;  // the listing's deadline
     };
-    // One budget of names for the whole call, however many folders it lists.
+    // One budget of names for the whole call (or the open run), however many folders it lists.
     std::uint64_t ownBytes = 0;
     std::uint64_t& heldBytes = ListingBytes(ownBytes);
     std::vector<TDirListing> results(paths.size());

@@ -26,7 +26,8 @@ namespace qv {
 inline constexpr int kHeartbeatMs = 200;
 // The slowest a server may send and still be waited for: a reply must come
 // within the idle time-out plus its length at this rate, and a transfer that
-// stays below it over `kMinRateWindowMs` fails. About 8 kbit/s, far below any
+// stays below it over `kMinRateWindowMs` fails (a download counts the data it
+// receives, an upload what the server takes). About 8 kbit/s, far below any
 // radio or cellular link that works at all.
 inline constexpr std::uint32_t kMinRateBytesPerSecond = 1024;
 inline constexpr int kMinRateWindowMs = 60 * 1000;
