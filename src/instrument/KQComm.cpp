@@ -504,6 +504,8 @@ bool TKQComm::ReadFullWF(TKQProject& project)
            project.DataFiles.Item(direct)->PathInKQ == JoinRemotePath(rawData, project.DataFiles.Item(direct)->Filename))
         ++direct;
     project.DataFiles.KeepFirst(direct);
+    // Known again only once every folder has been listed anew.
+    project.SizeRead = false;
     project.LastMod.resize(std::min(project.LastMod.size(), project.FWDirs.size() + std::size_t(direct)));
     project.DataFilesSize = 0;
     for (int i = 0; i < direct; ++i)

@@ -167,11 +167,12 @@ TEST_F(ProjectListing, ProjectsWithTheirNamesDatabasesAndRawData)
     EXPECT_TRUE(Reported("Unexpected folder in Data files folder: " + p + "P1/RawData/FW2"));
 
     // A folder that cannot be listed (here: gone since the project was
-    // listed) leaves the files unknown, not fewer.
+    // listed) leaves the files unknown, not fewer, also where they were read
+    // whole before: a download would trust the part that was listed.
     const std::filesystem::path folder = StandIn().HostPath(full.FWDirs.front());
     const std::filesystem::path aside = folder.parent_path().parent_path() / "aside";
     std::filesystem::rename(folder, aside);
-    full.SizeRead = false;
+    ASSERT_TRUE(full.SizeRead);
     EXPECT_FALSE(m_link.ReadFullWF(full));
     EXPECT_FALSE(full.SizeRead);
     std::filesystem::rename(aside, folder);
