@@ -1188,7 +1188,7 @@ bool TSftpClient::WriteStream(const std::string& handle, std::uint64_t offset, i
             break;
         auto reply = Receive(wait, inFlight);
         if (!reply)
-            return m_stopped ? false : Fail(std::string(what) + ": " + m_error);
+            return m_stopped ? false : Fail(m_error.starts_with(what) ? m_error : std::string(what) + ": " + m_error);
         auto it = std::find_if(pending.begin(), pending.end(), [&](const TPending& p) { return p.Id == reply->Id; });
         std::uint32_t length = it->Length;
         pending.erase(it);

@@ -401,9 +401,10 @@ TEST_F(Download, AReplacedFolderIsNeverLost)
         // Cancel is the user's stop, not a failure of the project.
         const bool cancelled = std::string(c.Name).find("cancel") != std::string::npos;
         for (const auto& q : Ui.Questions)
-            if (q.Kind == Q::dqRestore)
+            if (q.Kind == Q::dqRestore) {
                 EXPECT_THAT(q.Text, ::testing::StartsWith(cancelled ? "The download of the project \"P1\" was stopped.\r\n"
                                                                     : "Failed to download the project \"P1\".\r\n"));
+            }
         if (c.BackupKept) {
             ASSERT_EQ(backups.size(), 1u);
             EXPECT_EQ(TreeDigest(backups[0]), before);

@@ -26,6 +26,7 @@ using namespace qv;
 using namespace qv::test;
 using namespace std::chrono_literals;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 namespace {
 
@@ -392,6 +393,8 @@ TEST(LinkStops, EveryStalledStepTimesOutNamingWhatDidNotAnswer)
         EXPECT_FALSE(done);
         EXPECT_FALSE(client.LastFailureStopped());
         EXPECT_THAT(client.LastErrorText(), HasSubstr(stall.TimeoutText));
+        // What failed is named once, not once more in front of its own name.
+        EXPECT_THAT(client.LastErrorText(), Not(HasSubstr(": Cannot ")));
         EXPECT_FALSE(client.IsConnected());
         EXPECT_TRUE(Listing(local).empty());
     }

@@ -153,9 +153,10 @@ TEST(LinkSafety, AnUploadAfterOneThatLostTheConnectionConnectsAgain)
         ASSERT_FALSE(opened.empty());
         const std::string first = opened[0].substr(5, opened[0].find(' ', 5) - 5);
         EXPECT_EQ(first.find(".new-") != std::string::npos, c.WritesAside) << first;
-        if (c.WritesAside)
+        if (c.WritesAside) {
             EXPECT_EQ(Starting(records, "remove " + first), std::vector<std::string>{"remove " + first})
                 << ::testing::PrintToString(records);
+        }
     }
 }
 
@@ -191,8 +192,9 @@ TEST(LinkSafety, ProjectFilesKeepTheirListedSizesThroughAnOutage)
         EXPECT_FALSE(downloaded);
         EXPECT_THAT(link.LastErrorText(), HasSubstr("listed"));
         EXPECT_TRUE(Listing(local).empty());
-        if (!link.IsConnected())
+        if (!link.IsConnected()) {
             ASSERT_TRUE(link.InitComm());
+        }
     }
 }
 

@@ -116,8 +116,9 @@ TEST(LinkStop, EveryWaitEndsAtTheStop)
         std::vector<std::string> reports;
         link.SetOnError([&](TKQComm&, TKQCAction, const std::string& text) { reports.push_back(text); });
         link.SetHostname(server.Address());
-        if (c.ConnectFirst)
+        if (c.ConnectFirst) {
             ASSERT_TRUE(link.InitComm()) << link.LastErrorText();
+        }
         EndKey end;
         end.Press = [&] { link.EscPressed = true; };
         end.Armed = true;
@@ -131,8 +132,9 @@ TEST(LinkStop, EveryWaitEndsAtTheStop)
         EXPECT_EQ(reports, std::vector<std::string>{});
         EXPECT_EQ(ErrorTexts(errors.Errors()), std::vector<std::string>{});
         // Replies still in flight are not waited for: the file connection closes.
-        if (c.OnTheFileConnection)
+        if (c.OnTheFileConnection) {
             EXPECT_FALSE(link.IsConnected());
+        }
         EXPECT_TRUE(Listing(local).empty());
         if (c.ConnectFirst) {
             // The command that offered the stop clears it when it ends.
