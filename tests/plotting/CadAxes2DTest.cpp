@@ -280,8 +280,9 @@ TEST(CadAxes2D, DepthLabelsKeepClearOfEachOther)
         Texts texts;
         for (std::size_t i = 0; i < labels.size(); ++i) {
             texts.push_back(labels[i].text);
-            if (i > 0)
+            if (i > 0) {
                 EXPECT_GE(labels[i].position.Y - labels[i].height - labels[i - 1].position.Y, 0);
+            }
         }
         EXPECT_EQ(texts, k.labels);
         EXPECT_EQ(a.ticks(), k.ticks);

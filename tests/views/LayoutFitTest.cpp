@@ -326,9 +326,10 @@ struct LayoutFit : MainWindowFixture, ::testing::WithParamInterface<int> {
 
         // A misspelt row would check nothing.
         for (const Row& row : kRows)
-            if (row.fits[GetParam()])
+            if (row.fits[GetParam()]) {
                 EXPECT_NE(std::find(checked.begin(), checked.end(), row.subject), checked.end())
                     << "no view or dialog is called \"" << row.subject << "\"";
+            }
     }
     // On a screen of the work area's size (in the child process).
     void CheckHere()
