@@ -94,21 +94,41 @@ bool TInternalInstrument::Refuse(bool clearAddress)
     }
     m_isConnected = false;
     m_revision = eREVNone;
+    m_uploadString.clear();
+    m_hasUploadFile = false;
     return false;
 }
 
 bool TInternalInstrument::Connect(const std::string& psIPNo)
 {
     TKQComm& link = *m_connector;
+    // A reconnect that the user stops learns nothing of the instrument: it
+    // stays as it was, connected, and the next command connects again.
+    const bool reconnecting = !psIPNo.empty() && psIPNo == m_ipNo && IsConnected();
+    const TInstrumentRev revision = m_revision;
+    const std::string firmware = m_firmwareVersion, tx = m_txVersion, upload = m_uploadString;
+    const bool hasUpload = m_hasUploadFile;
+    const auto failed = [&] {
+        if (!reconnecting || !link.EscPressed)
+            return Refuse(false);
+        link.SetHostname(psIPNo);
+        m_isConnected = true;
+        m_revision = revision;
+        m_firmwareVersion = firmware;
+        m_txVersion = tx;
+        m_hasUploadFile = hasUpload;
+        m_uploadString = upload;
+        return false;
+    };
     link.SetHostname(psIPNo);
     if (!link.InitComm())
-        return Refuse(false);
+        return failed();
     try {
         const auto hostname =
             link.DownloadText(std::string(KQHostnameFile), kHostnameBytes,
                               [](std::string_view text) { return text.find('\n') != std::string_view::npos; });
         if (!hostname)
-            return Refuse(false);
+            return failed();
         const std::string decoded = DecodeText(*hostname);
         const std::string serial = Trimmed(std::string_view(decoded).substr(0, decoded.find_first_of("\r\n")));
         if (serial.empty()) {
@@ -133,7 +153,7 @@ bool TInternalInstrument::Connect(const std::string& psIPNo)
         // connection (a deadline) is: the next command would fail.
         if (!link.IsConnected()) {
             if (link.EscPressed)
-                return Refuse(false);
+                return failed();
             AppErrors().Add(eErrorInstrumentComm, eErrSevWarning,
                             "The connection to the instrument at " + psIPNo + " was lost while connecting: " +
                                 link.LastErrorText(),
@@ -146,7 +166,7 @@ bool TInternalInstrument::Connect(const std::string& psIPNo)
         m_isConnected = true;
         return true;
     } catch (const std::exception&) {
-        return Refuse(false);
+        return failed();
     }
 }
 
@@ -208,7 +228,8 @@ bool TInternalInstrument::FixAlive()
     AppErrors().Add(eErrorLog, eErrSevDebug, text, Unit, "FixAlive");
     AppErrors().Add(eErrorLog, eErrSevDebug, "LastErrorText: " + m_connector->LastErrorText(), Unit, "FixAlive");
     Trace().Trace(text);
-    DisConnect();
+    // Connecting anew replaces all that is known of the connection, or
+    // leaves the instrument disconnected (a stopped reconnect leaves it as it was).
     if (Connect(m_ipNo))
         return true;
     // Unreachable for now, but still the instrument identified at this

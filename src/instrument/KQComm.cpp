@@ -264,6 +264,17 @@ bool TKQComm::EnsureInitialized()
 
 bool TKQComm::InitComm()
 {
+    // A connect that the user stopped learnt nothing of the instrument: the
+    // link stays set up as it was, and the next command connects again.
+    struct TKeepOnStop {
+        TKQComm& Link;
+        const bool Before;
+        ~TKeepOnStop()
+        {
+            if (!Link.m_initialized && Link.EscPressed)
+                Link.m_initialized = Before;
+        }
+    } keepOnStop{*this, m_initialized};
     m_initialized = false;
     if (m_hostname.empty()) {
         Report(eActionInternal, "No Hostname defined");

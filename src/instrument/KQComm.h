@@ -130,7 +130,8 @@ public:
     void SetOnProjectRead(TOnProjectRead handler) { m_onProjectRead = std::move(handler); }
 
     // Connects, logs in and starts SFTP; true when all three succeeded.
-    // Whatever fails after the connection was made closes it again.
+    // Whatever fails after the connection was made closes it again. A stop
+    // leaves `IsInitialized` as it was: nothing was learnt of the instrument.
     bool InitComm();
     // Closes the connection; the link is then no longer initialised.
     void DisConnect();

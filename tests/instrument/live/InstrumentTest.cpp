@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "instrument/InstrumentHandler.h"
 #include "instrument/live/StandInAccess.h"
 #include "model/AppIni.h"
@@ -271,7 +273,9 @@ TEST(InstrumentFixAlive, AFailedReconnectionLeavesTheAddressForLaterCommands)
 TEST(InstrumentConnect, AClosedSessionLeavesTheInstrumentConnectedUntilConnectingAgainFails)
 {
     QV_REQUIRE_STAND_IN();
-    StandInInstrument standIn;
+    StandInOptions options;
+    options.WithUploadFile = true;
+    StandInInstrument standIn(options);
     standIn.MakeSparseFile("/home/root/big.raw", 64ll << 20);
     ScopedInstrumentAccess access(AccessTo(standIn));
     ScopedAppErrors errors;
@@ -288,6 +292,24 @@ TEST(InstrumentConnect, AClosedSessionLeavesTheInstrumentConnectedUntilConnectin
     EXPECT_TRUE(instrument.IsConnected());
     EXPECT_EQ(instrument.IpNo(), AddressOf(standIn));
     EXPECT_EQ(instrument.Revision(), eREV2);
+
+    // The End key again, while the next command connects anew: that learnt
+    // nothing of the instrument, which stays as it was.
+    bool pressed = false;
+    link.SetPump([&] {
+        if (!std::exchange(pressed, true))
+            link.EscPressed = true;
+    });
+    EXPECT_FALSE(instrument.FixAlive());
+    EXPECT_TRUE(pressed);
+    link.SetPump({});
+    link.EscPressed = false;
+    EXPECT_TRUE(instrument.IsConnected());
+    EXPECT_EQ(instrument.IpNo(), AddressOf(standIn));
+    EXPECT_EQ(instrument.Revision(), eREV2);
+    EXPECT_EQ(instrument.FirmwareVersion(), "2.3.1");
+    EXPECT_EQ(instrument.UploadString(), "sftp://user:secret@example.invalid/data");
+
     // The next command probes first, as every command does, and connects again.
     EXPECT_TRUE(instrument.FixAlive());
     EXPECT_TRUE(link.DownloadFile("/home/root/big.raw", local / "big.raw"));
