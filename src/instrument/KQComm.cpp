@@ -427,6 +427,9 @@ bool TKQComm::ReadProjects(const std::string& projectsPath, bool includeDataFile
             projects.Add().PathInKQ = JoinListingPath(projectsPath, entry.Name);
         }
         for (int i = 0; i < projects.Count(); ++i) {
+            // The projects after a stop stay unread; every call would fail at once.
+            if (EscPressed)
+                break;
             TKQProject& project = *projects.Item(i);
             ReadProject(project, activeName, includeDataFiles);
             if (m_onProjectRead)
@@ -470,43 +473,61 @@ void TKQComm::ReadProject(TKQProject& project, const std::string& activeName, bo
     if (db && db->HasSize)
         m_listedSizes[project.DBFilePathInKQ] = db->Size;
 
+    // A raw-data folder that opened but could not be read leaves the
+    // project's files unknown, not none: they are listed when asked for.
+    if (ReadRawDataFolder(project) && includeDataFiles)
+        ReadFullWF(project);
+}
+
+bool TKQComm::ReadRawDataFolder(TKQProject& project)
+{
+    project.FWDirs.clear();
+    project.DataFiles.KeepFirst(0);
+    project.LastMod.clear();
+    project.DataFilesSize = 0;
+    project.OldData = false;
+    project.SizeRead = false;
     const std::string rawData = project.PathInKQ + std::string(KQRawDataFolder);
     bool opened = false;
     const auto listing = ListFolder(rawData, "ReadDir", &opened);
-    if (listing) {
-        if (listing->Listed == 0)
-            Report(eActionFileFolder, "Empty RawData folder: " + project.PathInKQ);
-        bool sizesRight = true;
-        for (const auto& entry : listing->Entries) {
-            const std::string path = JoinRemotePath(rawData, entry.Name);
-            if (SkippedRawEntry(entry, path))
-                continue;
-            project.HasRawData = true;
-            project.LastMod.push_back(RemoteTime(entry.ModifiedUnix));
-            if (entry.IsDirectory) {
-                project.FWDirs.push_back(path);
-                continue;
-            }
-            TKQFile& file = project.DataFiles.Add(entry.Name);
-            file.PathInKQ = path;
-            file.Size = ListedFileSize(entry.Size);
-            sizesRight &= AddFileSize(project.DataFilesSize, file.Size);
+    project.RawDataUnread = opened && !listing;
+    // Unknown is not none: the list shows such a project with raw data, and
+    // nothing counts its files before they have been listed.
+    project.HasRawData = project.RawDataUnread;
+    if (!listing)
+        return !opened;
+    if (listing->Listed == 0)
+        Report(eActionFileFolder, "Empty RawData folder: " + project.PathInKQ);
+    bool sizesRight = true;
+    for (const auto& entry : listing->Entries) {
+        const std::string path = JoinRemotePath(rawData, entry.Name);
+        if (SkippedRawEntry(entry, path))
+            continue;
+        project.HasRawData = true;
+        project.LastMod.push_back(RemoteTime(entry.ModifiedUnix));
+        if (entry.IsDirectory) {
+            project.FWDirs.push_back(path);
+            continue;
         }
-        if (!sizesRight)
-            Report(eActionFileFolder, "The file sizes listed in the RawData folder cannot be right: " + project.PathInKQ);
-        if (project.DataFiles.Count() > 0 && project.FWDirs.empty()) {
-            project.OldData = true;
-            project.SizeRead = true;
-        }
+        TKQFile& file = project.DataFiles.Add(entry.Name);
+        file.PathInKQ = path;
+        file.Size = ListedFileSize(entry.Size);
+        sizesRight &= AddFileSize(project.DataFilesSize, file.Size);
     }
-    // A raw-data folder that opened but could not be read leaves the
-    // project's files unknown, not none.
-    if (includeDataFiles && (listing || !opened))
-        ReadFullWF(project);
+    if (!sizesRight)
+        Report(eActionFileFolder, "The file sizes listed in the RawData folder cannot be right: " + project.PathInKQ);
+    if (project.DataFiles.Count() > 0 && project.FWDirs.empty()) {
+        project.OldData = true;
+        project.SizeRead = true;
+    }
+    return true;
 }
 
 bool TKQComm::ReadFullWF(TKQProject& project)
 {
+    // "RawData/" itself could not be read when the project was listed.
+    if (project.RawDataUnread && !ReadRawDataFolder(project))
+        return false;
     // Start again from what "RawData/" itself holds: its folders and files
     // come first in both lists.
     const std::string rawData = project.PathInKQ + std::string(KQRawDataFolder);

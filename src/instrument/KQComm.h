@@ -156,7 +156,8 @@ public:
     // gives true and an empty list.
     bool ReadProjects(const std::string& projectsPath, bool includeDataFiles, TKQProjects& projects);
     // Lists the files of the project's full-waveform folders (again, from
-    // scratch: a second call gives the same sizes).
+    // scratch: a second call gives the same sizes), and "RawData/" itself
+    // first when it could not be read before.
     bool ReadFullWF(TKQProject& project);
     // The trimmed text of "active_project.txt" in the projects folder.
     std::string ActiveProject(const std::string& projectsPath);
@@ -230,6 +231,10 @@ private:
     bool UploadFile(const std::filesystem::path& localPath, const std::string& folder, bool allowOverwrite,
                     std::string_view extension);
     void ReadProject(TKQProject& project, const std::string& activeName, bool includeDataFiles);
+    // Lists the project's "RawData/" afresh: its full-waveform folders and the
+    // files directly in it. False when the folder opened but could not be
+    // read (`RawDataUnread`); a project without the folder has no raw data.
+    bool ReadRawDataFolder(TKQProject& project);
     // Raw data are plain files and folders as the listing itself gives them:
     // a symbolic link would be followed by the instrument, even out of the
     // project, and a special file may never end. True (reported) for such an

@@ -24,7 +24,9 @@ public:
     bool IsActive = false;       // the instrument's active project
     // Full-waveform folders inside "RawData/", in listing order.
     std::vector<std::string> FWDirs;
-    bool HasRawData = false;       // "RawData/" holds at least one entry
+    bool HasRawData = false;       // "RawData/" holds at least one entry (or could not be read)
+    // "RawData/" opened but could not be read: what it holds is unknown.
+    bool RawDataUnread = false;
     std::int64_t DataFilesSize = 0;  // sum of the sizes of DataFiles
     TKQFiles DataFiles;            // the raw-data files found so far
     bool OldData = false;   // files directly in "RawData/" and no full-waveform folders

@@ -236,6 +236,44 @@ TEST_F(ProjectListing, OneListingOfTheProjectsKeepsToOneBudgetOfNames)
     EXPECT_TRUE(m_link.IsConnected());
 }
 
+// A project whose "RawData/" opened but could not be read (here: more names
+// than the budget) has files that are unknown, not none: reading its files
+// fails until "RawData/" itself can be listed, so no download takes it for a
+// project without raw data (and, replacing a copy, drops the old one).
+TEST_F(ProjectListing, ARawDataFolderThatCouldNotBeReadLeavesTheFilesUnknown)
+{
+    const std::string p = StandIn().ProjectsPath();
+    constexpr int kFiles = 60;
+    for (int file = 0; file < kFiles; ++file)
+        StandIn().WriteFile(p + "P1/RawData/" + std::to_string(file) + std::string(200, 'n') + ".raw", "x");
+    TInstrumentAccess access = AccessTo(StandIn());
+    access.MaxListingBytes = 8 << 10;
+    auto scoped = std::make_unique<ScopedInstrumentAccess>(access);
+    m_link.DisConnect();
+    ASSERT_TRUE(m_link.InitComm());
+
+    TKQProjects projects;
+    ASSERT_TRUE(m_link.ReadProjects(p, false, projects)) << m_link.LastErrorText();
+    ASSERT_EQ(projects.Count(), 1);
+    TKQProject& project = *projects.Item(0);
+    EXPECT_TRUE(Reported("Failed to read folder: " + p + "P1/RawData/"));
+    EXPECT_TRUE(project.HasRawData);
+    EXPECT_FALSE(project.SizeRead);
+    EXPECT_FALSE(m_link.ReadFullWF(project));
+    EXPECT_FALSE(project.SizeRead);
+    EXPECT_EQ(project.NoOfDataFiles(), 0);
+
+    // Once the folder can be listed, its files are read as any project's.
+    scoped.reset();
+    m_link.DisConnect();
+    ASSERT_TRUE(m_link.InitComm());
+    ASSERT_TRUE(m_link.ReadFullWF(project)) << m_link.LastErrorText();
+    EXPECT_TRUE(project.SizeRead);
+    EXPECT_TRUE(project.OldData);
+    EXPECT_EQ(project.NoOfDataFiles(), kFiles);
+    EXPECT_EQ(project.DataFilesSize, kFiles);
+}
+
 // Links in a project's raw data are judged by the listing itself, never by
 // what they point to: file and folder links, absolute or relative, inside or
 // outside the project, are skipped with a report naming each, as is a pipe.
