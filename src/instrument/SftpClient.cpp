@@ -1273,6 +1273,11 @@ std::optional<std::string> TSftpFile::Read(std::size_t maxBytes)
     if (reply->Type == FXP_DATA) {
         TIn in(reply->Body);
         std::string data(in.Str());
+        if (in.Ok() && data.empty()) {
+            // An empty piece would pass for the end of the file and cut the text short.
+            m_client->Lost("Cannot read " + m_path + ": malformed data from the instrument");
+            return std::nullopt;
+        }
         if (in.Ok() && data.size() <= length) {
             m_offset += data.size();
             return data;

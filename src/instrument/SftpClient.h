@@ -86,7 +86,8 @@ public:
     const std::string& Path() const { return m_path; }
     // The next piece of at most `maxBytes` bytes, empty at the end of the file;
     // nothing on failure, also once the endpoint's deadline has passed since
-    // the file was opened (the connection is then closed).
+    // the file was opened or when the server sends an empty piece (the
+    // connection is then closed).
     std::optional<std::string> Read(std::size_t maxBytes);
     bool Eof() const { return m_eof; }
     // Everything from the current position up to `maxBytes` bytes.

@@ -18,6 +18,8 @@ Scenarios:
   ok-reads        as unsized, but every read from 1 MiB on, and every
                   request of a listing after its first names, is answered
                   with status OK: neither data nor names nor an end
+  empty-reads     as unsized, but every read from 1 MiB on is answered with
+                  data of no bytes
   endless-folder  a folder listing that brings one new entry per reply, for ever
   dribble         a file without a size or an end whose every read is
                   answered at once, with one byte
@@ -174,7 +176,7 @@ class Link:
         if kind == FXP_CLOSE:
             return status(request_id, FX_OK)
         if kind in (FXP_FSTAT, FXP_STAT):
-            if scenario in ("unsized", "ok-reads", "dribble", "slow-dribble"):
+            if scenario in ("unsized", "ok-reads", "empty-reads", "dribble", "slow-dribble"):
                 return FXP_ATTRS, u32(request_id) + u32(ATTR_PERMISSIONS) + u32(REGULAR)
             size = SLOW_FILE_BYTES if scenario == "slow-link" else 10 << 20
             return FXP_ATTRS, u32(request_id) + u32(ATTR_SIZE | ATTR_PERMISSIONS) + struct.pack(">Q", size) + u32(REGULAR)
@@ -196,7 +198,7 @@ class Link:
             if scenario == "slow-dribble":
                 time.sleep(0.02)
                 return FXP_DATA, u32(request_id) + text(b"x")
-            if scenario in ("unsized", "ok-reads"):
+            if scenario in ("unsized", "ok-reads", "empty-reads"):
                 limit = self.options.file_bytes
                 if limit >= 0:
                     count = max(0, min(count, limit - offset))
@@ -204,8 +206,10 @@ class Link:
                     return status(request_id, FX_EOF)
                 if scenario == "ok-reads" and offset >= 1 << 20:
                     return status(request_id, FX_OK)
+                if scenario == "empty-reads" and offset >= 1 << 20:
+                    return FXP_DATA, u32(request_id) + text(b"")
                 return FXP_DATA, u32(request_id) + text(b"x" * count)
-        if kind == FXP_READDIR and scenario in ("unsized", "ok-reads"):
+        if kind == FXP_READDIR and scenario in ("unsized", "ok-reads", "empty-reads"):
             if self.listed:
                 return status(request_id, FX_OK if scenario == "ok-reads" else FX_EOF)
             self.listed = True

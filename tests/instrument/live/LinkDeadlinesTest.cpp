@@ -594,45 +594,66 @@ TEST(LinkBounds, AReplyThatCameWhileTheProgramWasBusyIsStillRead)
 TEST(LinkBounds, AReadOrListingAnsweredWithNeitherDataNorItsEndFails)
 {
     QV_REQUIRE_MISBEHAVING_SERVER();
-    // A file of 4 MiB without a size whose reads from 1 MiB on, and a folder
-    // whose listing after its first names, are answered with status OK.
-    MisbehavingServer server({"ok-reads", 4 << 20});
+    // A file of 4 MiB without a size whose reads from 1 MiB on are answered
+    // with status OK ("ok-reads", whose folders' listings also are after
+    // their first names) or with data of no bytes ("empty-reads"). Taken for
+    // the end, either would pass the first megabyte off as the whole file.
+    MisbehavingServer okReads({"ok-reads", 4 << 20});
+    MisbehavingServer emptyReads({"empty-reads", 4 << 20});
     const auto local = makeTempFolder("neither");
     const std::string noData = ": the instrument answered a read with neither data nor end of file";
     const std::string noNames = ": the instrument answered a listing request with neither names nor end of folder";
+    const std::string malformed = ": malformed data from the instrument";
+    using TCall = std::function<std::string(TSftpClient&)>;  // the error of a failure, else empty
+    const TCall download = [&](TSftpClient& client) {
+        return client.DownloadFile("/P1/RawData/b.raw", local / "b.raw") ? "" : client.LastErrorText();
+    };
+    const TCall readPieces = [](TSftpClient& client) {
+        return client.ReadFile("/P1/log.txt", 8 << 20) ? "" : client.LastErrorText();
+    };
     struct Case {
         const char* Name;
-        std::function<std::string(TSftpClient&)> Call;  // the error of a failure, else empty
+        MisbehavingServer* Server;
+        TCall Call;
         std::string Error;
+        bool Lost;  // the reply was broken: the connection was closed
     };
     const Case cases[] = {
-        {"download",
-         [&](TSftpClient& client) {
-             return client.DownloadFile("/P1/RawData/b.raw", local / "b.raw") ? "" : client.LastErrorText();
-         },
-         "Cannot download /P1/RawData/b.raw" + noData},
-        {"read piece by piece",
-         [](TSftpClient& client) { return client.ReadFile("/P1/log.txt", 8 << 20) ? "" : client.LastErrorText(); },
-         "Cannot read /P1/log.txt" + noData},
-        {"listing",
+        {"download, status OK", &okReads, download, "Cannot download /P1/RawData/b.raw" + noData, true},
+        {"read piece by piece, status OK", &okReads, readPieces, "Cannot read /P1/log.txt" + noData, false},
+        {"listing", &okReads,
          [](TSftpClient& client) { return client.ReadDir("/P1/RawData/FW1") ? "" : client.LastErrorText(); },
-         "Cannot read folder /P1/RawData/FW1" + noNames},
-        {"listings",
+         "Cannot read folder /P1/RawData/FW1" + noNames, false},
+        {"listings", &okReads,
          [](TSftpClient& client) {
              const auto listings = client.ReadDirs({"/P1/RawData/FW1"});
              return listings[0].Entries ? "" : listings[0].Error;
          },
-         "Cannot read folder /P1/RawData/FW1" + noNames},
+         "Cannot read folder /P1/RawData/FW1" + noNames, false},
+        {"download, empty data", &emptyReads, download, "Cannot download /P1/RawData/b.raw" + malformed, true},
+        {"read piece by piece, empty data", &emptyReads, readPieces, "Cannot read /P1/log.txt" + malformed, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         TSftpClient client;
-        ASSERT_TRUE(Open(client, server)) << client.LastErrorText();
+        ASSERT_TRUE(Open(client, *c.Server)) << client.LastErrorText();
         std::string error;
-        ASSERT_TRUE(server.Within(kTestDeadline, [&] { error = c.Call(client); })) << "the call did not end";
+        ASSERT_TRUE(c.Server->Within(kTestDeadline, [&] { error = c.Call(client); })) << "the call did not end";
         EXPECT_EQ(error, c.Error);
+        EXPECT_EQ(client.IsConnected(), !c.Lost);
     }
     EXPECT_TRUE(Listing(local).empty());
+
+    // The link reads the instrument's texts (its name, log, upload string) in pieces of its own.
+    ScopedInstrumentAccess access(emptyReads.Access(kIdleMs, kDeadlineMs));
+    TKQComm link;
+    link.SetHostname(emptyReads.Address());
+    ASSERT_TRUE(link.InitComm());
+    std::optional<std::string> text;
+    ASSERT_TRUE(emptyReads.Within(kTestDeadline, [&] { text = link.DownloadText("/log.txt", 8u << 20); }))
+        << "the read did not end";
+    EXPECT_FALSE(text);
+    EXPECT_THAT(link.LastErrorText(), HasSubstr("Cannot read /log.txt" + malformed));
 }
 
 TEST(LinkBounds, ListingsEndAtTheirDeadlineAndSizeWhileRepliesComeIn)
