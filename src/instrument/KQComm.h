@@ -155,6 +155,11 @@ public:
     // nothing at all in it (not even "." and ".."); a folder without projects
     // gives true and an empty list.
     bool ReadProjects(const std::string& projectsPath, bool includeDataFiles, TKQProjects& projects);
+    // While the returned object lives, the listings of every call share one
+    // budget of names, as the listings of one call do: for a command that
+    // lists the folders of many projects and keeps all it found. A project
+    // listing is such a run by itself.
+    [[nodiscard]] TSftpClient::TListingRun ListingRun() { return TSftpClient::TListingRun(m_sftp); }
     // Lists the files of the project's full-waveform folders (again, from
     // scratch: a second call gives the same sizes), and "RawData/" itself
     // first when it could not be read before.

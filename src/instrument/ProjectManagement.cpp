@@ -497,6 +497,8 @@ void TProjectManagement::ReadCheckedSizes()
         return;
     TBusy busy(m_busy);
     TStopScope stoppable(m_instrument.Connector(), m_stoppable, m_stopAsked);
+    // The files of all these projects are kept together: one budget of names.
+    const auto run = m_instrument.Connector().ListingRun();
     m_ui.ClearLog();
     m_instrument.FixAlive();
     m_ui.AddLine("Reading full waveform data sizes. This might be slow. Please wait...");
@@ -532,6 +534,8 @@ void TProjectManagement::ReloadWithSizes()
         return;
     TBusy busy(m_busy);
     TStopScope stoppable(m_instrument.Connector(), m_stoppable, m_stopAsked);
+    // The files of all these projects are kept together: one budget of names.
+    const auto run = m_instrument.Connector().ListingRun();
     m_ui.ClearLog();
     m_instrument.FixAlive();
     m_ui.AddLine("Reloading project list with full waveform data sizes. This might be slow. Please wait...");
@@ -633,6 +637,8 @@ TDownloadResult TProjectManagement::Download(const std::function<void()>& closeA
     options.GroupIndex = m_groupIndex;
     options.CloseAllViews = closeAllViews;
     TStopScope stoppable(m_instrument.Connector(), m_stoppable, m_stopAsked);
+    // The files of all the checked projects are kept together: one budget of names.
+    const auto run = m_instrument.Connector().ListingRun();
     TInstrumentDownloadLink link(m_instrument);
     TProjectDownload download(link, m_handler, m_ui, std::move(options));
     m_download = &download;

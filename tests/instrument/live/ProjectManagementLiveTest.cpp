@@ -528,3 +528,43 @@ TEST_F(ManageLive, FullWaveformFoldersListedTogether)
     EXPECT_EQ(listed.DataFilesSize, total);
     EXPECT_EQ(listed.NoOfDataFiles(), int(expected.size()));
 }
+
+// A command that reads the files of many projects keeps them all, so they
+// share one budget of names: with room for two projects of four, the others
+// stay unknown instead of each getting a budget of its own.
+TEST_F(ManageLive, ACommandOverManyProjectsKeepsToOneBudgetOfNames)
+{
+    constexpr int kFiles = 60;
+    for (int project = 1; project <= 4; ++project) {
+        RawFolders raw;
+        for (int file = 0; file < kFiles; ++file)
+            raw["FW"][std::to_string(file) + std::string(200, 'n') + ".raw"] = "x";
+        WriteStandInProject(StandIn(), "p" + std::to_string(project), "P" + std::to_string(project), raw);
+    }
+    TInstrumentAccess access = AccessTo(StandIn());
+    access.MaxListingBytes = 48 << 10;
+    m_access.reset();
+    m_access = std::make_unique<ScopedInstrumentAccess>(access);
+    Instrument.DisConnect();
+    ASSERT_TRUE(Instrument.Connect(AddressOf(StandIn())));
+
+    const std::pair<const char*, std::function<void(TProjectManagement&)>> commands[] = {
+        {"Reload With Data Sizes", [](TProjectManagement& m) { m.ReloadWithSizes(); }},
+        {"Get Checked Data Size(s)",
+         [this](TProjectManagement& m) {
+             Check(m, {"P1", "P2", "P3", "P4"});
+             m.ReadCheckedSizes();
+         }},
+    };
+    for (const auto& [name, command] : commands) {
+        SCOPED_TRACE(name);
+        auto m = Open();
+        ASSERT_EQ(m->Rows().size(), 4u);
+        command(*m);
+        int read = 0;
+        for (int i = 0; i < Instrument.KQProjects().Count(); ++i)
+            read += Instrument.KQProjects().Item(i)->SizeRead ? 1 : 0;
+        EXPECT_EQ(read, 2);
+        EXPECT_FALSE(m->Busy());
+    }
+}
