@@ -879,10 +879,14 @@ bool TKQComm::UploadDataUploadFile(const std::filesystem::path& localPath, const
         const TExecResult moved = RunRemoteCommand("mv -f -- " + ShellQuote(temp) + " " + ShellQuote(remotePath));
         ok = moved.Succeeded();
         // A rename whose exit status was lost may well have happened: where
-        // the temporary name is gone, the instrument holds the new string.
-        if (!ok && !moved.Ran() && !EscPressed && EnsureInitialized() && !m_sftp.Stat(temp) &&
-            m_sftp.Stat(remotePath))
-            ok = true;
+        // the temporary name is gone and the file has the new string's size,
+        // the instrument holds the new string.
+        if (!ok && !moved.Ran() && !EscPressed && EnsureInitialized() && m_sftp.Exists(temp) == false) {
+            std::error_code ec;
+            const auto size = std::filesystem::file_size(localPath, ec);
+            const auto stored = m_sftp.Stat(remotePath);
+            ok = !ec && stored && stored->HasSize && stored->Size == size;
+        }
         if (!ok)
             error = "Text: cannot rename " + temp + " to " + remotePath + ": " +
                     (moved.ErrorText.empty() ? Trimmed(moved.Output) : moved.ErrorText);

@@ -21,7 +21,7 @@ enum : std::uint8_t {
     FXP_FSTAT = 8, FXP_FSETSTAT = 10, FXP_OPENDIR = 11, FXP_READDIR = 12, FXP_REMOVE = 13, FXP_STAT = 17,
     FXP_STATUS = 101, FXP_HANDLE = 102, FXP_DATA = 103, FXP_NAME = 104, FXP_ATTRS = 105
 };
-enum : std::uint32_t { FX_OK = 0, FX_EOF = 1 };
+enum : std::uint32_t { FX_OK = 0, FX_EOF = 1, FX_NO_SUCH_FILE = 2 };
 enum : std::uint32_t { FXF_READ = 1, FXF_WRITE = 2, FXF_CREAT = 8, FXF_TRUNC = 0x10, FXF_EXCL = 0x20 };
 enum : std::uint32_t { ATTR_SIZE = 1, ATTR_UIDGID = 2, ATTR_PERMISSIONS = 4, ATTR_ACMODTIME = 8, ATTR_EXTENDED = 0x80000000u };
 
@@ -893,6 +893,20 @@ std::optional<TRemoteEntry> TSftpClient::Stat(const std::string& path)
             return entry;
     }
     StatusOk(reply, "Cannot find " + path);
+    return std::nullopt;
+}
+
+std::optional<bool> TSftpClient::Exists(const std::string& path)
+{
+    if (Refused())
+        return std::nullopt;
+    auto reply = Call(FXP_STAT, TOut().Str(path).Bytes());
+    if (reply && reply->Type == FXP_ATTRS)
+        return true;
+    if (reply && reply->Type == FXP_STATUS && TIn(reply->Body).U32() == FX_NO_SUCH_FILE)
+        return false;
+    if (reply)
+        StatusOk(reply, "Cannot find " + path);
     return std::nullopt;
 }
 

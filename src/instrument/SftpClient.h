@@ -176,6 +176,9 @@ public:
     bool TestOpenDir(const std::string& path);
     // What the path is (links followed).
     std::optional<TRemoteEntry> Stat(const std::string& path);
+    // Whether the path exists: nothing when the server cannot tell (any
+    // answer but the path's attributes or "no such file").
+    std::optional<bool> Exists(const std::string& path);
     // `createMode`: the permission bits of a file the open creates (the
     // server's default, usually 0644, without).
     std::unique_ptr<TSftpFile> OpenFile(const std::string& path, TSftpAccess access, TSftpDisposition disposition,

@@ -645,15 +645,17 @@ TEST_F(LinkTest, ARenameWithoutAnAnswerIsJudgedByTheTemporaryName)
     const Case cases[] = {
         {"renamed, then silent", "/bin/busybox mv \"$@\"\n", true},
         {"silent without renaming", "", false},
+        // Gone, but not where the string belongs: the old string stays.
+        {"temporary name removed, not renamed", "/bin/busybox rm -f \"$3\"\n", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        StandIn().WriteFile(remote, "sftp://u:old@host/dir\n");
+        StandIn().WriteFile(remote, "sftp://u:older@host/dir\n");
         StandIn().WriteFile("/bin/mv", std::string("#!/bin/sh\n") + c.Mv + "exec /bin/busybox sleep 5\n", true);
         StandIn().SetMode("/bin/mv", 0755);
         std::string error;
         EXPECT_EQ(m_link.UploadDataUploadFile(local / "first.upload", remote, error), c.Stored) << error;
-        EXPECT_EQ(StandIn().ReadFile(remote), c.Stored ? "sftp://u:new@host/dir\n" : "sftp://u:old@host/dir\n");
+        EXPECT_EQ(StandIn().ReadFile(remote), c.Stored ? "sftp://u:new@host/dir\n" : "sftp://u:older@host/dir\n");
         if (!c.Stored) {
             EXPECT_THAT(error, HasSubstr("cannot rename"));
         }
