@@ -479,7 +479,7 @@ TExecResult RunSshCommand(const TSshEndpoint& endpoint, std::string_view command
 
     ssh_event event = ssh_event_new();
     ssh_event_add_session(event, session);
-    Clock::time_point started = Clock::now();
+    const Clock::time_point started = Clock::now();
     state.LastActivity = started;
     // Output is taken as it comes; a silence longer than the idle time-out
     // ends the wait, and so does the deadline, however much the command prints.
@@ -508,11 +508,10 @@ TExecResult RunSshCommand(const TSshEndpoint& endpoint, std::string_view command
             result.ErrorText = connection.LastErrorText();
             break;
         }
-        // The abort check may paint for a while: that time counts neither as
-        // silence nor towards the deadline (no output is taken meanwhile).
-        const auto busy = Clock::now() - asking;
-        state.LastActivity += busy;
-        started += busy;
+        // The abort check may paint for a while: that time is no silence of
+        // the server's (no output is taken meanwhile). The deadline bounds
+        // the user's wait, so it counts all time.
+        state.LastActivity += Clock::now() - asking;
         const long long slice = std::min({left, toDeadline, (long long)kSliceMs});
         if (ssh_event_dopoll(event, int(slice)) == SSH_ERROR || !ssh_is_connected(session)) {
             if (!state.Closed)

@@ -122,7 +122,8 @@ struct TSshEndpoint {
     // connecting, the host-key exchange, the login, opening a channel,
     // starting SFTP, every SFTP request and reply, a command's output and every
     // write to a channel. It may paint the window: the time it takes counts
-    // towards none of the server's time-outs, nor a command's deadline. When
+    // towards none of the server's time-outs, only towards the deadlines of a
+    // command, a listing or reading a file piece by piece. When
     // it answers true the call ends at once: the connection is closed
     // (replies in flight are not waited for), nothing is left half written on
     // this computer (a download's temporary file is removed), and the call
@@ -229,8 +230,8 @@ bool ForgetHostKey(const std::filesystem::path& knownHostsFile, std::string_view
 // Connects, checks the host key, logs in, runs `command` in a session channel
 // and collects its output until the channel closes. Waits at most
 // `ConnectTimeoutMs` to connect, `IdleTimeoutMs` for each piece of output and
-// `DeadlineMs` for the whole command (the abort check's time not counted);
-// then the channel is closed and the result is `TimedOut`. A stop by the
+// `DeadlineMs` for the whole command (the abort check's time counts only
+// towards the deadline); then the channel is closed and the result is `TimedOut`. A stop by the
 // endpoint's abort check ends it at once (`Stopped`). The connection is
 // always closed afterwards.
 TExecResult RunSshCommand(const TSshEndpoint& endpoint, std::string_view command);

@@ -160,32 +160,27 @@ TEST(SshExec, TimeInTheAbortCheckIsNotChargedToTheServer)
 {
     QV_REQUIRE_STAND_IN();
     StandInInstrument standIn;
-    struct Case {
-        const char* Name;
-        int IdleMs;
-        int DeadlineMs;
+    // The command is silent for longer than the idle time-out, but most of
+    // that time goes to the abort check.
+    TSshEndpoint endpoint = EndpointOf(standIn, 1000);
+    endpoint.DeadlineMs = 60000;
+    int asked = 0;
+    endpoint.AbortCheck = [&] {
+        ++asked;
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        return false;
     };
-    // The command is silent for longer than the idle time-out, or runs longer
-    // than the deadline, but most of that time goes to the abort check.
-    const Case cases[] = {
-        {"idle time-out", 1000, 60000},
-        {"deadline", 5000, 1000},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.Name);
-        TSshEndpoint endpoint = EndpointOf(standIn, c.IdleMs);
-        endpoint.DeadlineMs = c.DeadlineMs;
-        int asked = 0;
-        endpoint.AbortCheck = [&] {
-            ++asked;
-            std::this_thread::sleep_for(std::chrono::milliseconds(400));
-            return false;
-        };
-        TExecResult r = RunSshCommand(endpoint, "sleep 1.5; echo done");
-        EXPECT_TRUE(r.Succeeded()) << r.ErrorText;
-        EXPECT_EQ(r.Output, "done\n");
-        EXPECT_GE(asked, 3);
-    }
+    TExecResult r = RunSshCommand(endpoint, "sleep 1.5; echo done");
+    EXPECT_TRUE(r.Succeeded()) << r.ErrorText;
+    EXPECT_EQ(r.Output, "done\n");
+    EXPECT_GE(asked, 3);
+
+    // The deadline bounds the whole wait, the abort check's time included.
+    endpoint.IdleTimeoutMs = 5000;
+    endpoint.DeadlineMs = 1000;
+    r = RunSshCommand(endpoint, "sleep 1.5; echo done");
+    EXPECT_TRUE(r.TimedOut);
+    EXPECT_THAT(r.ErrorText, ::testing::HasSubstr("did not finish within 1 s"));
 }
 
 TEST(SshExec, StoppedServerTimesOut)
