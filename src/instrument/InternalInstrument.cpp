@@ -111,7 +111,6 @@ bool TInternalInstrument::Connect(const std::string& psIPNo)
     const auto failed = [&] {
         if (!reconnecting || !link.EscPressed)
             return Refuse(false);
-        link.SetHostname(psIPNo);
         m_isConnected = true;
         m_revision = revision;
         m_firmwareVersion = firmware;

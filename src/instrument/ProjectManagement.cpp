@@ -446,9 +446,8 @@ bool TProjectManagement::SizeCommandEnabled() const
 bool TProjectManagement::ReadSize(TKQProject& project, int line)
 {
     if (!m_instrument.Connector().ReadFullWF(project) && m_stopAsked) {
-        // What was listed before the stop is a part: the files and the size
-        // stay unknown until they are read again.
-        project.SizeRead = false;
+        // What was listed before the stop is a part (the link leaves the files
+        // unread): the size stays unknown until they are read again.
         m_ui.ExtendLine(line, " -  Stopped");
         if (const int row = RowOfProject(project); row >= 0)
             m_rows[std::size_t(row)].Cells[pcFullWFSize] = "--";
