@@ -503,6 +503,9 @@ TEST(LinkBounds, ATransferBelowTheMinimumRateFailsThatFile)
         // 50 bytes of data a second, each byte answering a read: the requests
         // that follow the short replies are the program's own bytes, no progress.
         {"slow-dribble", kMinRateBytesPerSecond, "less than 1 KiB/s for 1500 ms"},
+        // About 250 bytes a second, one a reply: each reply's length field
+        // would make that 1250 bytes, above the minimum, were it counted.
+        {"quick-dribble", kMinRateBytesPerSecond, "less than 1 KiB/s for 1500 ms"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Scenario);
