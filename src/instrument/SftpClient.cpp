@@ -30,6 +30,8 @@ constexpr std::uint32_t kMaxPacket = 1024 * 1024;
 // The longest status, handle, attributes or version a server sends: short
 // texts and a few numbers.
 constexpr std::uint32_t kSmallReplyBytes = 4 * 1024;
+// A data reply's length field, before the file's bytes.
+constexpr std::uint32_t kDataLengthBytes = 4;
 // More entries than any instrument folder holds.
 constexpr std::size_t kMaxFolderEntries = 1000000;
 // What an OK status answers to a read or a listing request: nothing to go on with.
@@ -591,8 +593,14 @@ std::optional<TSftpClient::TPacket> TSftpClient::Receive(TWait& wait, const TExp
         }
         limit = std::min(limit, kSmallReplyBytes);
     }
+    std::uint32_t progress = std::min(bodyLength, limit);
+    // Of a data reply only the file's bytes are progress, not the length
+    // before them: a server answering every read with one byte would
+    // otherwise pass five times as fast as it sends the file.
+    if (packet.Type == FXP_DATA)
+        progress -= std::min(progress, kDataLengthBytes);
     packet.Body.resize(bodyLength);
-    if (!ReadExact(packet.Body.data(), packet.Body.size(), wait, std::min(bodyLength, limit)))
+    if (!ReadExact(packet.Body.data(), packet.Body.size(), wait, progress))
         return std::nullopt;
     return packet;
 }

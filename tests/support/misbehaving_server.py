@@ -24,6 +24,7 @@ Scenarios:
   dribble         a file without a size or an end whose every read is
                   answered at once, with one byte
   slow-dribble    as dribble, but the reads are answered fifty a second
+  quick-dribble   as dribble, but the reads are answered about 250 a second
   slow-link       a file of 96 KiB whose every reply is sent in pieces of
                   4 KiB a tenth of a second apart, like a slow radio link
   trickle-command a command that prints one byte every fifth of a second and
@@ -176,7 +177,7 @@ class Link:
         if kind == FXP_CLOSE:
             return status(request_id, FX_OK)
         if kind in (FXP_FSTAT, FXP_STAT):
-            if scenario in ("unsized", "ok-reads", "empty-reads", "dribble", "slow-dribble"):
+            if scenario in ("unsized", "ok-reads", "empty-reads", "dribble", "slow-dribble", "quick-dribble"):
                 return FXP_ATTRS, u32(request_id) + u32(ATTR_PERMISSIONS) + u32(REGULAR)
             size = SLOW_FILE_BYTES if scenario == "slow-link" else 10 << 20
             return FXP_ATTRS, u32(request_id) + u32(ATTR_SIZE | ATTR_PERMISSIONS) + struct.pack(">Q", size) + u32(REGULAR)
@@ -197,6 +198,9 @@ class Link:
                 return FXP_DATA, u32(request_id) + text(b"x")
             if scenario == "slow-dribble":
                 time.sleep(0.02)
+                return FXP_DATA, u32(request_id) + text(b"x")
+            if scenario == "quick-dribble":
+                time.sleep(0.004)
                 return FXP_DATA, u32(request_id) + text(b"x")
             if scenario in ("unsized", "ok-reads", "empty-reads"):
                 limit = self.options.file_bytes

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <gmock/gmock.h>
 
+#include <malloc.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -13,7 +14,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <fstream>
 #include <thread>
 
 #include "instrument/KQComm.h"
@@ -21,6 +21,21 @@
 #include "instrument/live/LocalFiles.h"
 #include "support/fixtures/MisbehavingServer.h"
 #include "support/isolated_environment.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QV_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QV_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifndef QV_ADDRESS_SANITIZER
+#define QV_ADDRESS_SANITIZER 0
+#endif
+#if QV_ADDRESS_SANITIZER
+// The sanitizer's own count of the blocks the program has not freed.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 using namespace qv;
 using namespace qv::test;
@@ -503,6 +518,9 @@ TEST(LinkBounds, ATransferBelowTheMinimumRateFailsThatFile)
         // 50 bytes of data a second, each byte answering a read: the requests
         // that follow the short replies are the program's own bytes, no progress.
         {"slow-dribble", kMinRateBytesPerSecond, "less than 1 KiB/s for 1500 ms"},
+        // About 250 bytes a second, one a reply: each reply's length field
+        // would make that 1250 bytes, above the minimum, were it counted.
+        {"quick-dribble", kMinRateBytesPerSecond, "less than 1 KiB/s for 1500 ms"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Scenario);
@@ -783,13 +801,17 @@ TEST(LinkBounds, AnOpenFileFarLargerThanListedFailsBeforeAnythingIsWritten)
 
 namespace {
 
-// The memory this process holds.
-std::size_t ResidentBytes()
+// The heap this process has in use. Not its resident memory: under
+// AddressSanitizer that holds the quarantine of freed blocks too, hundreds of
+// megabytes that the program no longer uses.
+std::size_t HeldBytes()
 {
-    std::ifstream in("/proc/self/statm");
-    std::size_t pages = 0, resident = 0;
-    in >> pages >> resident;
-    return resident * std::size_t(::sysconf(_SC_PAGESIZE));
+#if QV_ADDRESS_SANITIZER
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 info = ::mallinfo2();
+    return info.uordblks + info.hblkhd;
+#endif
 }
 
 }  // namespace
@@ -804,13 +826,13 @@ TEST(LinkBounds, TheErrorStreamOfTheFileConnectionIsReadAndDropped)
     TSftpClient client;
     ASSERT_TRUE(Open(client, server)) << client.LastErrorText();
     const auto local = makeTempFolder("flood");
-    const std::size_t heldBefore = ResidentBytes();
+    const std::size_t heldBefore = HeldBytes();
     std::size_t mostHeld = heldBefore;
     bool downloaded = true;
     ASSERT_TRUE(server.Within(kTestDeadline, [&] {
         for (int i = 0; i < 4 && downloaded; ++i) {
             downloaded = client.DownloadFile("/P1/RawData/a.raw", local / "a.raw");
-            mostHeld = std::max(mostHeld, ResidentBytes());
+            mostHeld = std::max(mostHeld, HeldBytes());
         }
     })) << "the downloads did not end";
     EXPECT_TRUE(downloaded) << client.LastErrorText();
