@@ -152,6 +152,8 @@ private:
     TProtocolTreeNode m_instrumentTree;
     // Full paths on the PC and file names on the instrument, lower case.
     std::set<std::string> m_filesOnPC;
+    // Why the PC folder's listing is not whole; empty when it is.
+    std::string m_pcUnread;
     std::set<std::string> m_filesOnInstrument;
     bool m_busy = false;
     std::function<void()> m_keepAlive;
