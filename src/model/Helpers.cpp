@@ -152,7 +152,8 @@ bool FindFiles(const fs::path& folder, std::string_view extension, bool recursiv
     const std::string prefix = AddTrailingDelimiter(folder.string());
     for (const Entry& e : entries) {
         if (e.isFolder) {
-            if (recursive && e.isRealFolder && !FindFiles(fs::path(prefix + e.name), extension, recursive, list, failure))
+            if (recursive && e.isRealFolder &&
+                !FindFiles(fs::path(prefix + e.name), extension, recursive, list, failure))
                 whole = false;
             continue;
         }

@@ -436,7 +436,8 @@ void TProtocolHandlingLogic::ReloadComputer()
     std::vector<std::string> paths;
     TListingFailure failure;
     if (!m_pcFolder.empty() && !FindFilesByExtension(m_pcFolder, ".xml", true, paths, &failure)) {
-        m_pcUnread = "The directory " + failure.Folder.string() + " could not be read: " + failure.Error.message() + ".";
+        m_pcUnread =
+            "The directory " + failure.Folder.string() + " could not be read: " + failure.Error.message() + ".";
         Note(eErrorDirFile, m_pcUnread, "LoadFromComputer");
     }
     std::vector<std::string> entries;

@@ -58,14 +58,17 @@ TTimeZonePackages TimeZonePackages(const std::string& folder)
     TTimeZonePackages packages;
     std::error_code ec;
     const auto status = std::filesystem::status(folder, ec);
-    TListingFailure failure;
-    if (status.type() == std::filesystem::file_type::not_found || (!ec && !std::filesystem::is_directory(status)))
+    if (status.type() == std::filesystem::file_type::not_found || (!ec && !std::filesystem::is_directory(status))) {
         packages.Problem = "The IPK directory " + folder + " does not exist.";
-    else if (ec || !FindFilesByExtension(folder, ".ipk", false, packages.Files, &failure))
-        // A folder that cannot be read is not one without packages.
-        packages.Problem = "The IPK directory " + folder + " could not be read: " + (ec ? ec : failure.Error).message() + ".";
-    if (!packages.Problem.empty())
+        return packages;
+    }
+    // A folder that cannot be read is not one without packages.
+    TListingFailure failure;
+    if (ec || !FindFilesByExtension(folder, ".ipk", false, packages.Files, &failure)) {
         packages.Files.clear();
+        packages.Problem =
+            "The IPK directory " + folder + " could not be read: " + (ec ? ec : failure.Error).message() + ".";
+    }
     return packages;
 }
 
