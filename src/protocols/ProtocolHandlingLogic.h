@@ -107,7 +107,9 @@ public:
     void ToggleComputerNode(const TTreePath& path);
     void ToggleInstrumentNode(const TTreePath& path);
 
-    // Building the trees; refused (false) while an operation runs.
+    // Building the trees; refused (false) while an operation runs. A PC
+    // folder that cannot be listed whole is said to the user, and nothing is
+    // transferred to the computer until it has been.
     bool LoadFromComputer();
     bool LoadFromInstrument();
 
