@@ -367,6 +367,7 @@ bool TProjectDownload::Prepare(const std::vector<TKQProject*>& projects)
 
     m_progress = {};
     m_progress.ProjectsTotal = int(projects.size());
+    m_destUnchecked.clear();
     std::set<fs::path> planned;
     for (TKQProject* project : projects) {
         if (Stopped())
@@ -438,7 +439,12 @@ void TProjectDownload::PrepareProject(TKQProject& project, const fs::path& base,
     project.Downloaded = false;
 
     std::error_code ec;
-    if (fs::exists(dest, ec)) {
+    const bool there = fs::exists(dest, ec);
+    if (ec) {
+        // An older copy may lie there: the project is not fetched, and nothing is asked.
+        m_destUnchecked[&project] = "the folder " + Quoted(dest.string()) + " cannot be checked (" + ec.message() + ")";
+        project.Choice = e3ChoiceNew;
+    } else if (there) {
         const TAnswer answer = m_ui.Ask(TDownloadQuestion::dqReplace, "Directory with project " + project.Name +
                                                                           " already exists. Do you wish to replace it?");
         project.Choice = answer == TAnswer::aYes ? e3ChoiceReplace : e3ChoiceSkip;
@@ -563,7 +569,13 @@ bool TProjectDownload::MoveAside(TKQProject& project, TProjectState& state)
             backup = m_backupRoot / (stamped + "_" + FormatInt(n));
     }
     std::string why;
-    const TMoveResult moved = MoveTree(project.DestPath, backup, why);
+    TMoveResult moved = TMoveResult::mrNotCopied;
+    // A name that cannot be checked may hide an older backup, which a copy
+    // into it would be mixed into and removed with.
+    if (ec)
+        why = "cannot check " + backup.string() + ": " + ec.message();
+    else
+        moved = MoveTree(project.DestPath, backup, why);
     if (moved == TMoveResult::mrNotCopied) {
         m_ui.Show(TMessageKind::mkError,
                   "Failed to make a backup of the existing project " + project.Name + "." + CRLF +
@@ -620,11 +632,17 @@ bool TProjectDownload::TransferProject(TKQProject& project)
         return true;
     }
     bool ready = true;
-    if (project.Choice == e3ChoiceReplace && !MoveAside(project, state)) {
+    if (const auto unchecked = m_destUnchecked.find(&project); unchecked != m_destUnchecked.end()) {
+        m_ui.AddLine("   The project " + name + " is not downloaded: " + unchecked->second);
+        LogError(eErrorDirFile, eErrSevWarning, "Project not downloaded: " + project.Name + ": " + unchecked->second,
+                 "DownloadProjects");
+        stop(true);
+        ready = false;
+    } else if (project.Choice == e3ChoiceReplace && !MoveAside(project, state)) {
         stop(false);
         ready = false;
     }
-    if (ready && !(fs::create_directories(project.DestPath, ec) || fs::is_directory(project.DestPath))) {
+    if (ready && !(fs::create_directories(project.DestPath, ec) || fs::is_directory(project.DestPath, ec))) {
         localFailure("cannot create " + project.DestPath.string());
         ready = false;
     }

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -226,6 +227,8 @@ private:
     bool m_stopRequested = false;
     bool m_retryDialog = true;
     bool m_viewsClosed = false;
+    // Projects whose destination could not be checked, with the reason.
+    std::map<const TKQProject*, std::string> m_destUnchecked;
     // The last reason shown for a failed file: retries do not repeat it.
     std::string m_shownReason;
     int m_totalDataFiles = 0;

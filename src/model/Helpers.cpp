@@ -116,13 +116,22 @@ void RefuseDeletion(const fs::path& folder, const char* reason)
                     "DeleteFolderTree");
 }
 
-void FindFiles(const fs::path& folder, std::string_view extension, bool recursive,
-               std::vector<std::string>& list)
+// False when a folder could not be read; the first one goes to `failure`.
+bool FindFiles(const fs::path& folder, std::string_view extension, bool recursive,
+               std::vector<std::string>& list, TListingFailure* failure)
 {
+    const auto failed = [&](const std::error_code& ec) {
+        if (failure && !failure->Error)
+            *failure = {folder, ec};
+        return false;
+    };
     std::error_code ec;
     fs::directory_iterator it(folder, ec);
+    // A folder that is not there holds nothing; any other failure leaves it unknown.
+    if (ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory)
+        return true;
     if (ec)
-        return;  // unreadable: skipped
+        return failed(ec);
     struct Entry {
         std::string name;
         bool isFolder;
@@ -137,18 +146,21 @@ void FindFiles(const fs::path& folder, std::string_view extension, bool recursiv
         const bool isLink = it->is_symlink(typeEc);
         entries.push_back({it->path().filename().string(), isFolder, isFolder && !isLink});
     }
+    bool whole = !ec || failed(ec);
     std::sort(entries.begin(), entries.end(),
               [](const Entry& a, const Entry& b) { return NameLessIgnoringCase(a.name, b.name); });
     const std::string prefix = AddTrailingDelimiter(folder.string());
     for (const Entry& e : entries) {
         if (e.isFolder) {
-            if (recursive && e.isRealFolder)
-                FindFiles(fs::path(prefix + e.name), extension, recursive, list);
+            if (recursive && e.isRealFolder &&
+                !FindFiles(fs::path(prefix + e.name), extension, recursive, list, failure))
+                whole = false;
             continue;
         }
         if (extension.empty() || SameTextIgnoringCase(NameExtension(e.name), extension))
             list.push_back(prefix + e.name);
     }
+    return whole;
 }
 
 }  // namespace
@@ -286,10 +298,10 @@ std::string SanitizeFileName(std::string_view text)
     return out;
 }
 
-void FindFilesByExtension(const std::filesystem::path& folder, std::string_view extension,
-                          bool recursive, std::vector<std::string>& list)
+bool FindFilesByExtension(const std::filesystem::path& folder, std::string_view extension,
+                          bool recursive, std::vector<std::string>& list, TListingFailure* failure)
 {
-    FindFiles(folder, extension, recursive, list);
+    return FindFiles(folder, extension, recursive, list, failure);
 }
 
 std::int64_t FileSize64(const std::filesystem::path& path)

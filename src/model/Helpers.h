@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace qv {
@@ -68,11 +69,17 @@ std::string SanitizeFileName(std::string_view text);
 // in its sub-folders, where they are met) whose extension (from the last
 // ".", e.g. ".xml"; the dot-file ".xml" has it too) equals `extension`
 // without regard to case, or of every file when `extension` is empty. Hidden
-// files count. Folders are never listed; links to folders are not followed;
-// unreadable folders are skipped. Each folder is read in name order without
-// regard to case.
-void FindFilesByExtension(const std::filesystem::path& folder, std::string_view extension,
-                          bool recursive, std::vector<std::string>& list);
+// files count. Folders are never listed; links to folders are not followed.
+// Each folder is read in name order without regard to case. A folder that
+// is not there holds nothing; one that cannot be opened or read to its end
+// is passed over with what was read of it, and the first such folder and
+// the system's reason go to `failure`. False when any folder was passed over.
+struct TListingFailure {
+    std::filesystem::path Folder;
+    std::error_code Error;
+};
+bool FindFilesByExtension(const std::filesystem::path& folder, std::string_view extension,
+                          bool recursive, std::vector<std::string>& list, TListingFailure* failure = nullptr);
 
 // The size of a file in bytes; 0 when there is no such file.
 std::int64_t FileSize64(const std::filesystem::path& path);

@@ -163,6 +163,19 @@ std::string RangeText(int value)
 
 std::string NormalPath(const std::filesystem::path& path) { return Lower(path.lexically_normal().string()); }
 
+// Whether anything, a broken link too, has the name; nothing when that cannot be told.
+std::optional<bool> NameTaken(const std::filesystem::path& path, std::error_code& ec)
+{
+    const auto status = std::filesystem::symlink_status(path, ec);
+    if (status.type() == std::filesystem::file_type::not_found) {
+        ec.clear();
+        return false;
+    }
+    if (ec)
+        return std::nullopt;
+    return true;
+}
+
 }  // namespace
 
 // ---- Trees ---------------------------------------------------------------------
@@ -419,9 +432,14 @@ bool TProtocolHandlingLogic::LoadFromInstrument()
 void TProtocolHandlingLogic::ReloadComputer()
 {
     m_filesOnPC.clear();
+    m_pcUnread.clear();
     std::vector<std::string> paths;
-    if (!m_pcFolder.empty())
-        FindFilesByExtension(m_pcFolder, ".xml", true, paths);
+    TListingFailure failure;
+    if (!m_pcFolder.empty() && !FindFilesByExtension(m_pcFolder, ".xml", true, paths, &failure)) {
+        m_pcUnread =
+            "The directory " + failure.Folder.string() + " could not be read: " + failure.Error.message() + ".";
+        Note(eErrorDirFile, m_pcUnread, "LoadFromComputer");
+    }
     std::vector<std::string> entries;
     for (const auto& path : paths)
         entries.push_back(std::filesystem::path(path).filename().string() + "=" + path);
@@ -442,6 +460,8 @@ void TProtocolHandlingLogic::ReloadComputer()
     m_computerTree = BuildProtocolTree(files);
     if (m_onTreesChanged)
         m_onTreesChanged();
+    if (!m_pcUnread.empty())
+        Notifier().Warning(m_pcUnread + "\n\nSpreads and protocols in it may be missing from the list.");
 }
 
 void TProtocolHandlingLogic::ReloadInstrument()
@@ -506,8 +526,20 @@ void TProtocolHandlingLogic::TransferToComputer()
         Notifier().Error("The directory " + m_pcFolder + " does not exist.\n\nPlease set target directory.");
         return;
     }
+    // Files the listing missed would be replaced unseen.
+    if (!m_pcUnread.empty()) {
+        Notifier().Error(m_pcUnread + "\n\nNo file was transferred to the computer.");
+        return;
+    }
     for (const auto& name : wanted) {
-        DownloadFileToPC(m_pcFolder, name);
+        // A file made since the listing is kept as a listed one is.
+        const std::filesystem::path target = std::filesystem::path(m_pcFolder) / name;
+        const std::optional<bool> taken = NameTaken(target, ec);
+        if (!taken)
+            Notifier().Error("The file " + target.string() + " could not be checked: " + ec.message() +
+                             ".\n\nIt was not transferred to the computer.");
+        else if (!*taken)
+            DownloadFileToPC(m_pcFolder, name);
         KeepAlive();
     }
     ReloadComputer();

@@ -107,7 +107,9 @@ public:
     void ToggleComputerNode(const TTreePath& path);
     void ToggleInstrumentNode(const TTreePath& path);
 
-    // Building the trees; refused (false) while an operation runs.
+    // Building the trees; refused (false) while an operation runs. A PC
+    // folder that cannot be listed whole is said to the user, and nothing is
+    // transferred to the computer until it has been.
     bool LoadFromComputer();
     bool LoadFromInstrument();
 
@@ -152,6 +154,8 @@ private:
     TProtocolTreeNode m_instrumentTree;
     // Full paths on the PC and file names on the instrument, lower case.
     std::set<std::string> m_filesOnPC;
+    // Why the PC folder's listing is not whole; empty when it is.
+    std::string m_pcUnread;
     std::set<std::string> m_filesOnInstrument;
     bool m_busy = false;
     std::function<void()> m_keepAlive;

@@ -53,11 +53,23 @@ std::string TimeZonePackagesFolder()
     return (std::filesystem::path(CommonDocumentsFolder()) / "QuendalineKQ" / "IPK").string();
 }
 
-std::vector<std::string> TimeZonePackages(const std::string& folder)
+TTimeZonePackages TimeZonePackages(const std::string& folder)
 {
-    std::vector<std::string> files;
-    FindFilesByExtension(folder, ".ipk", false, files);
-    return files;
+    TTimeZonePackages packages;
+    std::error_code ec;
+    const auto status = std::filesystem::status(folder, ec);
+    if (status.type() == std::filesystem::file_type::not_found || (!ec && !std::filesystem::is_directory(status))) {
+        packages.Problem = "The IPK directory " + folder + " does not exist.";
+        return packages;
+    }
+    // A folder that cannot be read is not one without packages.
+    TListingFailure failure;
+    if (ec || !FindFilesByExtension(folder, ".ipk", false, packages.Files, &failure)) {
+        packages.Files.clear();
+        packages.Problem =
+            "The IPK directory " + folder + " could not be read: " + (ec ? ec : failure.Error).message() + ".";
+    }
+    return packages;
 }
 
 }  // namespace qv

@@ -19,7 +19,12 @@ TTimeZones ParseTimeZoneList(std::string_view text, std::vector<std::string>* sk
 // The folder that holds the time-zone packages: the documents folder,
 // "QuendalineKQ", "IPK".
 std::string TimeZonePackagesFolder();
-// The "*.ipk" files of the folder (extension without regard to case), by name.
-std::vector<std::string> TimeZonePackages(const std::string& folder);
+// The "*.ipk" files of the folder (extension without regard to case), by
+// name; or, in words for the user, why none can be taken.
+struct TTimeZonePackages {
+    std::vector<std::string> Files;
+    std::string Problem;  // empty when the folder was read
+};
+TTimeZonePackages TimeZonePackages(const std::string& folder);
 
 }  // namespace qv

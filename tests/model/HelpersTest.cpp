@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "model/TextFile.h"
 #include "model/UserNotifier.h"
 #include "support/CommaLocale.h"
+#include "support/NoFreeFiles.h"
 #include "support/RecordingNotifier.h"
 #include "support/isolated_environment.h"
 
@@ -359,6 +361,48 @@ TEST(Helpers, FindFilesByExtension)
     Strings none;
     FindFilesByExtension(root / "missing", ".xml", true, none);
     EXPECT_TRUE(none.empty());
+}
+
+// A folder that is not there holds nothing; one that cannot be read is
+// named with the reason, never taken for an empty one.
+TEST(Helpers, FindFilesByExtensionNamesTheFolderItCouldNotRead)
+{
+    const fs::path root = SearchTree();
+    Touch(root / "plain");
+    fs::create_symlink("self", root / "self");
+    const struct {
+        const char* what;
+        fs::path folder;
+        bool noFreeFiles;
+        std::errc error;  // std::errc() when the listing is whole
+    } cases[] = {
+        {"readable", root, false, std::errc()},
+        {"not there", root / "missing", false, std::errc()},
+        {"a file on the way", root / "plain" / "sub", false, std::errc()},
+        {"a link to itself", root / "self", false, std::errc::too_many_symbolic_link_levels},
+        {"cannot be opened", root, true, std::errc::too_many_files_open},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Strings found;
+        TListingFailure failure;
+        bool whole = false;
+        {
+            std::optional<test::NoFreeFiles> full;
+            if (c.noFreeFiles)
+                full.emplace();
+            whole = FindFilesByExtension(c.folder, ".xml", true, found, &failure);
+        }
+        if (c.error == std::errc()) {
+            EXPECT_TRUE(whole);
+            EXPECT_FALSE(failure.Error) << failure.Error.message();
+        } else {
+            EXPECT_FALSE(whole);
+            EXPECT_TRUE(failure.Error == c.error) << failure.Error.message();
+            EXPECT_EQ(failure.Folder, c.folder);
+            EXPECT_TRUE(found.empty());
+        }
+    }
 }
 
 TEST(Helpers, ListFilesIsSortedAndMatchesWithoutCase)

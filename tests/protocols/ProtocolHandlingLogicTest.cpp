@@ -1,9 +1,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "model/Errors.h"
 #include "model/UserDialogs.h"
 #include "protocols/ManagerFixtures.h"
+#include "support/NoFreeFiles.h"
 #include "support/RecordingDialogs.h"
 #include "support/RecordingNotifier.h"
 
@@ -281,6 +284,47 @@ TEST_F(ManagerOnPC, ListsTheFolderAndRecordsWhatItLeavesOut)
     m_logic.SetPcFolder((m_folder / "nothing").string());
     ASSERT_TRUE(m_logic.LoadFromComputer());
     EXPECT_EQ(Dump(m_logic.ComputerTree()), "Spreads\n  Protocols missing spread\n");
+}
+
+// A folder that cannot be listed is not an empty one: the user is told,
+// and the list shows what could be read.
+TEST_F(ManagerOnPC, AFolderThatCannotBeListedIsSaidSo)
+{
+    std::filesystem::create_symlink("self", m_folder / "self");
+    const struct {
+        const char* what;
+        std::filesystem::path folder;
+        bool noFreeFiles;
+        std::string reason;
+    } cases[] = {
+        {"a link to itself", m_folder / "self", false, "Too many levels of symbolic links"},
+        {"cannot be opened", m_folder, true, "Too many open files"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_notifier.Messages.clear();
+        m_logic.SetPcFolder(c.folder.string());
+        {
+            std::optional<test::NoFreeFiles> full;
+            if (c.noFreeFiles)
+                full.emplace();
+            ASSERT_TRUE(m_logic.LoadFromComputer());
+        }
+        const std::string said = "The directory " + c.folder.string() + " could not be read: " + c.reason + ".";
+        ASSERT_EQ(m_notifier.Messages.size(), 1u);
+        EXPECT_EQ(m_notifier.Messages[0].Kind, TMessageKind::mkWarning);
+        EXPECT_EQ(m_notifier.Messages[0].Text, said + "\n\nSpreads and protocols in it may be missing from the list.");
+        const TError& entry = *m_errors.Errors().Item(m_errors.Errors().Count() - 1);
+        EXPECT_EQ(entry.Text, said);
+        EXPECT_EQ(entry.Proc, "LoadFromComputer");
+        EXPECT_EQ(Dump(m_logic.ComputerTree()), "Spreads\n  Protocols missing spread\n");
+    }
+    // Read again once it can be: no word, and the files are back.
+    m_notifier.Messages.clear();
+    m_logic.SetPcFolder(m_folder.string());
+    ASSERT_TRUE(m_logic.LoadFromComputer());
+    EXPECT_THAT(m_notifier.Messages, ElementsAre());
+    EXPECT_EQ(NodeAt(m_logic.ComputerTree(), {0})->Text, "A.xml");
 }
 
 TEST_F(ManagerOnPC, AnalysesAndDeletesFiles)

@@ -351,9 +351,9 @@ void TSetTimezoneDialog::btnSynchronizeClick()
 
 void TSetTimezoneDialog::btnUploadTimezonesClick()
 {
-    std::error_code ec;
-    if (!std::filesystem::is_directory(m_packagesFolder, ec)) {
-        Notifier().Error("The IPK directory " + m_packagesFolder + " does not exist.");
+    const TTimeZonePackages packages = TimeZonePackages(m_packagesFolder);
+    if (!packages.Problem.empty()) {
+        Notifier().Error(packages.Problem);
         return;
     }
     if (!FcInstrument)
@@ -362,9 +362,8 @@ void TSetTimezoneDialog::btnUploadTimezonesClick()
     std::vector<std::string> failed;
     {
         BusyCursor busy;
-        const std::vector<std::string> packages = TimeZonePackages(m_packagesFolder);
         FcInstrument->FixAlive();
-        for (const auto& file : packages) {
+        for (const auto& file : packages.Files) {
             switch (FcInstrument->Connector().KQTime_InstallIPKFile(file)) {
             case TIpkInstallResult::irInstalled: ++installed; break;
             case TIpkInstallResult::irAlreadyPresent: break;

@@ -5,6 +5,7 @@
 #include "instrument/live/StandInAccess.h"
 #include "model/Errors.h"
 #include "protocols/ManagerFixtures.h"
+#include "support/NoFreeFiles.h"
 #include "support/RecordingNotifier.h"
 
 namespace qv {
@@ -146,6 +147,38 @@ TEST_F(ManagerLive, DownloadsWhatThePCDoesNotHave)
     Logic().TransferToComputer();
     EXPECT_THAT(m_notifier.Texts(), ElementsAre("The directory " + (m_pc / "missing").string() +
                                                 " does not exist.\n\nPlease set target directory."));
+}
+
+// What the PC folder holds must be known before a file is brought into it:
+// a folder that could not be listed takes nothing, and a file made since the
+// listing is kept as a listed one is.
+TEST_F(ManagerLive, NothingReplacesAFileThePCListingDidNotShow)
+{
+    WriteLocal(m_pc / "A.xml", "the PC's own A");
+    {
+        test::NoFreeFiles full;
+        ASSERT_TRUE(Logic().LoadFromComputer());
+    }
+    Logic().ToggleInstrumentNode(Find(Logic().InstrumentTree(), "both.xml"));
+    Logic().TransferToComputer();
+    EXPECT_EQ(LocalFile(m_pc / "A.xml"), "the PC's own A");
+    EXPECT_THAT(test::Listing(m_pc), ElementsAre("A.xml"));
+    const std::string unread = "The directory " + m_pc.string() + " could not be read: Too many open files.";
+    EXPECT_THAT(m_notifier.Texts(),
+                ElementsAre(unread + "\n\nSpreads and protocols in it may be missing from the list.",
+                            unread + "\n\nNo file was transferred to the computer."));
+    EXPECT_EQ(m_notifier.Messages.back().Kind, TMessageKind::mkError);
+
+    m_notifier.Messages.clear();
+    ASSERT_TRUE(Logic().LoadFromComputer());
+    WriteLocal(m_pc / "B.xml", "the PC's own B, made after the listing");
+    // A.xml and both.xml are still ticked.
+    Logic().ToggleInstrumentNode(Find(Logic().InstrumentTree(), "B.xml"));
+    Logic().TransferToComputer();
+    EXPECT_EQ(LocalFile(m_pc / "A.xml"), "the PC's own A");
+    EXPECT_EQ(LocalFile(m_pc / "B.xml"), "the PC's own B, made after the listing");
+    EXPECT_EQ(LocalFile(m_pc / "both.xml"), StandIn().ReadFile(Folder + "both.xml"));
+    EXPECT_THAT(m_notifier.Messages, ElementsAre());
 }
 
 TEST_F(ManagerLive, DeletesEachTickedFileOnceAndReadsTheFolderAgain)
