@@ -137,7 +137,8 @@ public:
     void Close();
 
     // ---- The list ----
-    // Lists the projects the first time only; false when it did nothing.
+    // Lists the projects the first time only; false when it did nothing. The
+    // log's last line says whether the list was read, stopped or not read.
     bool FirstShow();
     // Lists the instrument's projects anew; true when the user's stop ended
     // the listing (the projects read before it are kept).
@@ -175,6 +176,12 @@ public:
 private:
     class TBusy;
     class TStopScope;
+    enum class TListed { lsRead, lsStopped, lsFailed };
+    TListed ListProjects(bool withSizes);
+    // Checks the connection, reconnecting once. When that fails, the user is
+    // told why at once (a stop needs no word) and the command ends there:
+    // another wait on the instrument would only fail the same way.
+    bool Reconnected();
     void AddRow(TKQProject& project, bool withSizes);
     void ApplySort();
     std::vector<TKQProject*> Checked() const;
