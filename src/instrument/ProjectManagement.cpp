@@ -327,6 +327,11 @@ bool TProjectManagement::FirstShow()
     m_listed = true;
     m_ui.ClearLog();
     m_ui.AddLine("Reading project list from instrument");
+    if (m_stopBeforeListing) {
+        // The instrument is not asked anything: the list stays empty.
+        m_ui.AddLine("Reading stopped");
+        return true;
+    }
     const TListed listed = ListProjects(false);
     m_ui.AddLine(listed == TListed::lsRead      ? "Project list read"
                  : listed == TListed::lsStopped ? "Reading stopped"
@@ -707,6 +712,11 @@ void TProjectManagement::RequestStop()
         if (m_download)
             m_download->RequestStop();
         m_instrument.Connector().EscPressed = true;
+        return;
+    }
+    if (!m_listed) {
+        // The dialog opens and has not listed yet: the key is meant for that listing.
+        m_stopBeforeListing = true;
         return;
     }
     if (!m_busy) {

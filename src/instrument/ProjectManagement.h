@@ -167,7 +167,8 @@ public:
     // The End key: a running command stops at once, as stopped rather than
     // failed: the listing, a size reading, a download (its preparation or its
     // transfer) or a deletion. Outside a command the connection is checked,
-    // which a second End key stops in turn.
+    // which a second End key stops in turn. Before the first listing has
+    // started, the key stops that listing instead.
     void RequestStop();
     // Where the project bar stands at `progress` (`kProjectBarScale` a
     // project); whole projects only outside a download.
@@ -198,6 +199,8 @@ private:
     int m_selected = -1;
     bool m_busy = false;
     bool m_listed = false;
+    // The End key came while the dialog opened, before its first listing.
+    bool m_stopBeforeListing = false;
     int m_nextId = 1;
     std::vector<std::string> m_startDests;
     int m_startDestIndex = -1;

@@ -553,6 +553,33 @@ std::string ClosedPortAddress()
     return "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
 }
 
+// The End key as the dialog opens, before its first listing has started: that
+// listing ends as stopped without asking the instrument anything, the dialog
+// stays open with an empty list, and the instrument stays connected.
+TEST_F(StoppableDialog, TheEndKeyAsTheDialogOpensStopsItsFirstListing)
+{
+    QV_REQUIRE_MISBEHAVING_SERVER();
+    Serve("stalled-waveforms");
+    Notifier.Messages.clear();
+    Deadline deadline(*m_server, std::chrono::seconds(10));
+    auto form = Create();
+    // The listing starts once the shown window's events are handled.
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    QTest::keyClick(form.get(), Qt::Key_End);
+    const auto end = Clock::now() + std::chrono::seconds(5);
+    while (!Log(*form).contains("Reading stopped") && !Log(*form).contains("Project list read") && Clock::now() < end)
+        QTest::qWait(20);
+    EXPECT_EQ(Log(*form).toStdString(), "Reading project list from instrument\nReading stopped");
+    EXPECT_EQ(form->findChild<QTreeWidget*>("lstProjects")->topLevelItemCount(), 0);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(form->findChild<QPushButton*>("btnClose")->isEnabled());
+    EXPECT_TRUE(Instrument.IsConnected());
+    EXPECT_FALSE(Instrument.Connector().EscPressed);
+    EXPECT_THAT(Notifier.Texts(), ::testing::IsEmpty());
+    EXPECT_FALSE(deadline.Expired());
+}
+
 // The listing as the dialog opens, when the instrument is no longer reached at
 // its address: one that refuses is named at once in a message with the reason
 // and the log says that the list was not read; while one that holds the
