@@ -141,7 +141,8 @@ public:
     // log's last line says whether the list was read, stopped or not read.
     bool FirstShow();
     // Lists the instrument's projects anew; true when the user's stop ended
-    // the listing (the projects read before it are kept).
+    // the listing (the projects read before it are kept). An instrument that
+    // cannot be reached again is reported to the user and lists nothing.
     bool DrawList(bool withSizes);
     const std::vector<TProjectRow>& Rows() const { return m_rows; }
     void SetChecked(int row, bool checked);
@@ -177,6 +178,7 @@ public:
 private:
     class TBusy;
     class TStopScope;
+    // How a listing ended: the list read, stopped by the user, or not read.
     enum class TListed { lsRead, lsStopped, lsFailed };
     TListed ListProjects(bool withSizes);
     // Checks the connection, reconnecting once. When that fails, the user is
