@@ -108,9 +108,16 @@ bool TInternalInstrument::Connect(const std::string& psIPNo)
     const TInstrumentRev revision = m_revision;
     const std::string firmware = m_firmwareVersion, tx = m_txVersion, upload = m_uploadString;
     const bool hasUpload = m_hasUploadFile;
+    m_connectFailedText.clear();
+    // The user's stop is no failure: nothing to tell.
+    const auto refuse = [&](bool clearAddress) {
+        if (!link.EscPressed)
+            m_connectFailedText = "A connection cannot be made using IP address " + psIPNo;
+        return Refuse(clearAddress);
+    };
     const auto failed = [&] {
         if (!reconnecting || !link.EscPressed)
-            return Refuse(false);
+            return refuse(false);
         m_isConnected = true;
         m_revision = revision;
         m_firmwareVersion = firmware;
@@ -133,14 +140,14 @@ bool TInternalInstrument::Connect(const std::string& psIPNo)
         if (serial.empty()) {
             AppErrors().Add(eErrorInstrumentComm, eErrSevWarning,
                             "Instrument did not report a serial number. IP-no: " + psIPNo, Unit, "Connect");
-            return Refuse(true);
+            return refuse(true);
         }
         if (!m_serialNumber.empty() && serial != m_serialNumber) {
             AppErrors().Add(eErrorInstrumentComm, eErrSevNotice,
                             "Instrument " + m_serialNumber + " is not at " + psIPNo + ": the instrument there is " +
                                 serial,
                             Unit, "Connect");
-            return Refuse(true);
+            return refuse(true);
         }
         m_revision = link.NewMediaDirExists() ? eREV2 : eREV1;
         ReadVersions();
@@ -157,7 +164,7 @@ bool TInternalInstrument::Connect(const std::string& psIPNo)
                             "The connection to the instrument at " + psIPNo + " was lost while connecting: " +
                                 link.LastErrorText(),
                             Unit, "Connect");
-            return Refuse(false);
+            return refuse(false);
         }
         m_serialNumber = serial;
         m_ipNo = psIPNo;

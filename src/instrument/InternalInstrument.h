@@ -57,6 +57,10 @@ public:
     // it cannot be reached, names no serial number, or names another serial
     // number than this instrument's; the link is then closed again.
     bool Connect(const std::string& psIPNo);
+    // The message for the user after the last connect attempt failed: "A connection cannot be made
+    // using IP address " + the address, then the reason; empty when the last attempt connected or
+    // was stopped by the user.
+    const std::string& ConnectFailedText() const { return m_connectFailedText; }
     void DisConnect();
     void SetConnectedIP(const std::string& psIPNo);
     // Checks the connection by opening the protocols folder; when that fails,
@@ -84,6 +88,7 @@ private:
     std::string m_txVersion;
     bool m_hasUploadFile = false;
     std::string m_uploadString;
+    std::string m_connectFailedText;
     std::unique_ptr<TKQComm> m_connector;
     TKQProjects m_projects;
 };

@@ -257,6 +257,8 @@ std::string TInstrumentDownloadLink::SerialNumber() const { return m_instrument.
 
 std::string TInstrumentDownloadLink::LastError() const { return m_instrument.Connector().LastErrorText(); }
 
+std::string TInstrumentDownloadLink::ConnectFailedText() const { return m_instrument.ConnectFailedText(); }
+
 // ---- Questions through the process's notifier ---------------------------------
 
 TAnswer TNotifierDownloadUi::Ask(TDownloadQuestion question, std::string_view text)
@@ -340,11 +342,14 @@ bool TProjectDownload::Prepare(const std::vector<TKQProject*>& projects)
         return false;
     }
     if (!m_link.FixAlive()) {
-        // The user's stop needs no word; a lost instrument does.
-        if (Stopped())
+        // The user's stop needs no word; a lost instrument does, with the reason.
+        if (Stopped()) {
             m_result.Aborted = true;
-        else
-            m_ui.Show(TMessageKind::mkInformation, "The download has been aborted.");
+        } else {
+            const std::string reason = m_link.ConnectFailedText();
+            m_ui.Show(TMessageKind::mkInformation,
+                      (reason.empty() ? std::string() : reason + CRLF) + "The download has been aborted.");
+        }
         return false;
     }
     m_ui.AddLine("Preparing the download...");

@@ -66,6 +66,8 @@ public:
     virtual std::string SerialNumber() const = 0;
     // Why the last file failed, naming it; empty when unknown.
     virtual std::string LastError() const { return {}; }
+    // The message for the user when `FixAlive` could not connect; empty when unknown.
+    virtual std::string ConnectFailedText() const { return {}; }
 };
 
 // The link of a connected instrument; its errors go to the error list under
@@ -84,6 +86,7 @@ public:
                                const std::function<void(std::uint64_t done)>& progress) override;
     std::string SerialNumber() const override;
     std::string LastError() const override;
+    std::string ConnectFailedText() const override;
 
 private:
     TInternalInstrument& m_instrument;

@@ -327,8 +327,27 @@ bool TProjectManagement::FirstShow()
     m_listed = true;
     m_ui.ClearLog();
     m_ui.AddLine("Reading project list from instrument");
-    m_ui.AddLine(DrawList(false) ? "Reading stopped" : "Project list read");
+    if (m_stopBeforeListing) {
+        // The instrument is not asked anything: the list stays empty.
+        m_ui.AddLine("Reading stopped");
+        return true;
+    }
+    const TListed listed = ListProjects(false);
+    m_ui.AddLine(listed == TListed::lsRead      ? "Project list read"
+                 : listed == TListed::lsStopped ? "Reading stopped"
+                                                : "Project list could not be read");
     return true;
+}
+
+bool TProjectManagement::Reconnected()
+{
+    if (m_instrument.FixAlive())
+        return true;
+    if (m_stopAsked)
+        return false;
+    const std::string& reason = m_instrument.ConnectFailedText();
+    m_ui.Show(TMessageKind::mkInformation, reason.empty() ? "The instrument cannot be reached." : reason);
+    return false;
 }
 
 void TProjectManagement::Progress(int done, int total)
@@ -364,21 +383,24 @@ void TProjectManagement::SortByColumn(int column)
 
 bool TProjectManagement::DrawList(bool withSizes)
 {
-    if (m_busy)
-        return false;
+    return !m_busy && ListProjects(withSizes) == TListed::lsStopped;
+}
+
+TProjectManagement::TListed TProjectManagement::ListProjects(bool withSizes)
+{
     TraceTime("  ** DrawList start: ");
     struct TStop {
         ~TStop() { TraceTime("  ** DrawList stop: "); }
     } stop;
     TBusy busy(m_busy);
     TStopScope stoppable(m_instrument.Connector(), m_stoppable, m_stopAsked);
-    m_instrument.FixAlive();
+    const bool reached = Reconnected();
     m_rows.clear();
     m_selected = -1;
     m_nextId = 1;
     m_projectsRead = 0;
     TKQProjects& projects = m_instrument.KQProjects();
-    const bool listed = !m_stopAsked && m_instrument.ReadProjects(m_includeRaw && withSizes);
+    const bool listed = reached && !m_stopAsked && m_instrument.ReadProjects(m_includeRaw && withSizes);
     const bool stopped = m_stopAsked;
     // The projects after the stop were read in part or not at all: their
     // names and sizes are unknown, so they are not shown.
@@ -395,7 +417,7 @@ bool TProjectManagement::DrawList(bool withSizes)
         ApplySort();
         m_selected = 0;
     }
-    return stopped;
+    return stopped ? TListed::lsStopped : listed ? TListed::lsRead : TListed::lsFailed;
 }
 
 void TProjectManagement::SetChecked(int row, bool checked)
@@ -477,7 +499,10 @@ void TProjectManagement::ReadSelectedSize()
     TBusy busy(m_busy);
     TStopScope stoppable(m_instrument.Connector(), m_stoppable, m_stopAsked);
     m_ui.ClearLog();
-    m_instrument.FixAlive();
+    if (!Reconnected()) {
+        m_ui.AddLine(m_stopAsked ? "Reading stopped" : "Full waveform data size could not be read");
+        return;
+    }
     m_ui.AddLine("Reading full waveform data size. This might be slow. Please wait...");
     bool stopped = m_stopAsked;
     if (m_selected >= 0 && !stopped) {
@@ -499,7 +524,10 @@ void TProjectManagement::ReadCheckedSizes()
     // The files of all these projects are kept together: one budget of names.
     const auto run = m_instrument.Connector().ListingRun();
     m_ui.ClearLog();
-    m_instrument.FixAlive();
+    if (!Reconnected()) {
+        m_ui.AddLine(m_stopAsked ? "Reading stopped" : "Full waveform data sizes could not be read");
+        return;
+    }
     m_ui.AddLine("Reading full waveform data sizes. This might be slow. Please wait...");
     const auto checked = Checked();
     Progress(0, int(checked.size()));
@@ -536,7 +564,11 @@ void TProjectManagement::ReloadWithSizes()
     // The files of all these projects are kept together: one budget of names.
     const auto run = m_instrument.Connector().ListingRun();
     m_ui.ClearLog();
-    m_instrument.FixAlive();
+    if (!Reconnected()) {
+        // The rows stay as they were.
+        m_ui.AddLine(m_stopAsked ? "Reading stopped" : "Project list could not be reloaded");
+        return;
+    }
     m_ui.AddLine("Reloading project list with full waveform data sizes. This might be slow. Please wait...");
     // The instrument is not listed again: the descriptors read when the dialog
     // opened get their sizes.
@@ -582,7 +614,10 @@ void TProjectManagement::DeleteChecked()
         return;
     TBusy busy(m_busy);
     TStopScope stoppable(m_instrument.Connector(), m_stoppable, m_stopAsked);
-    m_instrument.FixAlive();
+    if (!Reconnected()) {
+        m_ui.AddLine(m_stopAsked ? "Deletion stopped" : "No project was deleted");
+        return;
+    }
     m_ui.AddLine("Starting deletion");
     const auto checked = Checked();
     Progress(0, int(checked.size()));
@@ -677,6 +712,11 @@ void TProjectManagement::RequestStop()
         if (m_download)
             m_download->RequestStop();
         m_instrument.Connector().EscPressed = true;
+        return;
+    }
+    if (!m_listed) {
+        // The dialog opens and has not listed yet: the key is meant for that listing.
+        m_stopBeforeListing = true;
         return;
     }
     if (!m_busy) {

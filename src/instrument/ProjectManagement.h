@@ -137,10 +137,12 @@ public:
     void Close();
 
     // ---- The list ----
-    // Lists the projects the first time only; false when it did nothing.
+    // Lists the projects the first time only; false when it did nothing. The
+    // log's last line says whether the list was read, stopped or not read.
     bool FirstShow();
     // Lists the instrument's projects anew; true when the user's stop ended
-    // the listing (the projects read before it are kept).
+    // the listing (the projects read before it are kept). An instrument that
+    // cannot be reached again is reported to the user and lists nothing.
     bool DrawList(bool withSizes);
     const std::vector<TProjectRow>& Rows() const { return m_rows; }
     void SetChecked(int row, bool checked);
@@ -166,7 +168,8 @@ public:
     // The End key: a running command stops at once, as stopped rather than
     // failed: the listing, a size reading, a download (its preparation or its
     // transfer) or a deletion. Outside a command the connection is checked,
-    // which a second End key stops in turn.
+    // which a second End key stops in turn. Before the first listing has
+    // started, the key stops that listing instead.
     void RequestStop();
     // Where the project bar stands at `progress` (`kProjectBarScale` a
     // project); whole projects only outside a download.
@@ -175,6 +178,13 @@ public:
 private:
     class TBusy;
     class TStopScope;
+    // How a listing ended: the list read, stopped by the user, or not read.
+    enum class TListed { lsRead, lsStopped, lsFailed };
+    TListed ListProjects(bool withSizes);
+    // Checks the connection, reconnecting once. When that fails, the user is
+    // told why at once (a stop needs no word) and the command ends there:
+    // another wait on the instrument would only fail the same way.
+    bool Reconnected();
     void AddRow(TKQProject& project, bool withSizes);
     void ApplySort();
     std::vector<TKQProject*> Checked() const;
@@ -191,6 +201,8 @@ private:
     int m_selected = -1;
     bool m_busy = false;
     bool m_listed = false;
+    // The End key came while the dialog opened, before its first listing.
+    bool m_stopBeforeListing = false;
     int m_nextId = 1;
     std::vector<std::string> m_startDests;
     int m_startDestIndex = -1;

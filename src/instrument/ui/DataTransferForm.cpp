@@ -578,8 +578,9 @@ void TfrmDataTransferKQ::StopRequested()
         m_logic->RequestStop();
         return;
     }
-    // Nothing runs: the key checks the connection, which may reconnect; what
-    // the last command reported stays on show.
+    // Nothing runs: the key checks the connection, which may reconnect (or,
+    // before the first listing has started, stops that listing); what the
+    // last command reported stays on show.
     Wait("FormKeyUp", [this] { m_logic->RequestStop(); });
 }
 

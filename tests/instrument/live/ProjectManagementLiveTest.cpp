@@ -169,11 +169,16 @@ TEST_F(ManageLive, ListSizesAndDelete)
     EXPECT_EQ(Instrument.KQProjects().Count(), 3);
     EXPECT_GE(RowNamed(*m, "Locked"), 0);
 
-    // With the instrument gone nothing is reported deleted.
+    // With the instrument gone nothing is reported deleted: the user learns
+    // that it cannot be reached, and nothing waits on it again.
     StandIn().Stop();
     Ui.Answers[Q::dqDeleteProjects] = {TAnswer::aYes};
+    Ui.Messages.clear();
     m->DeleteChecked();
-    EXPECT_THAT(Ui.Lines, ElementsAre("Starting deletion", "Project Locked can not be deleted", "Deletion completed"));
+    EXPECT_THAT(Ui.Lines, ElementsAre("No project was deleted"));
+    ASSERT_EQ(Ui.Messages.size(), 1u);
+    EXPECT_THAT(Ui.Messages[0].Text,
+                ::testing::StartsWith("A connection cannot be made using IP address " + AddressOf(StandIn())));
     EXPECT_EQ(m->Rows().size(), 3u);
     StandIn().Start();
 

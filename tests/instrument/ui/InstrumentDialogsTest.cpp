@@ -1,6 +1,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <algorithm>
 #include <chrono>
@@ -532,6 +537,107 @@ TEST_F(StoppableDialog, TheEndKeyWhileIdleReconnectsWithTheWindowAlive)
     EXPECT_LT(ended - *second, kStopHonouredWithin);
     EXPECT_FALSE(Instrument.Connector().EscPressed);
     EXPECT_TRUE(form->findChild<QPushButton*>("btnClose")->isEnabled());
+}
+
+// An address where nothing listens any more.
+std::string ClosedPortAddress()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), size), 0);
+    EXPECT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size), 0);
+    ::close(fd);
+    return "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+}
+
+// The End key as the dialog opens, before its first listing has started: that
+// listing ends as stopped without asking the instrument anything, the dialog
+// stays open with an empty list, and the instrument stays connected.
+TEST_F(StoppableDialog, TheEndKeyAsTheDialogOpensStopsItsFirstListing)
+{
+    QV_REQUIRE_MISBEHAVING_SERVER();
+    Serve("stalled-waveforms");
+    Notifier.Messages.clear();
+    Deadline deadline(*m_server, std::chrono::seconds(10));
+    auto form = Create();
+    // The listing starts once the shown window's events are handled.
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    QTest::keyClick(form.get(), Qt::Key_End);
+    const auto end = Clock::now() + std::chrono::seconds(5);
+    while (!Log(*form).contains("Reading stopped") && !Log(*form).contains("Project list read") && Clock::now() < end)
+        QTest::qWait(20);
+    EXPECT_EQ(Log(*form).toStdString(), "Reading project list from instrument\nReading stopped");
+    EXPECT_EQ(form->findChild<QTreeWidget*>("lstProjects")->topLevelItemCount(), 0);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(form->findChild<QPushButton*>("btnClose")->isEnabled());
+    EXPECT_TRUE(Instrument.IsConnected());
+    EXPECT_FALSE(Instrument.Connector().EscPressed);
+    EXPECT_THAT(Notifier.Texts(), ::testing::IsEmpty());
+    EXPECT_FALSE(deadline.Expired());
+}
+
+// The listing as the dialog opens, when the instrument is no longer reached at
+// its address: one that refuses is named at once in a message with the reason
+// and the log says that the list was not read; while one that holds the
+// connection is waited for, the window handles its events, and the End key
+// ends the wait within moments, without a message.
+TEST_F(StoppableDialog, TheOpeningListingOfAnInstrumentNoLongerReached)
+{
+    QV_REQUIRE_MISBEHAVING_SERVER();
+    Serve("stalled-waveforms");
+    struct Case {
+        const char* Name;
+        const char* Scenario;  // none: nothing listens at the address
+        const char* Last;
+    };
+    const Case cases[] = {
+        {"refused", nullptr, "Project list could not be read"},
+        {"hung", "stall-banner", "Reading stopped"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Notifier.Messages.clear();
+        ASSERT_TRUE(Instrument.Connect(m_server->Address()));
+        std::unique_ptr<MisbehavingServer> hung;
+        std::optional<Deadline> deadline;
+        std::string address = ClosedPortAddress();
+        if (c.Scenario) {
+            hung = std::make_unique<MisbehavingServer>(MisbehavingOptions{c.Scenario});
+            deadline.emplace(*hung, std::chrono::seconds(10));
+            address = hung->Address();
+        }
+        Instrument.SetConnectedIP(address);
+        Instrument.Connector().DisConnect();
+        auto form = Create();
+        std::optional<Clock::time_point> pressed;
+        if (c.Scenario)
+            QTimer::singleShot(300, form.get(), [&] {
+                pressed = Clock::now();
+                QTest::keyClick(form.get(), Qt::Key_End);
+            });
+        Show(*form);
+        const auto end = Clock::now() + std::chrono::seconds(12);
+        while (Log(*form).split('\n').size() < 2 && Clock::now() < end)
+            QTest::qWait(20);
+        const Clock::time_point ended = Clock::now();
+        EXPECT_EQ(Log(*form).toStdString(), "Reading project list from instrument\n" + std::string(c.Last));
+        EXPECT_EQ(form->findChild<QTreeWidget*>("lstProjects")->topLevelItemCount(), 0);
+        EXPECT_TRUE(form->findChild<QPushButton*>("btnClose")->isEnabled());
+        if (c.Scenario) {
+            EXPECT_FALSE(deadline->Expired()) << "the stop was not honoured";
+            ASSERT_TRUE(pressed.has_value()) << "no event was handled while reconnecting";
+            EXPECT_LT(ended - *pressed, kStopHonouredWithin);
+            EXPECT_THAT(Notifier.Texts(), ::testing::IsEmpty());
+        } else {
+            ASSERT_EQ(Notifier.Messages.size(), 1u);
+            EXPECT_THAT(Notifier.Messages[0].Text,
+                        ::testing::StartsWith("A connection cannot be made using IP address " + address));
+        }
+    }
 }
 
 }  // namespace
