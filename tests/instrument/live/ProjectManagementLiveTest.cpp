@@ -293,6 +293,70 @@ TEST_F(ManageLive, AStoppedSizeReadingLeavesUnreadRawDataUnknown)
     EXPECT_THAT(Listing(options.BackupRoot), IsEmpty());
 }
 
+// A size reading that fails (here: a full-waveform folder without read
+// rights) gives no size: the log names the project whose reading failed, its
+// size shows as unknown, the command does not claim the sizes were read, the
+// other projects are read all the same, and a later command reads it again.
+TEST_F(ManageLive, AFailedSizeReadingShowsNoSize)
+{
+    WriteStandInProject(StandIn(), "a", "A",
+                        {{"FW1", {{"a.raw", PatternBytes(4096, 1)}}}, {"FW2", {{"b.raw", PatternBytes(70000, 2)}}}});
+    WriteStandInProject(StandIn(), "b", "B", {{"FW1", {{"c.raw", PatternBytes(2048, 3)}}}});
+    const std::string locked = Remote("a") + "RawData/FW2";
+    struct Command {
+        const char* Name;
+        std::function<void(TProjectManagement&)> Run;
+        std::vector<std::string> Failed;  // the log, in any order, the last line last
+        std::string Read;                 // the last line once every size is read
+    };
+    const Command commands[] = {
+        {"Get Data Size",
+         [](TProjectManagement& m) {
+             m.Select(RowNamed(m, "A"));
+             m.ReadSelectedSize();
+         },
+         {"Reading full waveform data size. This might be slow. Please wait...", "   Reading project \"A\" -  Failed",
+          "Full waveform data size could not be read"},
+         "Full waveform data size read"},
+        {"Get Checked Data Size(s)",
+         [this](TProjectManagement& m) {
+             Check(m, {"A", "B"});
+             m.ReadCheckedSizes();
+         },
+         {"Reading full waveform data sizes. This might be slow. Please wait...", "   Reading project \"A\" -  Failed",
+          "   Reading project \"B\" -  Ready", "Not every full waveform data size could be read"},
+         "Full waveform data sizes read"},
+        {"Reload With Data Sizes", [](TProjectManagement& m) { m.ReloadWithSizes(); },
+         {"Reloading project list with full waveform data sizes. This might be slow. Please wait...",
+          "   Reading project \"A\" -  Failed", "   Reading project \"B\" -  Ready",
+          "Project list reloaded, but not every full waveform data size could be read"},
+         "Project list reloaded"},
+    };
+    for (const Command& command : commands) {
+        SCOPED_TRACE(command.Name);
+        StandIn().SetMode(locked, 0);
+        auto m = Open();
+        auto size = [&](const char* name) {
+            return m->Rows()[std::size_t(RowNamed(*m, name))].Cells[pcFullWFSize];
+        };
+        command.Run(*m);
+        EXPECT_THAT(Ui.Lines, ::testing::UnorderedElementsAreArray(command.Failed));
+        EXPECT_EQ(Ui.Lines.back(), command.Failed.back());
+        EXPECT_EQ(size("A"), "--");
+        EXPECT_FALSE(m->Rows()[std::size_t(RowNamed(*m, "A"))].Project()->SizeRead);
+        if (command.Failed.size() > 3) {
+            EXPECT_EQ(size("B"), "2");
+        }
+
+        StandIn().SetMode(locked, 0755);
+        command.Run(*m);
+        EXPECT_EQ(Ui.Lines.back(), command.Read);
+        EXPECT_THAT(Ui.Lines, Contains("   Reading project \"A\" -  Ready"));
+        EXPECT_EQ(size("A"), std::to_string((4096 + 70000) / 1024));
+        m->Close();
+    }
+}
+
 TEST_F(ManageLive, TwoProjectsOfOneBatchNeverShareAFolder)
 {
     // The same name and the same database: the same folder name.
