@@ -329,13 +329,11 @@ void TKQComm::DisConnect()
     m_initialized = false;
 }
 
-std::optional<TKQComm::TListing> TKQComm::ListFolder(const std::string& folder, std::string_view proc, bool* opened)
+std::optional<TKQComm::TListing> TKQComm::ListFolder(const std::string& folder, std::string_view proc, bool* missing)
 {
-    bool wasOpened = false;
-    auto entries = m_sftp.ReadDir(folder, &wasOpened);
-    if (opened)
-        *opened = wasOpened;
-    return ListingOf(folder, std::move(entries), wasOpened, LastErrorText(), proc);
+    bool opened = false;
+    auto entries = m_sftp.ReadDir(folder, &opened, missing);
+    return ListingOf(folder, std::move(entries), opened, LastErrorText(), proc);
 }
 
 std::vector<std::optional<TKQComm::TListing>> TKQComm::ListFolders(const std::vector<std::string>& folders,
@@ -473,8 +471,8 @@ void TKQComm::ReadProject(TKQProject& project, const std::string& activeName, bo
     if (db && db->HasSize)
         m_listedSizes[project.DBFilePathInKQ] = db->Size;
 
-    // A raw-data folder that opened but could not be read leaves the
-    // project's files unknown, not none: they are listed when asked for.
+    // A raw-data folder that could not be read leaves the project's files
+    // unknown, not none: they are listed when asked for.
     if (ReadRawDataFolder(project) && includeDataFiles)
         ReadFullWF(project);
 }
@@ -488,16 +486,20 @@ bool TKQComm::ReadRawDataFolder(TKQProject& project)
     project.OldData = false;
     project.SizeRead = false;
     const std::string rawData = project.PathInKQ + std::string(KQRawDataFolder);
-    bool opened = false;
-    const auto listing = ListFolder(rawData, "ReadDir", &opened);
-    project.RawDataUnread = opened && !listing;
+    bool missing = false;
+    const auto listing = ListFolder(rawData, "ReadDir", &missing);
+    // A refused open (no read rights, a stop, a lost connection) says nothing
+    // of what the folder holds, and a server that fails to read a folder at
+    // once lists it with nothing at all, not even "." and "..".
+    const bool listed = listing && listing->Listed > 0;
+    if (listing && !listed)
+        Report(eActionFileFolder, "Empty RawData folder: " + project.PathInKQ);
+    project.RawDataUnread = !listed && !missing;
     // Unknown is not none: the list shows such a project with raw data, and
     // nothing counts its files before they have been listed.
     project.HasRawData = project.RawDataUnread;
-    if (!listing)
-        return !opened;
-    if (listing->Listed == 0)
-        Report(eActionFileFolder, "Empty RawData folder: " + project.PathInKQ);
+    if (!listed)
+        return missing;
     bool sizesRight = true;
     for (const auto& entry : listing->Entries) {
         const std::string path = JoinRemotePath(rawData, entry.Name);
@@ -557,8 +559,12 @@ bool TKQComm::ReadFullWF(TKQProject& project)
                 everyFolderListed = false;
                 continue;
             }
-            if (listing->Listed == 0)
+            // Not even "." and "..": the server could not read the folder.
+            if (listing->Listed == 0) {
                 Report(eActionFileFolder, "Empty Data files folder: " + folder);
+                everyFolderListed = false;
+                continue;
+            }
             bool sizesRight = true;
             for (const auto& entry : listing->Entries) {
                 const std::string path = JoinRemotePath(folder, entry.Name);

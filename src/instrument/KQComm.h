@@ -225,9 +225,9 @@ private:
     bool CheckResult(bool ok);
     bool EnsureInitialized();
     // Lists a folder: every entry but "." and ".." and unusable names
-    // (reported); nothing (reported) when it cannot be listed. `opened` tells
-    // whether a failure came after the folder was opened.
-    std::optional<TListing> ListFolder(const std::string& folder, std::string_view proc, bool* opened = nullptr);
+    // (reported); nothing (reported) when it cannot be listed. `missing`
+    // tells whether the server said there is no such folder.
+    std::optional<TListing> ListFolder(const std::string& folder, std::string_view proc, bool* missing = nullptr);
     // The same for several folders, listed together.
     std::vector<std::optional<TListing>> ListFolders(const std::vector<std::string>& folders, std::string_view proc);
     std::optional<TListing> ListingOf(const std::string& folder, std::optional<std::vector<TRemoteEntry>> entries,
@@ -237,8 +237,10 @@ private:
                     std::string_view extension);
     void ReadProject(TKQProject& project, const std::string& activeName, bool includeDataFiles);
     // Lists the project's "RawData/" afresh: its full-waveform folders and the
-    // files directly in it. False when the folder opened but could not be
-    // read (`RawDataUnread`); a project without the folder has no raw data.
+    // files directly in it. Only a server that says there is no such folder
+    // makes a project without raw data; a folder that could not be opened or
+    // read, or that was listed with nothing at all, leaves them unknown
+    // (`RawDataUnread`), and the answer is false.
     bool ReadRawDataFolder(TKQProject& project);
     // Raw data are plain files and folders as the listing itself gives them:
     // a symbolic link would be followed by the instrument, even out of the

@@ -25,7 +25,8 @@ public:
     // Full-waveform folders inside "RawData/", in listing order.
     std::vector<std::string> FWDirs;
     bool HasRawData = false;       // "RawData/" holds at least one entry (or could not be read)
-    // "RawData/" opened but could not be read: what it holds is unknown.
+    // "RawData/" could not be read (only "no such folder" means none): what it
+    // holds is unknown.
     bool RawDataUnread = false;
     std::int64_t DataFilesSize = 0;  // sum of the sizes of DataFiles
     TKQFiles DataFiles;            // the raw-data files found so far

@@ -465,18 +465,19 @@ bool TProjectManagement::SizeCommandEnabled() const
     return !m_busy && m_selected >= 0 && m_rows[std::size_t(m_selected)].Project()->HasRawData;
 }
 
-bool TProjectManagement::ReadSize(TKQProject& project, int line)
+TProjectManagement::TSizeReading TProjectManagement::ReadSize(TKQProject& project, int line)
 {
-    if (!m_instrument.Connector().ReadFullWF(project) && m_stopAsked) {
-        // What was listed before the stop is a part (the link leaves the files
-        // unread): the size stays unknown until they are read again.
-        m_ui.ExtendLine(line, " -  Stopped");
-        if (const int row = RowOfProject(project); row >= 0)
-            m_rows[std::size_t(row)].Cells[pcFullWFSize] = "--";
-        return false;
+    if (m_instrument.Connector().ReadFullWF(project)) {
+        m_ui.ExtendLine(line, " -  Ready");
+        return TSizeReading::srRead;
     }
-    m_ui.ExtendLine(line, " -  Ready");
-    return true;
+    // What was listed before a stop or a failure is a part (the link leaves
+    // the files unread): the size stays unknown until they are read again.
+    const bool stopped = m_stopAsked;
+    m_ui.ExtendLine(line, stopped ? " -  Stopped" : " -  Failed");
+    if (const int row = RowOfProject(project); row >= 0)
+        m_rows[std::size_t(row)].Cells[pcFullWFSize] = "--";
+    return stopped ? TSizeReading::srStopped : TSizeReading::srFailed;
 }
 
 void TProjectManagement::ShowSize(TKQProject& project, const char* proc)
@@ -504,15 +505,17 @@ void TProjectManagement::ReadSelectedSize()
         return;
     }
     m_ui.AddLine("Reading full waveform data size. This might be slow. Please wait...");
-    bool stopped = m_stopAsked;
-    if (m_selected >= 0 && !stopped) {
+    TSizeReading reading = m_stopAsked ? TSizeReading::srStopped : TSizeReading::srRead;
+    if (m_selected >= 0 && reading == TSizeReading::srRead) {
         TKQProject& project = *m_rows[std::size_t(m_selected)].Project();
         const int line = m_ui.AddLine("   Reading project " + Quoted(project.Name));
-        stopped = !ReadSize(project, line);
-        if (!stopped)
+        reading = ReadSize(project, line);
+        if (reading == TSizeReading::srRead)
             ShowSize(project, "mnuRawDataSizeClick");
     }
-    m_ui.AddLine(stopped ? "Reading stopped" : "Full waveform data size read");
+    m_ui.AddLine(reading == TSizeReading::srStopped  ? "Reading stopped"
+                 : reading == TSizeReading::srFailed ? "Full waveform data size could not be read"
+                                                     : "Full waveform data size read");
 }
 
 void TProjectManagement::ReadCheckedSizes()
@@ -533,6 +536,7 @@ void TProjectManagement::ReadCheckedSizes()
     Progress(0, int(checked.size()));
     int done = 0;
     bool stopped = false;
+    bool failed = false;
     for (TKQProject* project : checked) {
         if (m_stopAsked) {
             stopped = true;
@@ -544,15 +548,22 @@ void TProjectManagement::ReadCheckedSizes()
             m_ui.AddLine("   Project " + Quoted(project->Name) + " has no full waveform files");
         } else {
             const int line = m_ui.AddLine("   Reading project " + Quoted(project->Name));
-            if (!ReadSize(*project, line)) {
+            const TSizeReading reading = ReadSize(*project, line);
+            if (reading == TSizeReading::srStopped) {
                 stopped = true;
                 break;
             }
-            ShowSize(*project, "mnuCheckedDataSizesClick");
+            // A project that could not be read leaves the others to be read.
+            if (reading == TSizeReading::srRead)
+                ShowSize(*project, "mnuCheckedDataSizesClick");
+            else
+                failed = true;
         }
         Progress(++done, int(checked.size()));
     }
-    m_ui.AddLine(stopped ? "Reading stopped" : "Full waveform data sizes read");
+    m_ui.AddLine(stopped  ? "Reading stopped"
+                 : failed ? "Not every full waveform data size could be read"
+                          : "Full waveform data sizes read");
 }
 
 void TProjectManagement::ReloadWithSizes()
@@ -578,6 +589,7 @@ void TProjectManagement::ReloadWithSizes()
     TKQProjects& projects = m_instrument.KQProjects();
     Progress(0, projects.Count());
     bool stopped = false;
+    bool failed = false;
     for (int i = 0; i < projects.Count(); ++i) {
         TKQProject& project = *projects.Item(i);
         stopped = stopped || m_stopAsked;
@@ -587,19 +599,24 @@ void TProjectManagement::ReloadWithSizes()
             m_ui.AddLine("   Reading project " + Quoted(project.Name) + " -  Already read");
         } else {
             const int line = m_ui.AddLine("   Reading project " + Quoted(project.Name));
-            stopped = !ReadSize(project, line);
+            const TSizeReading reading = ReadSize(project, line);
+            stopped = reading == TSizeReading::srStopped;
+            failed = failed || reading == TSizeReading::srFailed;
         }
         TProjectRow row;
         row.Tag = TListNodeItem(eListNodeProject, m_nextId++, &project);
-        // Every size read is known now, whatever "include" says.
-        row.Cells = ProjectRowTexts(project, true, !stopped || project.SizeRead);
+        // Every size read is known now, whatever "include" says; one that
+        // was stopped or failed is not.
+        row.Cells = ProjectRowTexts(project, true, project.SizeRead);
         m_rows.push_back(std::move(row));
         m_selected = int(m_rows.size()) - 1;
         if (!stopped)
             Progress(i + 1, projects.Count());
     }
     ApplySort();
-    m_ui.AddLine(stopped ? "Reading stopped" : "Project list reloaded");
+    m_ui.AddLine(stopped  ? "Reading stopped"
+                 : failed ? "Project list reloaded, but not every full waveform data size could be read"
+                          : "Project list reloaded");
 }
 
 void TProjectManagement::DeleteChecked()

@@ -188,9 +188,10 @@ private:
     void AddRow(TKQProject& project, bool withSizes);
     void ApplySort();
     std::vector<TKQProject*> Checked() const;
+    enum class TSizeReading { srRead, srFailed, srStopped };
     // Reads the project's full-waveform files; the log's line says how it
-    // ended. False when the user's stop ended it first.
-    bool ReadSize(TKQProject& project, int line);
+    // ended, and a size that was not read shows as unknown.
+    TSizeReading ReadSize(TKQProject& project, int line);
     void ShowSize(TKQProject& project, const char* proc);
     void Progress(int done, int total);
 

@@ -644,7 +644,8 @@ bool TSftpClient::FailUnended(const std::optional<TPacket>& reply, std::string_v
     return false;
 }
 
-std::optional<std::string> TSftpClient::OpenHandle(std::uint8_t type, std::string_view payload, std::string_view what)
+std::optional<std::string> TSftpClient::OpenHandle(std::uint8_t type, std::string_view payload, std::string_view what,
+                                                   std::optional<std::uint32_t>* refusal)
 {
     auto reply = Call(type, payload);
     if (!reply)
@@ -655,10 +656,13 @@ std::optional<std::string> TSftpClient::OpenHandle(std::uint8_t type, std::strin
         if (in.Ok())
             return handle;
     }
-    if (reply->Type == FXP_STATUS)
+    if (reply->Type == FXP_STATUS) {
+        if (refusal)
+            *refusal = TIn(reply->Body).U32();
         StatusOk(reply, what);
-    else
+    } else {
         Lost(std::string(what) + ": unexpected reply from the instrument");
+    }
     return std::nullopt;
 }
 
@@ -667,15 +671,21 @@ bool TSftpClient::CloseHandle(const std::string& handle, std::string_view what)
     return StatusOk(Call(FXP_CLOSE, TOut().Str(handle).Bytes()), what);
 }
 
-std::optional<std::vector<TRemoteEntry>> TSftpClient::ReadDir(const std::string& path, bool* opened)
+std::optional<std::vector<TRemoteEntry>> TSftpClient::ReadDir(const std::string& path, bool* opened, bool* missing)
 {
     if (opened)
         *opened = false;
+    if (missing)
+        *missing = false;
     if (Refused())
         return std::nullopt;
-    auto handle = OpenHandle(FXP_OPENDIR, TOut().Str(path).Bytes(), "Cannot open folder " + path);
-    if (!handle)
+    std::optional<std::uint32_t> refusal;
+    auto handle = OpenHandle(FXP_OPENDIR, TOut().Str(path).Bytes(), "Cannot open folder " + path, &refusal);
+    if (!handle) {
+        if (missing)
+            *missing = refusal == FX_NO_SUCH_FILE;
         return std::nullopt;
+    }
     if (opened)
         *opened = true;
     // The deadline holds also while a reply is coming in.

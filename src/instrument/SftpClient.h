@@ -145,8 +145,11 @@ public:
 
     // Every entry of a folder as the server lists it ("." and ".." included
     // when the server sends them); the folder handle is always closed.
-    // `opened` tells whether a failure came after the folder was opened.
-    std::optional<std::vector<TRemoteEntry>> ReadDir(const std::string& path, bool* opened = nullptr);
+    // `opened` tells whether a failure came after the folder was opened,
+    // `missing` whether the server refused the open with "no such file" (any
+    // other failure says nothing of whether the folder is there).
+    std::optional<std::vector<TRemoteEntry>> ReadDir(const std::string& path, bool* opened = nullptr,
+                                                     bool* missing = nullptr);
     // What `ReadDirs` found in one folder.
     struct TDirListing {
         std::optional<std::vector<TRemoteEntry>> Entries;  // nothing on failure
@@ -245,7 +248,9 @@ private:
     // names) nor the end: with the server's status, or for OK, which brings
     // nothing, with "the instrument answered <nothing>".
     bool FailUnended(const std::optional<TPacket>& reply, std::string_view what, std::string_view nothing);
-    std::optional<std::string> OpenHandle(std::uint8_t type, std::string_view payload, std::string_view what);
+    // `refusal`: the status code with which the server refused the open.
+    std::optional<std::string> OpenHandle(std::uint8_t type, std::string_view payload, std::string_view what,
+                                          std::optional<std::uint32_t>* refusal = nullptr);
     bool CloseHandle(const std::string& handle, std::string_view what);
     // The bytes of names that a listing call charges: the open run's, else `own`.
     std::uint64_t& ListingBytes(std::uint64_t& own);

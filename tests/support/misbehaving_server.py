@@ -88,6 +88,13 @@ Scenarios of an instrument that answers by path (see OpsLink):
                   of 2048 bytes); the listing of P1's FW2 is never answered
   stalled-listing as stalled-waveforms, but the listing of P2's RawData is
                   never answered
+  nameless-rawdata
+                  as stalled-waveforms, but nothing stalls, and the first
+                  listing request of P1's RawData is answered with the end of
+                  the folder and no names at all, not even "." and ".." (as a
+                  server whose reading of the folder fails at once)
+  nameless-waveforms
+                  as nameless-rawdata, but for P1's FW2
 """
 
 import argparse
@@ -347,7 +354,8 @@ class Link:
 
 FXP_WRITE, FXP_FSETSTAT, FXP_REMOVE, FXP_RENAME = 6, 10, 13, 18
 OPS_SCENARIOS = ("slow-log", "record-upload", "failing-write", "mute-first-write", "unsized-project",
-                 "stalled-instrument", "stalled-waveforms", "stalled-listing")
+                 "stalled-instrument", "stalled-waveforms", "stalled-listing", "nameless-rawdata",
+                 "nameless-waveforms")
 
 
 def record(line):
@@ -385,7 +393,7 @@ class OpsLink(Link):
             return self.project(kind, request_id, rest)
         if self.options.scenario == "stalled-instrument":
             return self.stalled(kind, request_id, rest)
-        if self.options.scenario in self.WAVEFORM_STALLS:
+        if self.options.scenario in self.WAVEFORM_STALLS or self.options.scenario in self.NAMELESS_LISTINGS:
             return self.waveforms(kind, request_id, rest)
         return self.files_by_path(kind, request_id, rest)
 
@@ -446,6 +454,8 @@ class OpsLink(Link):
                       PROJECTS + b"/P2/project_name.txt": b"P2", PROJECTS + b"/P2/project.db": b"d" * 4096}
     WAVEFORM_STALLS = {"stalled-waveforms": PROJECTS + b"/P1/RawData/FW2",
                        "stalled-listing": PROJECTS + b"/P2/RawData"}
+    NAMELESS_LISTINGS = {"nameless-rawdata": PROJECTS + b"/P1/RawData",
+                         "nameless-waveforms": PROJECTS + b"/P1/RawData/FW2"}
 
     def waveforms(self, kind, request_id, rest):
         sized = u32(ATTR_SIZE | ATTR_PERMISSIONS)
@@ -456,8 +466,10 @@ class OpsLink(Link):
             return FXP_HANDLE, u32(request_id) + text(b"dir:" + path)
         if kind == FXP_READDIR:
             handle = self.path_of(rest)[0]
-            if handle[4:] == self.WAVEFORM_STALLS[self.options.scenario]:
+            if handle[4:] == self.WAVEFORM_STALLS.get(self.options.scenario):
                 return None
+            if handle[4:] == self.NAMELESS_LISTINGS.get(self.options.scenario):
+                return status(request_id, FX_EOF)
             if handle in self.handed_out:
                 return status(request_id, FX_EOF)
             self.handed_out.add(handle)

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <thread>
 
 #include "instrument/KQComm.h"
 #include "instrument/KQRemoteSH.h"
@@ -13,6 +14,7 @@
 #include "instrument/live/LocalFiles.h"
 #include "model/Errors.h"
 #include "model/Folders.h"
+#include "support/fixtures/MisbehavingServer.h"
 
 using namespace qv;
 using namespace qv::test;
@@ -272,6 +274,98 @@ TEST_F(ProjectListing, ARawDataFolderThatCouldNotBeReadLeavesTheFilesUnknown)
     EXPECT_TRUE(project.OldData);
     EXPECT_EQ(project.NoOfDataFiles(), kFiles);
     EXPECT_EQ(project.DataFilesSize, kFiles);
+}
+
+// Only an instrument that says a project has no "RawData" folder makes a
+// project without raw data. A folder it refuses to open (no read rights), or
+// that the link cannot ask for (the connection closed, the user's stop),
+// leaves the files unknown: reading them fails until the folder can be
+// listed, so no download takes the project for one without raw data.
+TEST_F(ProjectListing, OnlyAMissingRawDataFolderMeansNoRawData)
+{
+    const std::string p = StandIn().ProjectsPath();
+    StandIn().MakeDir(p + "none");
+    StandIn().WriteFile(p + "locked/RawData/FW1/a.raw", "12345");
+    StandIn().SetMode(p + "locked/RawData", 0);
+
+    TKQProjects projects;
+    ASSERT_TRUE(m_link.ReadProjects(p, true, projects)) << m_link.LastErrorText();
+    ASSERT_TRUE(ByFolder(projects, p + "none/") && ByFolder(projects, p + "locked/"));
+    const TKQProject& none = *ByFolder(projects, p + "none/");
+    EXPECT_FALSE(none.HasRawData);
+    EXPECT_TRUE(none.SizeRead);
+    TKQProject& locked = *projects.Item(projects.IndexOf(*ByFolder(projects, p + "locked/")));
+    EXPECT_TRUE(locked.HasRawData);
+    EXPECT_FALSE(locked.SizeRead);
+
+    struct Case {
+        const char* Name;
+        std::function<void()> Break;
+    };
+    const Case cases[] = {
+        {"no read rights", [&] { StandIn().SetMode(p + "locked/RawData", 0); }},
+        {"connection closed", [&] { m_link.DisConnect(); }},
+        // The link asks for a stop once a heartbeat: after this pause, at its first wait.
+        {"stopped",
+         [&] {
+             m_link.EscPressed = true;
+             std::this_thread::sleep_for(std::chrono::milliseconds(kHeartbeatMs));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        StandIn().SetMode(p + "locked/RawData", 0755);
+        c.Break();
+        EXPECT_FALSE(m_link.ReadFullWF(locked));
+        EXPECT_TRUE(locked.HasRawData);
+        EXPECT_FALSE(locked.SizeRead);
+        EXPECT_EQ(locked.NoOfDataFiles(), 0);
+        m_link.EscPressed = false;
+        if (!m_link.IsConnected()) {
+            ASSERT_TRUE(m_link.InitComm());
+        }
+    }
+    StandIn().SetMode(p + "locked/RawData", 0755);
+    ASSERT_TRUE(m_link.ReadFullWF(locked)) << m_link.LastErrorText();
+    EXPECT_TRUE(locked.SizeRead);
+    EXPECT_EQ(locked.NoOfDataFiles(), 1);
+    EXPECT_EQ(locked.DataFilesSize, 5);
+}
+
+// A server whose reading of a folder fails at once ends the listing with no
+// names at all, not even "." and "..": a "RawData" or full-waveform folder
+// listed so is unread, not empty, and the project's other folders and the
+// other projects are read as ever.
+TEST(LinkNamelessListing, AFolderListedWithNothingAtAllIsUnread)
+{
+    QV_REQUIRE_MISBEHAVING_SERVER();
+    const std::string p = "/media/mmcblk0p1/projects/";
+    for (const char* scenario : {"nameless-rawdata", "nameless-waveforms"}) {
+        SCOPED_TRACE(scenario);
+        MisbehavingServer server({scenario});
+        ScopedInstrumentAccess access(server.Access(5000, 5000));
+        ScopedAppErrors errors;
+        TKQComm link;
+        std::vector<std::string> reports;
+        link.SetOnError([&](TKQComm&, TKQCAction, const std::string& text) { reports.push_back(text); });
+        link.SetHostname(server.Address());
+        ASSERT_TRUE(link.InitComm());
+        TKQProjects projects;
+        bool listed = false;
+        ASSERT_TRUE(server.Within(std::chrono::seconds(10), [&] { listed = link.ReadProjects(p, true, projects); }));
+        ASSERT_TRUE(listed) << link.LastErrorText();
+        ASSERT_TRUE(ByFolder(projects, p + "P1/") && ByFolder(projects, p + "P2/"));
+        TKQProject& p1 = *projects.Item(projects.IndexOf(*ByFolder(projects, p + "P1/")));
+        EXPECT_TRUE(p1.HasRawData);
+        EXPECT_FALSE(p1.SizeRead);
+        EXPECT_FALSE(link.ReadFullWF(p1));
+        EXPECT_FALSE(p1.SizeRead);
+        EXPECT_THAT(reports, ::testing::Contains(HasSubstr("Empty")));
+        const TKQProject& p2 = *ByFolder(projects, p + "P2/");
+        EXPECT_TRUE(p2.SizeRead);
+        EXPECT_EQ(p2.DataFilesSize, 2048);
+        EXPECT_TRUE(link.IsConnected());
+    }
 }
 
 // Links in a project's raw data are judged by the listing itself, never by

@@ -5,6 +5,7 @@
 
 #include <iostream>
 #include <random>
+#include <thread>
 
 #include "controllers/ProjectHandler.h"
 #include "controllers/StatusBarController.h"
@@ -234,6 +235,131 @@ TEST_F(ManageLive, DownloadNewThenReplace)
     EXPECT_THAT(Listing(backups), IsEmpty());
     ASSERT_EQ(Handler.ProjectGroups().front()->Projects().size(), 1u);
     EXPECT_EQ(Handler.ProjectGroups().front()->Projects()[0]->DbPath(), dest / "project.db");
+}
+
+// A re-download of a project whose "RawData" the instrument refuses to open:
+// its files are unknown, not none, so the project is not complete and the
+// earlier copy with its raw files comes back when the user asks for it.
+TEST_F(ManageLive, AReplacedProjectWhoseRawDataCannotBeReadKeepsTheEarlierCopy)
+{
+    WriteStandInProject(StandIn(), "day", "Day", {{"FW1", {{"a.raw", PatternBytes(3000, 1)}}}});
+    StandIn().SetMode(Remote("day") + "RawData", 0);
+    const fs::path dest = DestOf("day", "Day");
+    const auto before = OldCopy(dest);
+    Ui.DefaultAnswers = {{Q::dqReplace, TAnswer::aYes}, {Q::dqRestore, TAnswer::aYes}};
+    auto m = Open();
+    Check(*m, {"Day"});
+    EXPECT_EQ(m->Rows()[std::size_t(RowNamed(*m, "Day"))].Cells[pcFullWF], "Y");
+    TDownloadOptions options;
+    options.BackupRoot = m_root / "backups";
+
+    const TDownloadResult result = m->Download({}, options);
+
+    EXPECT_EQ(result.ProjectsComplete, 0);
+    EXPECT_TRUE(Ui.HasLine("   The full waveform files of the project \"Day\" cannot be listed"));
+    EXPECT_THAT(Ui.Lines, ::testing::Not(Contains(HasSubstr("No data files"))));
+    EXPECT_EQ(Ui.Asked(Q::dqRestore), 1);
+    EXPECT_EQ(TreeDigest(dest), before);
+}
+
+// End pressed while Get Data Size reads a project whose "RawData" could not
+// be read when the dialog opened: the reading stops there, the files stay
+// unknown, and a later download lists them and brings them all.
+TEST_F(ManageLive, AStoppedSizeReadingLeavesUnreadRawDataUnknown)
+{
+    const RawFolders raw = {{"FW1", {{"a.raw", PatternBytes(3000, 1)}}}};
+    WriteStandInProject(StandIn(), "day", "Day", raw);
+    StandIn().SetMode(Remote("day") + "RawData", 0);
+    const fs::path dest = DestOf("day", "Day");
+    OldCopy(dest);
+    auto m = Open();
+    StandIn().SetMode(Remote("day") + "RawData", 0755);
+    Ui.OnLine = [&](const std::string& line) {
+        if (line != "   Reading project \"Day\"")
+            return;
+        m->RequestStop();
+        // The link asks for a stop once a heartbeat: after this pause, at its first wait.
+        std::this_thread::sleep_for(std::chrono::milliseconds(kHeartbeatMs));
+    };
+    m->Select(RowNamed(*m, "Day"));
+    m->ReadSelectedSize();
+    Ui.OnLine = {};
+    EXPECT_EQ(Ui.Lines, (std::vector<std::string>{"Reading full waveform data size. This might be slow. Please wait...",
+                                                  "   Reading project \"Day\" -  Stopped", "Reading stopped"}));
+    EXPECT_EQ(m->Rows()[std::size_t(RowNamed(*m, "Day"))].Cells[pcFullWFSize], "--");
+
+    Check(*m, {"Day"});
+    Ui.DefaultAnswers = {{Q::dqReplace, TAnswer::aYes}};
+    TDownloadOptions options;
+    options.BackupRoot = m_root / "backups";
+    const TDownloadResult result = m->Download({}, options);
+    EXPECT_EQ(result.ProjectsComplete, 1);
+    EXPECT_EQ(LocalFile(dest / "Rawdata" / "a.raw"), raw.at("FW1").at("a.raw"));
+    EXPECT_THAT(Listing(options.BackupRoot), IsEmpty());
+}
+
+// A size reading that fails (here: a full-waveform folder without read
+// rights) gives no size: the log names the project whose reading failed, its
+// size shows as unknown, the command does not claim the sizes were read, the
+// other projects are read all the same, and a later command reads it again.
+TEST_F(ManageLive, AFailedSizeReadingShowsNoSize)
+{
+    WriteStandInProject(StandIn(), "a", "A",
+                        {{"FW1", {{"a.raw", PatternBytes(4096, 1)}}}, {"FW2", {{"b.raw", PatternBytes(70000, 2)}}}});
+    WriteStandInProject(StandIn(), "b", "B", {{"FW1", {{"c.raw", PatternBytes(2048, 3)}}}});
+    const std::string locked = Remote("a") + "RawData/FW2";
+    struct Command {
+        const char* Name;
+        std::function<void(TProjectManagement&)> Run;
+        std::vector<std::string> Failed;  // the log, in any order, the last line last
+        std::string Read;                 // the last line once every size is read
+    };
+    const Command commands[] = {
+        {"Get Data Size",
+         [](TProjectManagement& m) {
+             m.Select(RowNamed(m, "A"));
+             m.ReadSelectedSize();
+         },
+         {"Reading full waveform data size. This might be slow. Please wait...", "   Reading project \"A\" -  Failed",
+          "Full waveform data size could not be read"},
+         "Full waveform data size read"},
+        {"Get Checked Data Size(s)",
+         [this](TProjectManagement& m) {
+             Check(m, {"A", "B"});
+             m.ReadCheckedSizes();
+         },
+         {"Reading full waveform data sizes. This might be slow. Please wait...", "   Reading project \"A\" -  Failed",
+          "   Reading project \"B\" -  Ready", "Not every full waveform data size could be read"},
+         "Full waveform data sizes read"},
+        {"Reload With Data Sizes", [](TProjectManagement& m) { m.ReloadWithSizes(); },
+         {"Reloading project list with full waveform data sizes. This might be slow. Please wait...",
+          "   Reading project \"A\" -  Failed", "   Reading project \"B\" -  Ready",
+          "Project list reloaded, but not every full waveform data size could be read"},
+         "Project list reloaded"},
+    };
+    for (const Command& command : commands) {
+        SCOPED_TRACE(command.Name);
+        StandIn().SetMode(locked, 0);
+        auto m = Open();
+        auto size = [&](const char* name) {
+            return m->Rows()[std::size_t(RowNamed(*m, name))].Cells[pcFullWFSize];
+        };
+        command.Run(*m);
+        EXPECT_THAT(Ui.Lines, ::testing::UnorderedElementsAreArray(command.Failed));
+        EXPECT_EQ(Ui.Lines.back(), command.Failed.back());
+        EXPECT_EQ(size("A"), "--");
+        EXPECT_FALSE(m->Rows()[std::size_t(RowNamed(*m, "A"))].Project()->SizeRead);
+        if (command.Failed.size() > 3) {
+            EXPECT_EQ(size("B"), "2");
+        }
+
+        StandIn().SetMode(locked, 0755);
+        command.Run(*m);
+        EXPECT_EQ(Ui.Lines.back(), command.Read);
+        EXPECT_THAT(Ui.Lines, Contains("   Reading project \"A\" -  Ready"));
+        EXPECT_EQ(size("A"), std::to_string((4096 + 70000) / 1024));
+        m->Close();
+    }
 }
 
 TEST_F(ManageLive, TwoProjectsOfOneBatchNeverShareAFolder)
