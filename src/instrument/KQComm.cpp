@@ -692,6 +692,13 @@ TKQFileDatas TKQComm::ListSpreadsProtocols()
     return m_files;
 }
 
+bool TKQComm::ListSpreadsProtocols(TKQFileDatas& files)
+{
+    const bool listed = UpdateDirList(std::string(KQProtocolsPath));
+    files = m_files;
+    return listed;
+}
+
 TKQData TKQComm::KQXML_updateXMLForFile(const std::string& fileName)
 {
     TKQData result = KQXMLClass::Emptyrecord();

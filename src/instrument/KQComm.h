@@ -186,6 +186,9 @@ public:
     // ---- Protocols folder ----
     // Lists "/home/root/protocols/" and returns the listing.
     TKQFileDatas ListSpreadsProtocols();
+    // The same, false when the folder could not be listed: a failed listing
+    // is no empty folder.
+    bool ListSpreadsProtocols(TKQFileDatas& files);
     // The full summary of one ".xml" file of the protocols folder; an empty
     // record when it cannot be read or parsed.
     TKQData KQXML_updateXMLForFile(const std::string& fileName);
