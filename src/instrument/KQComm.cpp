@@ -957,6 +957,16 @@ std::string TKQComm::KQTime_GetTimezoneData(TInstrumentRev /*version*/)
     return SucceededOutput(RunRemoteCommand(TimezoneDataCommand));
 }
 
+std::optional<std::string> TKQComm::KQTime_GetCurrentTime(std::string& error)
+{
+    return SucceededOutput(RunRemoteCommand(CurrentTimeCommand), error);
+}
+
+std::optional<std::string> TKQComm::KQTime_GetTimezoneData(TInstrumentRev /*version*/, std::string& error)
+{
+    return SucceededOutput(RunRemoteCommand(TimezoneDataCommand), error);
+}
+
 bool TKQComm::KQTime_SetTimeZone(const std::string& timeZone)
 {
     const auto command = SetTimeZoneCommand(timeZone);

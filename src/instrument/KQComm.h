@@ -215,6 +215,9 @@ public:
     bool DeleteProjectFolder(const std::string& path, const std::string& projectsPath);
     std::string KQTime_GetCurrentTime();
     std::string KQTime_GetTimezoneData(TInstrumentRev version);
+    // The same; nothing when the command failed, with `error` saying why.
+    std::optional<std::string> KQTime_GetCurrentTime(std::string& error);
+    std::optional<std::string> KQTime_GetTimezoneData(TInstrumentRev version, std::string& error);
     bool KQTime_SetTimeZone(const std::string& timeZone);
     bool KQTime_UpdateTimeNTP(const std::string& ntpServer);
     bool KQTime_UpdateTimeDateTime(const DateTime& utcTime);
