@@ -478,11 +478,13 @@ void TProtocolHandlingLogic::ReloadInstrument()
     m_filesOnInstrument.clear();
     m_instrumentUnread.clear();
     std::vector<TSpreadProtocolFile> files;
+    bool listingFailed = false;
     if (!OnlyPC() && FixAlive()) {
         TKQComm& link = m_instrument->Connector();
         std::vector<std::string> entries;
         TKQFileDatas listed;
         if (!link.ListSpreadsProtocols(listed)) {
+            listingFailed = true;
             const std::string folder(KQProtocolsPath);
             std::string reason = ReasonText(link.LastErrorText());
             if (reason.find(folder) == std::string::npos)
@@ -508,6 +510,11 @@ void TProtocolHandlingLogic::ReloadInstrument()
             }
             KeepAlive();
         }
+    } else if (!OnlyPC()) {
+        // The failed connect speaks for itself; the tree must still not pass
+        // for an empty folder.
+        m_instrumentUnread =
+            "The spreads and protocols on the instrument could not be read: the instrument could not be reached.";
     }
     std::vector<std::string> placed;
     m_instrumentTree = BuildProtocolTree(files, &placed);
@@ -518,7 +525,7 @@ void TProtocolHandlingLogic::ReloadInstrument()
         m_filesOnInstrument.insert(Lower(name));
     if (m_onTreesChanged)
         m_onTreesChanged();
-    if (!m_instrumentUnread.empty())
+    if (listingFailed)
         Notifier().Warning(m_instrumentUnread + "\n\nSpreads and protocols on it may be missing from the list.");
 }
 

@@ -215,6 +215,15 @@ TEST_F(ManagerLive, AnInstrumentFolderThatCannotBeListedIsSaidSo)
     EXPECT_EQ(StandIn().ReadFile(Folder + "A.xml"), test::SpreadText("A", "Line A"));
     EXPECT_EQ(StandIn().ReadFile(Folder + "fresh.xml"), LocalFile(m_pc / "fresh.xml"));
     EXPECT_THAT(m_notifier.Messages, ElementsAre());
+
+    // An instrument that cannot be reached any more is no empty one either.
+    StandIn().Stop();
+    ASSERT_TRUE(Logic().LoadFromInstrument());
+    EXPECT_EQ(Dump(Logic().InstrumentTree()), "Spreads (not read)\n  Protocols missing spread\n");
+    Logic().TransferToInstrument();
+    EXPECT_THAT(m_notifier.Texts(), ElementsAre("The spreads and protocols on the instrument could not be read: the "
+                                                "instrument could not be reached.\n\nNo file was transferred to the "
+                                                "instrument."));
 }
 
 TEST_F(ManagerLive, DeletesEachTickedFileOnceAndReadsTheFolderAgain)
