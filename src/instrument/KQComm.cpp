@@ -698,6 +698,13 @@ TKQFileDatas TKQComm::ListSpreadsProtocols()
     return m_files;
 }
 
+bool TKQComm::ListSpreadsProtocols(TKQFileDatas& files)
+{
+    const bool listed = UpdateDirList(std::string(KQProtocolsPath));
+    files = m_files;
+    return listed;
+}
+
 TKQData TKQComm::KQXML_updateXMLForFile(const std::string& fileName)
 {
     TKQData result = KQXMLClass::Emptyrecord();
@@ -954,6 +961,16 @@ std::string TKQComm::KQTime_GetCurrentTime()
 std::string TKQComm::KQTime_GetTimezoneData(TInstrumentRev /*version*/)
 {
     return SucceededOutput(RunRemoteCommand(TimezoneDataCommand));
+}
+
+std::optional<std::string> TKQComm::KQTime_GetCurrentTime(std::string& error)
+{
+    return SucceededOutput(RunRemoteCommand(CurrentTimeCommand), error);
+}
+
+std::optional<std::string> TKQComm::KQTime_GetTimezoneData(TInstrumentRev /*version*/, std::string& error)
+{
+    return SucceededOutput(RunRemoteCommand(TimezoneDataCommand), error);
 }
 
 bool TKQComm::KQTime_SetTimeZone(const std::string& timeZone)

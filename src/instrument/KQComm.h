@@ -186,6 +186,9 @@ public:
     // ---- Protocols folder ----
     // Lists "/home/root/protocols/" and returns the listing.
     TKQFileDatas ListSpreadsProtocols();
+    // The same, false when the folder could not be listed: a failed listing
+    // is no empty folder.
+    bool ListSpreadsProtocols(TKQFileDatas& files);
     // The full summary of one ".xml" file of the protocols folder; an empty
     // record when it cannot be read or parsed.
     TKQData KQXML_updateXMLForFile(const std::string& fileName);
@@ -212,6 +215,9 @@ public:
     bool DeleteProjectFolder(const std::string& path, const std::string& projectsPath);
     std::string KQTime_GetCurrentTime();
     std::string KQTime_GetTimezoneData(TInstrumentRev version);
+    // The same; nothing when the command failed, with `error` saying why.
+    std::optional<std::string> KQTime_GetCurrentTime(std::string& error);
+    std::optional<std::string> KQTime_GetTimezoneData(TInstrumentRev version, std::string& error);
     bool KQTime_SetTimeZone(const std::string& timeZone);
     bool KQTime_UpdateTimeNTP(const std::string& ntpServer);
     bool KQTime_UpdateTimeDateTime(const DateTime& utcTime);

@@ -63,6 +63,27 @@ std::string SucceededOutput(const TExecResult& result)
     return result.Succeeded() ? OutputWithCrLf(result.Output) : std::string();
 }
 
+std::optional<std::string> SucceededOutput(const TExecResult& result, std::string& error)
+{
+    if (result.Succeeded())
+        return OutputWithCrLf(result.Output);
+    if (!result.Ran()) {
+        if (!result.ErrorText.empty())
+            error = result.ErrorText;
+        else if (result.TimedOut)
+            error = "the instrument did not answer in time";
+        else
+            error = result.Started ? "the command did not finish" : "the command did not run";
+        return std::nullopt;
+    }
+    error = "the command ended with exit status " + std::to_string(*result.ExitStatus);
+    // The first line the command printed is mostly its own complaint.
+    const std::string_view said = TrimBlanks(result.Output);
+    if (!said.empty())
+        error += ": " + std::string(said.substr(0, said.find_first_of("\r\n")));
+    return std::nullopt;
+}
+
 // ---- Project time --------------------------------------------------------
 
 std::optional<std::string> ProjectTimeCommand(std::string_view dbFile, bool fromTasks)

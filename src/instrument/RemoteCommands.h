@@ -79,6 +79,9 @@ inline constexpr std::string_view TimezoneDataCommand = "ls /usr/share/zoneinfo/
 // The output of `date` or of the zone listing with CR LF line ends; empty
 // when the command did not succeed.
 std::string SucceededOutput(const TExecResult& result);
+// The same, or nothing when the command did not succeed, with `error` saying
+// why in words for the user.
+std::optional<std::string> SucceededOutput(const TExecResult& result, std::string& error);
 
 // A region/zone name as the instrument lists them: two or more components of
 // letters, digits, ".", "_", "+" and "-", none of them "." or "..".

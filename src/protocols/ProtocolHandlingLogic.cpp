@@ -161,6 +161,15 @@ std::string RangeText(int value)
     return FormatInt(value);
 }
 
+// A reason as a sentence's end: never empty, without a full stop of its own.
+std::string ReasonText(std::string reason)
+{
+    reason = std::string(TrimText(reason));
+    while (!reason.empty() && reason.back() == '.')
+        reason.pop_back();
+    return reason.empty() ? "no reason was given" : reason;
+}
+
 std::string NormalPath(const std::filesystem::path& path) { return Lower(path.lexically_normal().string()); }
 
 // Whether anything, a broken link too, has the name; nothing when that cannot be told.
@@ -467,12 +476,24 @@ void TProtocolHandlingLogic::ReloadComputer()
 void TProtocolHandlingLogic::ReloadInstrument()
 {
     m_filesOnInstrument.clear();
+    m_instrumentUnread.clear();
     std::vector<TSpreadProtocolFile> files;
+    bool listingFailed = false;
     if (!OnlyPC() && FixAlive()) {
         TKQComm& link = m_instrument->Connector();
         std::vector<std::string> entries;
+        TKQFileDatas listed;
+        if (!link.ListSpreadsProtocols(listed)) {
+            listingFailed = true;
+            const std::string folder(KQProtocolsPath);
+            std::string reason = ReasonText(link.LastErrorText());
+            if (reason.find(folder) == std::string::npos)
+                reason = "Cannot read folder " + folder + ": " + reason;
+            m_instrumentUnread = "The spreads and protocols on the instrument could not be read: " + reason + ".";
+            Note(eErrorDirFile, m_instrumentUnread, "LoadFromInstrument");
+        }
         // Only plain ".xml" files: sub-folders and other files are no spreads.
-        for (const auto& item : link.ListSpreadsProtocols()) {
+        for (const auto& item : listed) {
             if (item.isPlainFile && IsPlainRemoteName(item.filenameInKQ) && HasExtension(item.filenameInKQ, ".xml"))
                 entries.push_back(item.filenameInKQ + "=" + JoinRemotePath(item.pathInKQ, item.filenameInKQ));
         }
@@ -489,13 +510,23 @@ void TProtocolHandlingLogic::ReloadInstrument()
             }
             KeepAlive();
         }
+    } else if (!OnlyPC()) {
+        // The failed connect speaks for itself; the tree must still not pass
+        // for an empty folder.
+        m_instrumentUnread =
+            "The spreads and protocols on the instrument could not be read: the instrument could not be reached.";
     }
     std::vector<std::string> placed;
     m_instrumentTree = BuildProtocolTree(files, &placed);
+    // An unread folder must not look like an empty one.
+    if (!m_instrumentUnread.empty())
+        m_instrumentTree.Text += " (not read)";
     for (const auto& name : placed)
         m_filesOnInstrument.insert(Lower(name));
     if (m_onTreesChanged)
         m_onTreesChanged();
+    if (listingFailed)
+        Notifier().Warning(m_instrumentUnread + "\n\nSpreads and protocols on it may be missing from the list.");
 }
 
 bool TProtocolHandlingLogic::DownloadFileToPC(const std::string& folder, const std::string& name)
@@ -567,6 +598,11 @@ void TProtocolHandlingLogic::TransferToInstrument()
     const std::vector<TSpreadProtocolFile> ticked = TickedFiles(m_computerTree);
     if (ticked.empty())
         return;
+    // Without overwriting, the listing decides what is skipped.
+    if (!m_instrumentUnread.empty() && !AllowOverwrite) {
+        Notifier().Error(m_instrumentUnread + "\n\nNo file was transferred to the instrument.");
+        return;
+    }
     FixAlive();
     bool tried = false;
     for (const auto& file : ticked) {

@@ -109,7 +109,9 @@ public:
 
     // Building the trees; refused (false) while an operation runs. A PC
     // folder that cannot be listed whole is said to the user, and nothing is
-    // transferred to the computer until it has been.
+    // transferred to the computer until it has been. The same holds for the
+    // instrument's folder: its tree's top node says it was not read, and
+    // nothing is uploaded on the strength of a listing that is not there.
     bool LoadFromComputer();
     bool LoadFromInstrument();
 
@@ -157,6 +159,8 @@ private:
     // Why the PC folder's listing is not whole; empty when it is.
     std::string m_pcUnread;
     std::set<std::string> m_filesOnInstrument;
+    // Why the instrument's folder could not be listed; empty when it was.
+    std::string m_instrumentUnread;
     bool m_busy = false;
     std::function<void()> m_keepAlive;
     std::function<void(bool)> m_onBusyChanged;

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "model/Helpers.h"
+#include "protocols/TextTokenReader.h"
 
 namespace qv {
 
@@ -26,7 +27,9 @@ TTimeZones ParseTimeZoneList(std::string_view text, std::vector<std::string>* sk
         }
         if (!piece.empty())
             pieces.push_back(piece);
-        if (pieces.size() < 2 || line.back() == ':') {
+        // A zone line starts with "/"; anything else is a complaint of the
+        // instrument's listing command, which shares the output.
+        if (pieces.size() < 2 || line.back() == ':' || line.front() != '/') {
             if (skipped)
                 skipped->push_back(line);
         } else {
@@ -46,6 +49,51 @@ TTimeZones ParseTimeZoneList(std::string_view text, std::vector<std::string>* sk
     }
     take();
     return zones;
+}
+
+namespace {
+
+// Why an answer is unknown, as the end of a sentence; nothing when it is known.
+std::optional<std::string> UnknownBecause(const TInstrumentAnswer& answer, bool empty, const std::string& emptyReason)
+{
+    if (answer.Text && !empty)
+        return std::nullopt;
+    std::string why = answer.Text ? emptyReason : std::string(TrimText(answer.Error));
+    while (!why.empty() && why.back() == '.')
+        why.pop_back();
+    return why.empty() ? "no reason was given" : why;
+}
+
+}  // namespace
+
+TInstrumentTimeView InstrumentTimeView(const TInstrumentAnswer& time, const std::optional<TInstrumentAnswer>& zones)
+{
+    TInstrumentTimeView view;
+    const std::string clock(time.Text ? TrimText(*time.Text) : std::string_view());
+    const auto timeUnknown = UnknownBecause(time, clock.empty(), "the instrument answered nothing");
+    view.Time = timeUnknown ? "--" : clock;
+    std::optional<std::string> zonesUnknown;
+    if (zones) {
+        if (zones->Text)
+            view.Zones = ParseTimeZoneList(*zones->Text, &view.Skipped);
+        std::string none = "the instrument listed none";
+        for (const auto& line : view.Skipped)
+            if (line.front() != '/') {
+                none += " (" + line + ")";
+                break;
+            }
+        zonesUnknown = UnknownBecause(*zones, view.Zones.empty(), none);
+    }
+    if (timeUnknown && zonesUnknown && *timeUnknown == *zonesUnknown)
+        view.Problem = "The instrument's time and time zones could not be read: " + *timeUnknown + ".";
+    else if (timeUnknown && zonesUnknown)
+        view.Problem = "The instrument's time could not be read: " + *timeUnknown +
+                       ".\nIts time zones could not be read: " + *zonesUnknown + ".";
+    else if (timeUnknown)
+        view.Problem = "The instrument's time could not be read: " + *timeUnknown + ".";
+    else if (zonesUnknown)
+        view.Problem = "The instrument's time zones could not be read: " + *zonesUnknown + ".";
+    return view;
 }
 
 std::string TimeZonePackagesFolder()

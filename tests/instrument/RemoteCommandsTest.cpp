@@ -241,6 +241,28 @@ TEST(RemoteCommands, AnswersAreJudgedByHowTheCommandEnded)
     EXPECT_EQ(SucceededOutput(Exited(0, "/Europe/Oslo\n/Europe/Berlin\r\n")), "/Europe/Oslo\r\n/Europe/Berlin\r\n");
     EXPECT_EQ(SucceededOutput(Exited(1, "ls: not found\n")), "");
     EXPECT_EQ(SucceededOutput(Unreachable()), "");
+    // Why the output is missing, for the user.
+    const struct {
+        const char* what;
+        TExecResult result;
+        std::string why;
+    } failures[] = {
+        {"unreachable", Unreachable(), "Connection refused"},
+        {"complaint", Exited(1, "\nls: not found\nsecond line\n"),
+         "the command ended with exit status 1: ls: not found"},
+        {"silent", Exited(2), "the command ended with exit status 2"},
+        {"timed out", TimedOut("half"), "the instrument did not answer in time"},
+        {"not started", TExecResult{}, "the command did not run"},
+    };
+    for (const auto& f : failures) {
+        SCOPED_TRACE(f.what);
+        std::string why;
+        EXPECT_EQ(SucceededOutput(f.result, why), std::nullopt);
+        EXPECT_EQ(why, f.why);
+    }
+    std::string none;
+    EXPECT_EQ(SucceededOutput(Exited(0, "Mon\n"), none), "Mon\r\n");
+    EXPECT_EQ(none, "");
 }
 
 TEST(RemoteCommands, ProjectTimeFallsBackToTheFirstTask)

@@ -242,23 +242,22 @@ void TSetTimezoneDialog::LoadTimeData()
 {
     if (!FcInstrument)
         return;
-    ShowInstrumentTime();
+    const TInstrumentAnswer time = ShowInstrumentTime();
     Pump();
     updateSystemTime();
     Pump();
-    const std::string text = FcInstrument->Connector().KQTime_GetTimezoneData(FcInstrument->Revision());
+    TInstrumentAnswer listing;
+    listing.Text = FcInstrument->Connector().KQTime_GetTimezoneData(FcInstrument->Revision(), listing.Error);
     Pump();
-    FcTimeZones.clear();
-    if (text.empty())
-        return;
     try {
-        std::vector<std::string> skipped;
-        FcTimeZones = ParseTimeZoneList(text, &skipped);
-        for (const auto& line : skipped)
+        TInstrumentTimeView view = InstrumentTimeView(time, listing);
+        for (const auto& line : view.Skipped)
             AppErrors().Add(eErrorInstrumentComm, eErrSevDebug, "Time-zone line without a zone skipped: " + line,
                             kModule, "LoadTimeData");
+        FcTimeZones = std::move(view.Zones);
         cboTypes->blockSignals(true);
         cboTypes->clear();
+        cboZones->clear();
         for (const auto& [region, zones] : FcTimeZones)
             cboTypes->addItem(QStr(region));
         cboTypes->blockSignals(false);
@@ -267,6 +266,8 @@ void TSetTimezoneDialog::LoadTimeData()
             OnRegionSelected();
         }
         m_dataLoaded = true;
+        if (!view.Problem.empty())
+            Notifier().Warning(view.Problem);
     } catch (const std::exception& e) {
         AppErrors().Add(eErrorInstrumentComm, eErrSevWarning, e.what(), kModule, "LoadTimeData", e);
         Notifier().Error("Error while retrieving timezone-data!");
@@ -286,12 +287,15 @@ void TSetTimezoneDialog::OnRegionSelected()
         cboZones->setCurrentIndex(0);
 }
 
-void TSetTimezoneDialog::ShowInstrumentTime()
+TInstrumentAnswer TSetTimezoneDialog::ShowInstrumentTime()
 {
+    TInstrumentAnswer time;
     if (!FcInstrument)
-        return;
+        return time;
     FcInstrument->FixAlive();
-    lblCurrentTime->setText(QStr(FcInstrument->Connector().KQTime_GetCurrentTime()).trimmed());
+    time.Text = FcInstrument->Connector().KQTime_GetCurrentTime(time.Error);
+    lblCurrentTime->setText(QStr(InstrumentTimeView(time).Time));
+    return time;
 }
 
 void TSetTimezoneDialog::updateSystemTime()
@@ -301,7 +305,11 @@ void TSetTimezoneDialog::updateSystemTime()
 
 void TSetTimezoneDialog::btnRefreshTimeClick()
 {
-    ShowInstrumentTime();
+    if (!FcInstrument)
+        return;
+    const std::string problem = InstrumentTimeView(ShowInstrumentTime()).Problem;
+    if (!problem.empty())
+        Notifier().Warning(problem);
 }
 
 void TSetTimezoneDialog::btnSetTimezoneClick()

@@ -51,7 +51,8 @@ protected:
 private:
     void BuildControls();
     void OnRegionSelected();
-    void ShowInstrumentTime();
+    // Reads the instrument's clock into the latest time ("--" when unknown).
+    TInstrumentAnswer ShowInstrumentTime();
     void updateSystemTime();
     bool SyncTimeNTP();
     bool SyncTimeSystem();

@@ -181,6 +181,51 @@ TEST_F(ManagerLive, NothingReplacesAFileThePCListingDidNotShow)
     EXPECT_THAT(m_notifier.Messages, ElementsAre());
 }
 
+// The same for the instrument's folder: a listing that failed says why and
+// leaves the tree marked, and no upload goes by a listing that is not there.
+TEST_F(ManagerLive, AnInstrumentFolderThatCannotBeListedIsSaidSo)
+{
+    WriteLocal(m_pc / "A.xml", test::SpreadText("A", "newer A"));
+    WriteLocal(m_pc / "fresh.xml", test::SpreadText("fresh"));
+    ASSERT_TRUE(Logic().LoadFromComputer());
+    for (const char* name : {"A.xml", "fresh.xml"})
+        Logic().ToggleComputerNode(Find(Logic().ComputerTree(), name));
+
+    StandIn().SetMode(Folder, 0);
+    ASSERT_TRUE(Logic().LoadFromInstrument());
+    EXPECT_EQ(Dump(Logic().InstrumentTree()), "Spreads (not read)\n  Protocols missing spread\n");
+    Logic().TransferToInstrument();
+    StandIn().SetMode(Folder, 0755);
+    const std::string unread =
+        "The spreads and protocols on the instrument could not be read: Cannot open folder " + Folder +
+        ": Permission denied.";
+    EXPECT_THAT(m_notifier.Texts(),
+                ElementsAre(unread + "\n\nSpreads and protocols on it may be missing from the list.",
+                            unread + "\n\nNo file was transferred to the instrument."));
+    EXPECT_EQ(m_notifier.Messages.front().Kind, TMessageKind::mkWarning);
+    EXPECT_EQ(m_notifier.Messages.back().Kind, TMessageKind::mkError);
+    EXPECT_FALSE(StandIn().Exists(Folder + "fresh.xml"));
+
+    // Once the folder is read, the upload goes by what it holds.
+    m_notifier.Messages.clear();
+    ASSERT_TRUE(Logic().LoadFromInstrument());
+    EXPECT_FALSE(Find(Logic().InstrumentTree(), "both.xml").empty());
+    EXPECT_EQ(Logic().InstrumentTree().Text, "Spreads");
+    Logic().TransferToInstrument();
+    EXPECT_EQ(StandIn().ReadFile(Folder + "A.xml"), test::SpreadText("A", "Line A"));
+    EXPECT_EQ(StandIn().ReadFile(Folder + "fresh.xml"), LocalFile(m_pc / "fresh.xml"));
+    EXPECT_THAT(m_notifier.Messages, ElementsAre());
+
+    // An instrument that cannot be reached any more is no empty one either.
+    StandIn().Stop();
+    ASSERT_TRUE(Logic().LoadFromInstrument());
+    EXPECT_EQ(Dump(Logic().InstrumentTree()), "Spreads (not read)\n  Protocols missing spread\n");
+    Logic().TransferToInstrument();
+    EXPECT_THAT(m_notifier.Texts(), ElementsAre("The spreads and protocols on the instrument could not be read: the "
+                                                "instrument could not be reached.\n\nNo file was transferred to the "
+                                                "instrument."));
+}
+
 TEST_F(ManagerLive, DeletesEachTickedFileOnceAndReadsTheFolderAgain)
 {
     // Nothing ticked: no question and not a single request.

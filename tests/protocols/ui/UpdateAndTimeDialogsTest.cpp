@@ -216,6 +216,39 @@ TEST_F(TimeDialogLive, ReadsZonesByRegionAndSetsTheClockAndZone)
     EXPECT_EQ(standIn->Record("ntpdate"), "nosync.invalid\n");
 }
 
+// Readings that fail after the instrument was reached leave the latest time
+// unknown and the zone lists empty, and are said in one message.
+TEST_F(TimeDialogLive, WhatCouldNotBeReadIsSaidOnceAndShownUnknown)
+{
+    {
+        standIn->SetMode("/usr/share/zoneinfo", 0);
+        TSetTimezoneDialog dialog;
+        dialog.setInstrument(&instrument);
+        dialog.LoadTimeData();
+        standIn->SetMode("/usr/share/zoneinfo", 0755);
+        EXPECT_NE(Child<QLabel>(dialog, "lblCurrentTime")->text().toStdString(), "--");
+        EXPECT_EQ(Child<QComboBox>(dialog, "cboTypes")->count(), 0);
+        EXPECT_EQ(notifier.Texts(), std::vector<std::string>{"The instrument's time zones could not be read: the "
+                                                             "instrument listed none (ls: /usr/share/zoneinfo/*/*: "
+                                                             "Permission denied)."});
+    }
+    notifier.Messages.clear();
+    TSetTimezoneDialog dialog;
+    dialog.setInstrument(&instrument);
+    standIn->Stop();
+    dialog.LoadTimeData();
+    EXPECT_EQ(Child<QLabel>(dialog, "lblCurrentTime")->text().toStdString(), "--");
+    EXPECT_EQ(Child<QComboBox>(dialog, "cboTypes")->count(), 0);
+    EXPECT_EQ(Child<QComboBox>(dialog, "cboZones")->count(), 0);
+    const std::string refused = "Cannot connect to " + AddressOf(*standIn) + ": Connection refused.";
+    ASSERT_EQ(notifier.Messages.size(), 1u);
+    EXPECT_EQ(notifier.Messages[0].Text, "The instrument's time and time zones could not be read: " + refused);
+    EXPECT_EQ(notifier.Messages[0].Kind, TMessageKind::mkWarning);
+    dialog.btnRefreshTimeClick();
+    ASSERT_EQ(notifier.Messages.size(), 2u);
+    EXPECT_EQ(notifier.Messages[1].Text, "The instrument's time could not be read: " + refused);
+}
+
 TEST_F(TimeDialogLive, TimeZonePackagesAreInstalledOnceAndFailuresNamed)
 {
     TSetTimezoneDialog dialog;
