@@ -135,6 +135,8 @@ private:
     class TBusyScope;
     friend class TBusyScope;
     void KeepAlive() const;
+    // Checks the connection, connecting again when needed; when that fails
+    // the user is told why, once: the rest of the command does not try again.
     bool FixAlive();
     void ReloadComputer();
     void ReloadInstrument();
@@ -154,6 +156,7 @@ private:
     std::set<std::string> m_filesOnPC;
     std::set<std::string> m_filesOnInstrument;
     bool m_busy = false;
+    bool m_reconnectFailed = false;  // in the command that runs
     std::function<void()> m_keepAlive;
     std::function<void(bool)> m_onBusyChanged;
     std::function<void()> m_onTreesChanged;

@@ -201,5 +201,32 @@ TEST_F(ManagerLive, AnalysesAFileOfTheInstrument)
     EXPECT_EQ(m_notifier.Messages.back().Kind, TMessageKind::mkError);
 }
 
+// An instrument switched off while the manager is open: each command that
+// needs it says why at once, once, and ends; nothing on either side changes.
+TEST_F(ManagerLive, ACommandForAnInstrumentThatCannotBeReachedSaysWhyOnceAndEnds)
+{
+    WriteLocal(m_pc / "fresh.xml", test::SpreadText("fresh"));
+    WriteLocal(m_pc / "second.xml", test::SpreadText("second"));
+    ASSERT_TRUE(Logic().LoadFromComputer());
+    Logic().ToggleInstrumentNode(Find(Logic().InstrumentTree(), "both.xml"));
+    Logic().ToggleInstrumentNode(Find(Logic().InstrumentTree(), "lost.xml"));
+    const std::string told = "A connection cannot be made using IP address " + test::AddressOf(StandIn()) +
+                             ": the connection was refused (is the instrument switched on?).";
+    StandIn().Stop();
+    StandIn().KillSessions();
+
+    Logic().TransferToComputer();
+    EXPECT_THAT(m_notifier.Texts(), ElementsAre(told));
+    EXPECT_THAT(test::Listing(m_pc), ElementsAre("fresh.xml", "second.xml"));
+    m_notifier.Messages.clear();
+    Logic().ToggleComputerNode(Find(Logic().ComputerTree(), "fresh.xml"));
+    Logic().ToggleComputerNode(Find(Logic().ComputerTree(), "second.xml"));
+    Logic().TransferToInstrument();
+    EXPECT_THAT(m_notifier.Texts(), ElementsAre(told));
+    m_notifier.Messages.clear();
+    Logic().AnalyseInstrumentFile(Find(Logic().InstrumentTree(), "A.xml"));
+    EXPECT_THAT(m_notifier.Texts(), ElementsAre(told));
+}
+
 }  // namespace
 }  // namespace qv
