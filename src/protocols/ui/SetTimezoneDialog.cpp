@@ -32,6 +32,20 @@ void Pump()
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
+// Checks the connection before a command, connecting again when needed; when
+// that fails the user is told why and the command ends.
+bool Reached(TInternalInstrument& instrument)
+{
+    bool alive = false;
+    {
+        BusyCursor busy;
+        alive = instrument.FixAlive();
+    }
+    if (!alive && !instrument.ConnectFailedText().empty())
+        Notifier().Error(instrument.ConnectFailedText());
+    return alive;
+}
+
 }  // namespace
 
 DateTime CurrentUtcTime()
@@ -288,9 +302,8 @@ void TSetTimezoneDialog::OnRegionSelected()
 
 void TSetTimezoneDialog::ShowInstrumentTime()
 {
-    if (!FcInstrument)
+    if (!FcInstrument || !Reached(*FcInstrument))
         return;
-    FcInstrument->FixAlive();
     lblCurrentTime->setText(QStr(FcInstrument->Connector().KQTime_GetCurrentTime()).trimmed());
 }
 
@@ -308,10 +321,11 @@ void TSetTimezoneDialog::btnSetTimezoneClick()
 {
     if (!FcInstrument || cboTypes->currentIndex() < 0 || cboZones->currentIndex() < 0)
         return;
+    if (!Reached(*FcInstrument))
+        return;
     bool done = false;
     {
         BusyCursor busy;
-        FcInstrument->FixAlive();
         done = FcInstrument->Connector().KQTime_SetTimeZone(StdStr(cboTypes->currentText() + '/' +
                                                                    cboZones->currentText()));
         ShowInstrumentTime();
@@ -323,7 +337,6 @@ void TSetTimezoneDialog::btnSetTimezoneClick()
 bool TSetTimezoneDialog::SyncTimeNTP()
 {
     BusyCursor busy;
-    FcInstrument->FixAlive();
     bool ok = FcInstrument->Connector().KQTime_UpdateTimeNTP(StdStr(edtNTPServer->text().trimmed()));
     if (ok)
         ShowInstrumentTime();
@@ -333,8 +346,7 @@ bool TSetTimezoneDialog::SyncTimeNTP()
 bool TSetTimezoneDialog::SyncTimeSystem()
 {
     BusyCursor busy;
-    FcInstrument->FixAlive();
-    // Read after a possible reconnect, so the instrument is not set behind.
+    // Read after the reconnect that the command checked first, so the instrument is not set behind.
     bool ok = FcInstrument->Connector().KQTime_UpdateTimeDateTime(CurrentUtcTime());
     if (ok)
         ShowInstrumentTime();
@@ -343,7 +355,7 @@ bool TSetTimezoneDialog::SyncTimeSystem()
 
 void TSetTimezoneDialog::btnSynchronizeClick()
 {
-    if (!FcInstrument)
+    if (!FcInstrument || !Reached(*FcInstrument))
         return;
     bool ok = rbtnNTP->isChecked() ? SyncTimeNTP() : SyncTimeSystem();
     Notifier().Information(ok ? "Update successful!" : "Update failed!");
@@ -363,7 +375,8 @@ void TSetTimezoneDialog::btnUploadTimezonesClick()
     {
         BusyCursor busy;
         const std::vector<std::string> packages = TimeZonePackages(m_packagesFolder);
-        FcInstrument->FixAlive();
+        if (!Reached(*FcInstrument))
+            return;
         for (const auto& file : packages) {
             switch (FcInstrument->Connector().KQTime_InstallIPKFile(file)) {
             case TIpkInstallResult::irInstalled: ++installed; break;

@@ -216,6 +216,27 @@ TEST_F(TimeDialogLive, ReadsZonesByRegionAndSetsTheClockAndZone)
     EXPECT_EQ(standIn->Record("ntpdate"), "nosync.invalid\n");
 }
 
+// The instrument switched off while the dialog is open: each command says
+// why at once and ends, with no "Update failed!" or "could not be set" after it.
+TEST_F(TimeDialogLive, ACommandForAnInstrumentThatCannotBeReachedSaysWhyAndEnds)
+{
+    TSetTimezoneDialog dialog;
+    dialog.setInstrument(&instrument);
+    dialog.LoadTimeData();
+    ASSERT_TRUE(notifier.Messages.empty());
+    standIn->Stop();
+    standIn->KillSessions();
+    const std::string told = "A connection cannot be made using IP address " + AddressOf(*standIn) +
+                             ": the connection was refused (is the instrument switched on?).";
+    dialog.btnSetTimezoneClick();
+    dialog.btnSynchronizeClick();
+    dialog.btnRefreshTimeClick();
+    std::vector<std::string> texts;
+    for (const auto& m : notifier.Messages)
+        texts.push_back(m.Text);
+    EXPECT_EQ(texts, (std::vector<std::string>{told, told, told}));
+}
+
 TEST_F(TimeDialogLive, TimeZonePackagesAreInstalledOnceAndFailuresNamed)
 {
     TSetTimezoneDialog dialog;
