@@ -882,7 +882,6 @@ void TMainCommands::ShowInstrumentState(const TInternalInstrument& instrument)
     }
     if (&instrument == CurrentInstrument())
         UpdateInstrumentPopup(CurrentInstrument());
-    m_main.UpdateStorageMenus();
 }
 
 bool TMainCommands::Probe(TInternalInstrument& instrument)
