@@ -80,6 +80,71 @@ void ExploreFolder(const fs::path& folder)
 
 }  // namespace
 
+// While a command waits on an instrument the window stays painted and the
+// End key stops that wait; the menus, the explorer and the views are disabled
+// and every other command is refused, so nothing else starts meanwhile. The
+// window itself stays enabled: a disabled window gets no shortcut.
+class TMainCommands::TLinkWait {
+public:
+    explicit TLinkWait(TMainCommands& commands)
+        : m_commands(commands), m_menusOff(commands.m_main.menuBar()),
+          m_contentOff(commands.m_main.centralWidget()),
+          m_end(QKeySequence(Qt::Key_End), &commands.m_main)
+    {
+        m_end.setContext(Qt::WindowShortcut);
+        QObject::connect(&m_end, &QShortcut::activated, &m_end, [this] { Stop(); });
+        m_commands.m_wait = this;
+    }
+    ~TLinkWait()
+    {
+        if (m_handler)
+            m_handler->SetLinkHook({});
+        Attach(nullptr);
+        m_commands.m_wait = nullptr;
+    }
+    TLinkWait(const TLinkWait&) = delete;
+    TLinkWait& operator=(const TLinkWait&) = delete;
+
+    // The link that waits from now on (nullptr: none); the one before is left
+    // without the pump and the stop, as whoever offers the stop must leave it.
+    void Attach(TKQComm* link)
+    {
+        if (m_link) {
+            m_link->SetPump({});
+            m_link->EscPressed = false;
+        }
+        m_link = link;
+        if (m_link) {
+            m_link->EscPressed = m_stopped;
+            m_link->SetPump([] { QCoreApplication::processEvents(); });
+        }
+    }
+    // Every link that connects in the handler while this wait lives.
+    void Watch(TInstrumentHandler& handler)
+    {
+        m_handler = &handler;
+        handler.SetLinkHook([this](TKQComm* link) { Attach(link); });
+    }
+    bool Stopped() const { return m_stopped; }
+
+private:
+    void Stop()
+    {
+        m_stopped = true;
+        if (m_link)
+            m_link->EscPressed = true;
+    }
+
+    TMainCommands& m_commands;
+    BusyCursor m_busy;
+    DisabledWhile m_menusOff;
+    DisabledWhile m_contentOff;
+    QShortcut m_end;
+    TKQComm* m_link = nullptr;
+    TInstrumentHandler* m_handler = nullptr;
+    bool m_stopped = false;
+};
+
 TMainCommands::TMainCommands(TfQuendalineUtilitySoftwareMain& main)
     : QObject(&main), m_main(main), m_runDialog([](QDialog& d) { return d.exec(); })
 {
@@ -91,6 +156,8 @@ TMainCommands::~TMainCommands() = default;
 
 void TMainCommands::Guarded(const char* proc, const std::function<void()>& command)
 {
+    if (m_wait)
+        return;
     try {
         command();
     } catch (const std::exception& e) {
@@ -799,9 +866,39 @@ void TMainCommands::OpenWaveformView(TTaskCommand command, TInternalProject& pro
 
 // ---------------------------------------------------------------- instruments
 
-void TMainCommands::ConnectFailedMessage(const std::string& address)
+void TMainCommands::ConnectFailedMessage(const std::string& address, const std::string& text)
 {
-    Notifier().Information(ConnectionFailedText(address));
+    Notifier().Information(text.empty() ? ConnectionFailedText(address) : text);
+}
+
+void TMainCommands::ShowInstrumentState(const TInternalInstrument& instrument)
+{
+    if (!m_explorer)
+        return;
+    if (QTreeWidgetItem* node = m_explorer->FindInstrumentNode(instrument)) {
+        m_explorer->UpdateNode(node);
+        if (node == SelectedNode())
+            m_explorer->FillInfoPanel(node);
+    }
+    if (&instrument == CurrentInstrument())
+        UpdateInstrumentPopup(CurrentInstrument());
+}
+
+bool TMainCommands::Probe(TInternalInstrument& instrument)
+{
+    bool alive = false, stopped = false;
+    {
+        TLinkWait wait(*this);
+        wait.Attach(&instrument.Connector());
+        alive = instrument.FixAlive();
+        stopped = wait.Stopped();
+    }
+    if (alive)
+        return true;
+    ShowInstrumentState(instrument);
+    if (!stopped)
+        ConnectFailedMessage(instrument.IpNo(), instrument.ConnectFailedText());
+    return false;
 }
 
 void TMainCommands::ConnectNewInstrument()
@@ -820,10 +917,14 @@ void TMainCommands::ConnectNewInstrument()
     if (m_runDialog(form) != QDialog::Accepted)
         return;
     const std::string address = form.IPAddress();
+    TeNewInstrument result = eNewStopped;
+    {
+        TLinkWait wait(*this);
+        wait.Watch(*handler);
+        result = handler->ConnectNewInstrument(address);
+    }
     {
         DisabledWhile treeOff(m_explorer->tree());
-        BusyCursor busy;
-        const TeNewInstrument result = handler->ConnectNewInstrument(address);
         TInternalInstrument* instrument = handler->CurrItem();
         auto selectNode = [&](QTreeWidgetItem* node) {
             if (!node)
@@ -840,7 +941,8 @@ void TMainCommands::ConnectNewInstrument()
             if (instrument)
                 selectNode(m_explorer->FindInstrumentNode(*instrument));
             break;
-        case eNewConnFailed: ConnectFailedMessage(address); break;
+        case eNewConnFailed: ConnectFailedMessage(address, handler->ConnectFailedText()); break;
+        case eNewStopped: break;
         case eNewUsed:
             Notifier().Information(AlreadyConnectedText(instrument ? instrument->SerialNumber() : "", address));
             if (instrument)
@@ -873,21 +975,19 @@ void TMainCommands::ConnectInstrument()
     }
     if (m_runDialog(form) == QDialog::Accepted) {
         const std::string address = form.IPAddress();
-        bool connected = false;
+        bool connected = false, stopped = false;
         {
-            BusyCursor busy;
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            TLinkWait wait(*this);
+            wait.Watch(*handler);
             connected = handler->ConnectInstrument(*instrument, address);
+            stopped = wait.Stopped();
         }
-        if (connected) {
-            if (QTreeWidgetItem* node = SelectedNode()) {
-                m_explorer->UpdateNode(node);
-                m_explorer->FillInfoPanel(node);
-            }
+        // A failed connect may have left it disconnected; a stopped one as it was.
+        ShowInstrumentState(*instrument);
+        if (connected)
             handler->Save();
-        } else {
-            ConnectFailedMessage(address);
-        }
+        else if (!stopped)
+            ConnectFailedMessage(address, handler->ConnectFailedText());
     }
     m_main.UpdateStorageMenus();
 }
@@ -932,8 +1032,10 @@ void TMainCommands::RunInstrumentDialog(const char* className, const char* proc,
         return;
     std::unique_ptr<QDialog> dialog;
     try {
+        // An instrument that cannot be reached opens no dialog: it would show nothing of it.
+        if (!Probe(*instrument))
+            return;
         BusyCursor busy;
-        instrument->FixAlive();
         dialog = make(*instrument);
     } catch (const std::exception& e) {
         AppErrors().Add(eErrorUnknown, eErrSevWarning, e.what(), kUnit, proc, e);
@@ -1013,12 +1115,17 @@ void TMainCommands::DeactivateDataUpload()
     TInternalInstrument* instrument = CurrentInstrument();
     if (!instrument)
         return;
-    bool removed = false;
+    if (!Probe(*instrument))
+        return;
+    bool removed = false, stopped = false;
     {
-        BusyCursor busy;
-        instrument->FixAlive();
+        TLinkWait wait(*this);
+        wait.Attach(&instrument->Connector());
         removed = instrument->Connector().DeleteFile(std::string(KQDataUploadFile));
+        stopped = wait.Stopped();
     }
+    if (stopped && !removed)
+        return;
     if (removed) {
         m_instrumentItems[icDeactivateDataUpload]->setEnabled(false);
         instrument->SetUploadFile(false, {});

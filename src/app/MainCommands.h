@@ -80,6 +80,9 @@ public:
     void CreateDefaultIniFile();
     void ToggleDataUploadMenus();
 
+    // A command waits on an instrument: no other command starts meanwhile.
+    bool Waiting() const { return m_wait != nullptr; }
+
     // Called after the window state changed: the Full Screen tick follows.
     void WindowStateChanged();
     // Called when the main splitter moved.
@@ -102,11 +105,22 @@ private:
                              const std::function<std::unique_ptr<QDialog>(TInternalInstrument&)>& make,
                              const std::function<void()>& afterwards = {});
     void UpdateInstrumentPopup(TInternalInstrument* instrument);
-    void ConnectFailedMessage(const std::string& address);
+    // Tells the user why connecting failed: `text`, else the bare message for the address.
+    void ConnectFailedMessage(const std::string& address, const std::string& text);
+    // Checks the instrument's connection before a command, connecting again
+    // when needed, with the window painted and the End key stopping it. False
+    // when it is not reached: the user has been told why (not after a stop),
+    // and the explorer shows the instrument's state.
+    bool Probe(TInternalInstrument& instrument);
+    // Shows the instrument's connection state on its node and in the panel.
+    void ShowInstrumentState(const TInternalInstrument& instrument);
     // Ctrl+Tab and Ctrl+Shift+Tab pressed anywhere in the main window.
     bool TabKeyPreview(QObject* watched, QEvent* event);
 
+    class TLinkWait;
+
     TfQuendalineUtilitySoftwareMain& m_main;
+    TLinkWait* m_wait = nullptr;
     QPointer<TProjectExplorer> m_explorer;
     TDialogRunner m_runDialog;
 

@@ -556,6 +556,11 @@ void TfQuendalineUtilitySoftwareMain::closeEvent(QCloseEvent* event)
         event->accept();
         return;
     }
+    // A command waiting on an instrument still uses the handlers: the End key ends it first.
+    if (m_commands && m_commands->Waiting()) {
+        event->ignore();
+        return;
+    }
     m_closed = true;
     BusyCursor busy;
     m_closing = true;

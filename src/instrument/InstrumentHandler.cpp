@@ -101,8 +101,20 @@ void TInstrumentHandler::RememberAddress(const std::string& ip)
         AppIni().SetRecUsedIPNo(ip);
 }
 
+bool TInstrumentHandler::Connect(TInternalInstrument& instrument, const std::string& ip)
+{
+    if (m_linkHook)
+        m_linkHook(&instrument.Connector());
+    const bool connected = instrument.Connect(ip);
+    m_connectFailedText = instrument.ConnectFailedText();
+    if (m_linkHook)
+        m_linkHook(nullptr);
+    return connected;
+}
+
 TeNewInstrument TInstrumentHandler::ConnectNewInstrument(const std::string& psIPNo)
 {
+    m_connectFailedText.clear();
     int used = -1;
     for (int i = 0; i < Count(); ++i)
         if (SameInstrumentAddress(Item(i)->IpNo(), psIPNo) && Item(i)->IsConnected())
@@ -113,16 +125,18 @@ TeNewInstrument TInstrumentHandler::ConnectNewInstrument(const std::string& psIP
         return eNewUsed;
     }
 
+    // A failure always has its message; a stop has none.
+    const auto failed = [this] { return m_connectFailedText.empty() ? eNewStopped : eNewConnFailed; };
     auto candidate = std::make_unique<TInternalInstrument>();
-    if (!candidate->Connect(psIPNo))
-        return eNewConnFailed;
+    if (!Connect(*candidate, psIPNo))
+        return failed();
     if (ContainsSerial(candidate->SerialNumber())) {
         const std::string serial = candidate->SerialNumber();
         candidate->DisConnect();
         candidate.reset();
         TInternalInstrument* known = GetInstrument(serial);
-        if (!known->Connect(psIPNo))
-            return eNewConnFailed;
+        if (!Connect(*known, psIPNo))
+            return failed();
         m_index = FindFirst([&](const TInternalInstrument& i) { return &i == known; });
         RememberAddress(psIPNo);
         return eNewExists;
@@ -134,7 +148,7 @@ TeNewInstrument TInstrumentHandler::ConnectNewInstrument(const std::string& psIP
 
 bool TInstrumentHandler::ConnectInstrument(TInternalInstrument& pcInstrument, const std::string& psIPNo)
 {
-    if (!pcInstrument.Connect(psIPNo))
+    if (!Connect(pcInstrument, psIPNo))
         return false;
     RememberAddress(psIPNo);
     return true;

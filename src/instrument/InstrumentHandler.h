@@ -4,6 +4,7 @@
 // "instruments.olmainstr" of the data-storage folder.
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,7 @@ enum TeNewInstrument : int {
     eNewConnFailed,
     eNewUsed,        // an instrument is already connected at that address
     eNewSuccess,     // a new instrument was added and connected
+    eNewStopped,     // the user stopped connecting: nothing was added
 };
 
 // One entry of the instruments file.
@@ -61,6 +63,15 @@ public:
 
     TeNewInstrument ConnectNewInstrument(const std::string& psIPNo);
     bool ConnectInstrument(TInternalInstrument& pcInstrument, const std::string& psIPNo);
+    // Called with the link of an instrument just before a connect here, and
+    // with nullptr once it has ended: the caller keeps its window painted and
+    // offers the stop meanwhile (also for the instrument that a new connect
+    // tries first, which has a link of its own).
+    using TLinkHook = std::function<void(TKQComm*)>;
+    void SetLinkHook(TLinkHook hook) { m_linkHook = std::move(hook); }
+    // The message of the last connect here (see
+    // `TInternalInstrument::ConnectFailedText`); empty when it connected or was stopped.
+    const std::string& ConnectFailedText() const { return m_connectFailedText; }
     void DisconnectInstrument(TInternalInstrument& pcInstrument);
     // Removes the instrument from the list and frees it, and forgets the host
     // keys recorded for its addresses.
@@ -78,8 +89,11 @@ public:
 private:
     bool ContainsSerial(std::string_view serial) const;
     void RememberAddress(const std::string& ip);
+    bool Connect(TInternalInstrument& instrument, const std::string& ip);
 
     std::filesystem::path m_file;
+    TLinkHook m_linkHook;
+    std::string m_connectFailedText;
 };
 
 }  // namespace qv

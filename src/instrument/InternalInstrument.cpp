@@ -20,6 +20,37 @@ constexpr std::string_view TxMarker = "SW:";
 
 std::string Trimmed(std::string_view text) { return std::string(TrimBlanks(text)); }
 
+// Why an instrument that was connected to could not be identified.
+std::string Unidentified(const TKQComm& link)
+{
+    if (link.LastErrorText().find(kNoAnswerText) != std::string::npos)
+        return "the instrument does not answer.";
+    return "the connection was lost while the instrument was identified (" + Trimmed(link.LastErrorText()) + ").";
+}
+
+// What the user is told after ": " of why the link could not connect.
+std::string LinkReason(const TKQComm& link)
+{
+    switch (link.LastConnectFailure()) {
+    case TConnectFailure::NoAnswer: return "the instrument does not answer.";
+    case TConnectFailure::Refused: return "the connection was refused (is the instrument switched on?).";
+    case TConnectFailure::Unreachable:
+        return "the address cannot be reached (is the instrument switched on and connected to this network?).";
+    case TConnectFailure::HostKeyChanged:
+        return "the instrument there presented another host key than the one recorded for this address "
+               "(recorded key " + link.RecordedHostKey() + ", presented key " + link.PresentedHostKey() +
+               "). Nothing was sent to it. If the instrument was really swapped or reset, remove it in the "
+               "explorer and connect it anew.";
+    case TConnectFailure::LoginRefused: return "the instrument refused the login.";
+    case TConnectFailure::None:
+    case TConnectFailure::Other: break;
+    }
+    std::string text = Trimmed(link.ConnectFailureText().empty() ? link.LastErrorText() : link.ConnectFailureText());
+    if (text.empty())
+        return "the connection failed.";
+    return text.back() == '.' ? text : text + ".";
+}
+
 }  // namespace
 
 std::optional<std::string> LogValue(std::string_view log, std::string_view marker)
@@ -99,6 +130,21 @@ bool TInternalInstrument::Refuse(bool clearAddress)
     return false;
 }
 
+const std::string& TInternalInstrument::ConnectFailedText() const
+{
+    return m_connectFailedText;
+}
+
+void TInternalInstrument::Failed(const std::string& address, const std::string& reason)
+{
+    if (m_connector->EscPressed) {
+        m_connectFailedText.clear();
+        return;
+    }
+    m_connectFailedText = "A connection cannot be made using IP address " + address + ": " +
+                          (reason.empty() ? LinkReason(*m_connector) : reason);
+}
+
 bool TInternalInstrument::Connect(const std::string& psIPNo)
 {
     TKQComm& link = *m_connector;
@@ -109,15 +155,10 @@ bool TInternalInstrument::Connect(const std::string& psIPNo)
     const std::string firmware = m_firmwareVersion, tx = m_txVersion, upload = m_uploadString;
     const bool hasUpload = m_hasUploadFile;
     m_connectFailedText.clear();
-    // The user's stop is no failure: nothing to tell.
-    const auto refuse = [&](bool clearAddress) {
-        if (!link.EscPressed)
-            m_connectFailedText = "A connection cannot be made using IP address " + psIPNo;
-        return Refuse(clearAddress);
-    };
-    const auto failed = [&] {
+    const auto failed = [&](const std::string& reason = {}) {
+        Failed(psIPNo, reason);
         if (!reconnecting || !link.EscPressed)
-            return refuse(false);
+            return Refuse(false);
         m_isConnected = true;
         m_revision = revision;
         m_firmwareVersion = firmware;
@@ -128,26 +169,28 @@ bool TInternalInstrument::Connect(const std::string& psIPNo)
     };
     link.SetHostname(psIPNo);
     if (!link.InitComm())
-        return failed();
+        return failed(psIPNo.empty() ? "no address is known for the instrument; connect it first." : "");
     try {
         const auto hostname =
             link.DownloadText(std::string(KQHostnameFile), kHostnameBytes,
                               [](std::string_view text) { return text.find('\n') != std::string_view::npos; });
         if (!hostname)
-            return failed();
+            return failed(Unidentified(link));
         const std::string decoded = DecodeText(*hostname);
         const std::string serial = Trimmed(std::string_view(decoded).substr(0, decoded.find_first_of("\r\n")));
         if (serial.empty()) {
             AppErrors().Add(eErrorInstrumentComm, eErrSevWarning,
                             "Instrument did not report a serial number. IP-no: " + psIPNo, Unit, "Connect");
-            return refuse(true);
+            Failed(psIPNo, "the instrument there did not report a serial number.");
+            return Refuse(true);
         }
         if (!m_serialNumber.empty() && serial != m_serialNumber) {
             AppErrors().Add(eErrorInstrumentComm, eErrSevNotice,
                             "Instrument " + m_serialNumber + " is not at " + psIPNo + ": the instrument there is " +
                                 serial,
                             Unit, "Connect");
-            return refuse(true);
+            Failed(psIPNo, "another instrument answered there: " + serial + ", not " + m_serialNumber + ".");
+            return Refuse(true);
         }
         m_revision = link.NewMediaDirExists() ? eREV2 : eREV1;
         ReadVersions();
@@ -160,19 +203,20 @@ bool TInternalInstrument::Connect(const std::string& psIPNo)
         if (!link.IsConnected()) {
             if (link.EscPressed)
                 return failed();
+            Failed(psIPNo, Unidentified(link));
             AppErrors().Add(eErrorInstrumentComm, eErrSevWarning,
                             "The connection to the instrument at " + psIPNo + " was lost while connecting: " +
                                 link.LastErrorText(),
                             Unit, "Connect");
-            return refuse(false);
+            return Refuse(false);
         }
         m_serialNumber = serial;
         m_ipNo = psIPNo;
         m_lastUsedIP = psIPNo;
         m_isConnected = true;
         return true;
-    } catch (const std::exception&) {
-        return failed();
+    } catch (const std::exception& e) {
+        return failed(std::string(e.what()) + ".");
     }
 }
 
@@ -225,6 +269,7 @@ void TInternalInstrument::SetConnectedIP(const std::string& psIPNo)
 
 bool TInternalInstrument::FixAlive()
 {
+    m_connectFailedText.clear();
     if (m_connector->TestOpenDir(std::string(KQProtocolsPath)))
         return true;
     // The user stopped the link's work: reconnecting waits for the next command.

@@ -57,10 +57,6 @@ public:
     // it cannot be reached, names no serial number, or names another serial
     // number than this instrument's; the link is then closed again.
     bool Connect(const std::string& psIPNo);
-    // The message for the user after the last connect attempt failed: "A connection cannot be made
-    // using IP address " + the address, then the reason; empty when the last attempt connected or
-    // was stopped by the user.
-    const std::string& ConnectFailedText() const { return m_connectFailedText; }
     void DisConnect();
     void SetConnectedIP(const std::string& psIPNo);
     // Checks the connection by opening the protocols folder; when that fails,
@@ -68,6 +64,10 @@ public:
     // the address, so a later command connects there again. While the user's
     // stop is pending it does not reconnect.
     bool FixAlive();
+    // The message for the user after the last connect attempt failed: "A connection cannot be made
+    // using IP address " + the address, then the reason; empty when the last attempt connected or
+    // was stopped by the user.
+    const std::string& ConnectFailedText() const;
     bool ReadProjects(bool pbIncludeDataFiles);
     // Makes this instrument the receiver of its link's errors again.
     void ResetErrorHandler();
@@ -76,6 +76,8 @@ private:
     void HandleError(TKQCAction action, const std::string& text);
     // Closes the link and forgets its address after a failed connect.
     bool Refuse(bool clearAddress);
+    // Keeps the message for a failed connect at the address: the link's reason, or `reason` when given.
+    void Failed(const std::string& address, const std::string& reason = {});
     void ReadVersions();
     void ReadUploadFile();
 
@@ -83,12 +85,12 @@ private:
     bool m_isConnected = false;
     std::string m_ipNo;
     std::string m_lastUsedIP;
+    std::string m_connectFailedText;
     TInstrumentRev m_revision = eREVNone;
     std::string m_firmwareVersion;
     std::string m_txVersion;
     bool m_hasUploadFile = false;
     std::string m_uploadString;
-    std::string m_connectFailedText;
     std::unique_ptr<TKQComm> m_connector;
     TKQProjects m_projects;
 };

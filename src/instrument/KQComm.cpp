@@ -256,10 +256,20 @@ bool TKQComm::CheckResult(bool ok)
     return ok;
 }
 
+bool TKQComm::Unanswered()
+{
+    if (m_unansweredHost.empty() || !SameInstrumentAddress(m_unansweredHost, m_hostname))
+        return false;
+    Report(eActionInternal, "Not connected to IPno: " + m_hostname + " (it did not answer just before): " + m_connectError);
+    return true;
+}
+
 bool TKQComm::EnsureInitialized()
 {
     // A stop or a deadline closes the connection without the link noticing.
-    return (m_initialized && m_sftp.IsConnected()) || InitComm();
+    if (m_initialized && m_sftp.IsConnected())
+        return true;
+    return !Unanswered() && InitComm();
 }
 
 bool TKQComm::InitComm()
@@ -275,8 +285,30 @@ bool TKQComm::InitComm()
                 Link.m_initialized = Before;
         }
     } keepOnStop{*this, m_initialized};
+    // Why it failed, once it has: a stop is no failure.
+    struct TFailure {
+        TKQComm& Link;
+        ~TFailure()
+        {
+            TKQComm& l = Link;
+            if (l.m_initialized || l.EscPressed || l.m_sftp.LastFailureStopped()) {
+                l.m_connectFailure = TConnectFailure::None;
+                l.m_connectError.clear();
+            } else if (l.m_connectError.empty()) {
+                l.m_connectFailure = l.m_sftp.ConnectFailure();
+                l.m_connectError = l.LastErrorText();
+            }
+            if (l.m_connectFailure == TConnectFailure::NoAnswer)
+                l.m_unansweredHost = l.m_hostname;
+        }
+    } failure{*this};
     m_initialized = false;
+    m_unansweredHost.clear();
+    m_connectFailure = TConnectFailure::None;
+    m_connectError.clear();
     if (m_hostname.empty()) {
+        m_connectFailure = TConnectFailure::Other;
+        m_connectError = "No Hostname defined";
         Report(eActionInternal, "No Hostname defined");
         return false;
     }
@@ -313,6 +345,8 @@ bool TKQComm::InitComm()
         }
     } catch (const std::exception& e) {
         m_sftp.Disconnect();
+        m_connectFailure = TConnectFailure::Other;
+        m_connectError = e.what();
         Report(eActionInternal, "Failed to start FSTP");
         Log("LastErrorText: " + LastErrorText(), "InitComm");
         Log(std::string("Exception msg: ") + e.what(), "InitComm");
@@ -931,6 +965,11 @@ TExecResult TKQComm::RunRemoteCommand(std::string_view command)
     if (m_hostname.empty() || command.empty()) {
         TExecResult result;
         result.ErrorText = "No hostname supplied";
+        return result;
+    }
+    if (Unanswered()) {
+        TExecResult result;
+        result.ErrorText = m_connectError;
         return result;
     }
     return RunSshCommand(CommandEndpoint(), command);

@@ -132,7 +132,18 @@ public:
     // Connects, logs in and starts SFTP; true when all three succeeded.
     // Whatever fails after the connection was made closes it again. A stop
     // leaves `IsInitialized` as it was: nothing was learnt of the instrument.
+    // Always tries: the connect of a probe or of the user's Connect. The
+    // calls that connect by themselves do not wait again for an instrument
+    // that has just not answered; they fail at once with that reason until
+    // the next call here.
     bool InitComm();
+    // Why the last connect failed; `None` after a success or a stop.
+    TConnectFailure LastConnectFailure() const { return m_connectFailure; }
+    // The error text of that failed connect.
+    const std::string& ConnectFailureText() const { return m_connectError; }
+    // Of a refused host key: the fingerprints of the recorded and the presented key.
+    const std::string& RecordedHostKey() const { return m_sftp.RecordedHostKey(); }
+    const std::string& PresentedHostKey() const { return m_sftp.PresentedHostKey(); }
     // Closes the connection; the link is then no longer initialised.
     void DisConnect();
     bool IsConnected() const { return m_sftp.IsConnected(); }
@@ -230,6 +241,9 @@ private:
     void FireError(const std::string& text) { Report(eActionError, text); }
     bool CheckResult(bool ok);
     bool EnsureInitialized();
+    // The address has just not answered a connect: the calls that connect by
+    // themselves fail at once (reported) rather than wait again.
+    bool Unanswered();
     // Lists a folder: every entry but "." and ".." and unusable names
     // (reported); nothing (reported) when it cannot be listed. `missing`
     // tells whether the server said there is no such folder.
@@ -266,6 +280,10 @@ private:
     TSftpClient m_sftp;
     std::string m_hostname;
     bool m_initialized = false;
+    TConnectFailure m_connectFailure = TConnectFailure::None;
+    std::string m_connectError;
+    // The address whose last connect was not answered; empty when none.
+    std::string m_unansweredHost;
     TKQFileDatas m_files;
     // The sizes the listings gave, by remote path: a download whose server
     // gives no size for the open file reads no more than that.

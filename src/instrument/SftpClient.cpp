@@ -332,11 +332,14 @@ bool TSftpClient::Connect(const TSshEndpoint& endpoint)
     Disconnect();
     m_error.clear();
     m_stopped = false;
+    m_connectFailure = TConnectFailure::Other;
     if (!m_connection.Connect(endpoint)) {
         Fail(m_connection.LastErrorText());
         m_stopped = m_connection.Stopped();
+        m_connectFailure = m_connection.Failure();
         return false;
     }
+    m_connectFailure = TConnectFailure::None;
     return true;
 }
 
@@ -344,11 +347,14 @@ bool TSftpClient::AuthenticatePw()
 {
     if (Refused())
         return false;
+    m_connectFailure = TConnectFailure::Other;
     if (!m_connection.Authenticate()) {
         Fail(m_connection.LastErrorText());
         m_stopped = m_connection.Stopped();
+        m_connectFailure = m_connection.Failure();
         return false;
     }
+    m_connectFailure = TConnectFailure::None;
     return true;
 }
 
@@ -360,8 +366,14 @@ bool TSftpClient::InitializeSftp()
     m_initFailReason.clear();
     m_out.clear();
     m_outSent = 0;
+    m_connectFailure = TConnectFailure::Other;
     auto fail = [this](int code, std::string reason) {
         const bool stopped = m_stopped || m_connection.Stopped();
+        // A silent server is told apart: the user can do something about it.
+        if (stopped)
+            m_connectFailure = TConnectFailure::None;
+        else if (m_connection.TimedOut() || (code == 5 && reason.find(kNoAnswerText) != std::string::npos))
+            m_connectFailure = TConnectFailure::NoAnswer;
         m_initFailCode = code;
         m_initFailReason = reason;
         if (stopped || !m_connection.IsConnected()) {
@@ -401,6 +413,7 @@ bool TSftpClient::InitializeSftp()
         return fail(m_stopped ? 6 : 5, m_stopped ? m_error : "No SFTP version from the server: " + m_error);
     if (version->Type != FXP_VERSION || version->Id < 3)
         return fail(7, "The server does not speak SFTP version 3");
+    m_connectFailure = TConnectFailure::None;
     return true;
 }
 

@@ -139,6 +139,12 @@ public:
     const std::string& LastErrorText() const { return m_error; }
     // The last `Connect` was refused for a changed host key.
     bool HostKeyRefused() const { return m_connection.HostKeyRefused(); }
+    // Of a refused host key: the fingerprints of the recorded and the presented key.
+    const std::string& RecordedHostKey() const { return m_connection.RecordedKey(); }
+    const std::string& PresentedHostKey() const { return m_connection.PresentedKey(); }
+    // Why the last `Connect`, `AuthenticatePw` or `InitializeSftp` failed;
+    // `None` after success or a stop.
+    TConnectFailure ConnectFailure() const { return m_connectFailure; }
     // The last failure was a stop by the endpoint's abort check or a
     // transfer's cancel flag (`kStoppedText`); the connection is then closed.
     bool LastFailureStopped() const { return m_stopped; }
@@ -278,6 +284,7 @@ private:
     std::string m_error;
     bool m_localFailure = false;
     bool m_stopped = false;
+    TConnectFailure m_connectFailure = TConnectFailure::None;
     int m_initFailCode = 0;
     std::string m_initFailReason;
 };

@@ -5,7 +5,9 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <sstream>
 
 #include "model/Folders.h"
@@ -81,6 +83,19 @@ std::string RecordedFingerprint(const std::filesystem::path& file, std::string_v
     } catch (const EFileError&) {
     }
     return found;
+}
+
+// What a failed TCP connect tells: libssh gives the system's text for the
+// socket's error, in the process's language, so it is compared with the
+// system's own texts rather than with English words.
+TConnectFailure SocketFailure(const std::string& why)
+{
+    const auto says = [&](int code) { return why.find(std::strerror(code)) != std::string::npos; };
+    if (says(ECONNREFUSED))
+        return TConnectFailure::Refused;
+    if (says(EHOSTUNREACH) || says(ENETUNREACH) || says(EHOSTDOWN))
+        return TConnectFailure::Unreachable;
+    return TConnectFailure::Other;
 }
 
 }  // namespace
@@ -176,6 +191,7 @@ bool TSshConnection::Await(const std::function<int()>& step, int again, int time
                            int* answer)
 {
     auto due = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    m_timedOut = false;
     for (;;) {
         // The step runs once more after the due time, so an answer that came
         // while the program was busy elsewhere still counts.
@@ -188,7 +204,8 @@ bool TSshConnection::Await(const std::function<int()>& step, int again, int time
         // The abort check may paint for a while: that time is the program's, not the server's.
         due += Clock::now() - asking;
         if (Clock::now() >= due) {
-            SetError("The instrument did not answer " + std::string(what) + " within " + DurationText(timeoutMs));
+            SetError(std::string(kNoAnswerText) + " " + std::string(what) + " within " + DurationText(timeoutMs));
+            m_timedOut = true;
             return false;
         }
         PollSocket(due);
@@ -201,6 +218,10 @@ bool TSshConnection::Connect(const TSshEndpoint& endpoint)
     m_endpoint = endpoint;
     m_error.clear();
     m_hostKeyRefused = false;
+    m_recordedKey.clear();
+    m_presentedKey.clear();
+    m_failure = TConnectFailure::Other;
+    m_timedOut = false;
     m_stopped = false;
     m_session = ssh_new();
     if (!m_session) {
@@ -249,18 +270,24 @@ bool TSshConnection::Connect(const TSshEndpoint& endpoint)
         if (!m_stopped)
             m_error = "The instrument at " + where + " did not answer " + late + " within " +
                       DurationText(endpoint.ConnectTimeoutMs);
+        m_failure = m_stopped ? TConnectFailure::None : TConnectFailure::NoAnswer;
         Disconnect();
         return false;
     }
     if (answer != SSH_OK) {
-        m_error = "Cannot connect to " + where + ": " + SessionError();
+        const std::string why = SessionError();
+        m_error = "Cannot connect to " + where + ": " + why;
+        m_failure = SocketFailure(why);
         Disconnect();
         return false;
     }
     if (!CheckHostKey()) {
+        if (m_hostKeyRefused)
+            m_failure = TConnectFailure::HostKeyChanged;
         Disconnect();
         return false;
     }
+    m_failure = TConnectFailure::None;
     return true;
 }
 
@@ -289,10 +316,11 @@ bool TSshConnection::CheckHostKey()
     case SSH_KNOWN_HOSTS_CHANGED:
     case SSH_KNOWN_HOSTS_OTHER: {
         m_hostKeyRefused = true;
-        const std::string recorded = RecordedFingerprint(m_endpoint.KnownHostsFile, m_endpoint.Host, m_endpoint.Port);
+        m_recordedKey = RecordedFingerprint(m_endpoint.KnownHostsFile, m_endpoint.Host, m_endpoint.Port);
+        m_presentedKey = offeredPrint;
         m_error = "The instrument at " + where +
                   " presented another host key than the one recorded for this address.\r\n"
-                  "Recorded key: " + recorded + "\r\nPresented key: " + offeredPrint +
+                  "Recorded key: " + m_recordedKey + "\r\nPresented key: " + offeredPrint +
                   "\r\nNothing was sent to it. If the instrument was reset or replaced, remove it from the "
                   "instruments and connect it again to accept the new key.";
         return false;
@@ -311,13 +339,19 @@ bool TSshConnection::Authenticate()
         return false;
     }
     int rc = SSH_AUTH_ERROR;
+    m_failure = TConnectFailure::Other;
     if (!Await([&] { return ssh_userauth_password(m_session, nullptr, m_endpoint.Password.c_str()); },
                SSH_AUTH_AGAIN, m_endpoint.IdleTimeoutMs, "the login", &rc)) {
+        m_failure = m_stopped ? TConnectFailure::None : m_timedOut ? TConnectFailure::NoAnswer : TConnectFailure::Other;
         Disconnect();
         return false;
     }
-    if (rc == SSH_AUTH_SUCCESS)
+    if (rc == SSH_AUTH_SUCCESS) {
+        m_failure = TConnectFailure::None;
         return true;
+    }
+    if (rc == SSH_AUTH_DENIED)
+        m_failure = TConnectFailure::LoginRefused;
     m_error = rc == SSH_AUTH_DENIED ? "The instrument refused the login of user \"" + m_endpoint.User + "\""
                                     : "Login failed: " + SessionError();
     return false;

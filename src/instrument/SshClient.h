@@ -37,6 +37,21 @@ inline constexpr std::uint64_t kMaxListingBytes = 64ull << 20;
 // The failure text of a call that the user stopped.
 inline constexpr std::string_view kStoppedText = "Stopped by the user";
 
+// Why a connection to an instrument could not be made, as far as the user
+// can act on it.
+enum class TConnectFailure {
+    None,            // connected, or stopped by the user
+    NoAnswer,        // the instrument stayed silent (hung, or a cable pulled behind a switch)
+    Refused,         // nothing listens at the address (switched off, or still starting)
+    Unreachable,     // no route to the address
+    HostKeyChanged,  // another host key than the one recorded for the address
+    LoginRefused,    // the instrument refused the login
+    Other,           // see the error text
+};
+
+// How the failure text of a wait that ran out of time begins.
+inline constexpr std::string_view kNoAnswerText = "The instrument did not answer";
+
 // "15 s" for whole seconds, else "1500 ms": how messages give a time.
 std::string DurationText(long long ms);
 // "1 KiB/s", or "100 bytes/s" when not whole KiB.
@@ -178,6 +193,13 @@ public:
     // The last `Connect` failed because the server presented another host key
     // than the one recorded for it.
     bool HostKeyRefused() const { return m_hostKeyRefused; }
+    // Of a refused host key: the fingerprints of the recorded and the presented key.
+    const std::string& RecordedKey() const { return m_recordedKey; }
+    const std::string& PresentedKey() const { return m_presentedKey; }
+    // Why the last `Connect` or `Authenticate` failed; `None` after success or a stop.
+    TConnectFailure Failure() const { return m_failure; }
+    // The last failed wait ran out of time (see `Await`).
+    bool TimedOut() const { return m_timedOut; }
     const TSshEndpoint& Endpoint() const { return m_endpoint; }
     // The last failure was a stop (see `TSshEndpoint::AbortCheck`).
     bool Stopped() const { return m_stopped; }
@@ -213,6 +235,9 @@ private:
     TSshEndpoint m_endpoint;
     std::string m_error;
     bool m_hostKeyRefused = false;
+    std::string m_recordedKey, m_presentedKey;
+    TConnectFailure m_failure = TConnectFailure::None;
+    bool m_timedOut = false;
     bool m_stopped = false;
     bool m_asking = false;
     const std::atomic<bool>* m_cancel = nullptr;

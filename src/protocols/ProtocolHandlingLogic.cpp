@@ -348,6 +348,7 @@ public:
     explicit TBusyScope(TProtocolHandlingLogic& logic) : m_logic(logic)
     {
         m_logic.m_busy = true;
+        m_logic.m_reconnectFailed = false;
         if (m_logic.m_onBusyChanged)
             m_logic.m_onBusyChanged(true);
     }
@@ -405,7 +406,19 @@ void TProtocolHandlingLogic::KeepAlive() const
         m_keepAlive();
 }
 
-bool TProtocolHandlingLogic::FixAlive() { return m_instrument && m_instrument->FixAlive(); }
+bool TProtocolHandlingLogic::FixAlive()
+{
+    if (!m_busy)
+        m_reconnectFailed = false;
+    if (!m_instrument || m_reconnectFailed)
+        return false;
+    if (m_instrument->FixAlive())
+        return true;
+    m_reconnectFailed = true;
+    if (!m_instrument->ConnectFailedText().empty())
+        Notifier().Error(m_instrument->ConnectFailedText());
+    return false;
+}
 
 std::optional<TKQData> TProtocolHandlingLogic::FileAt(const TProtocolTreeNode& tree, const TTreePath& path) const
 {
@@ -531,7 +544,8 @@ void TProtocolHandlingLogic::ReloadInstrument()
 
 bool TProtocolHandlingLogic::DownloadFileToPC(const std::string& folder, const std::string& name)
 {
-    FixAlive();
+    if (!FixAlive())
+        return false;
     if (m_instrument->Connector().KQProtocol_getProtocolFileByName(name, folder))
         return true;
     Notifier().Error("Failed to transfer file " + name + " to computer.");
@@ -583,7 +597,8 @@ bool TProtocolHandlingLogic::UploadFileToInstrument(const std::string& path)
         Notifier().Error("The directory " + path + " does not exist.\n\nPlease set source directory.");
         return false;
     }
-    FixAlive();
+    if (!FixAlive())
+        return false;
     if (m_instrument->Connector().KQProtocol_putProtocolFileByName(path, AllowOverwrite))
         return true;
     Notifier().Error("Failed to transfer file " + path + " to instrument.");
@@ -603,7 +618,8 @@ void TProtocolHandlingLogic::TransferToInstrument()
         Notifier().Error(m_instrumentUnread + "\n\nNo file was transferred to the instrument.");
         return;
     }
-    FixAlive();
+    if (!FixAlive())
+        return;
     bool tried = false;
     for (const auto& file : ticked) {
         if (m_filesOnInstrument.count(Lower(file.Summary.Filename)) && !AllowOverwrite)
@@ -630,7 +646,8 @@ void TProtocolHandlingLogic::DeleteSelected()
         return;
     if (Notifier().Ask("Are you sure you want to delete the selected protocols/spreads?") != TAnswer::aYes)
         return;
-    FixAlive();
+    if (!FixAlive())
+        return;
     // Spreads and protocols share the folder; each file goes once, and the
     // tree is read again whatever the outcome.
     for (const auto& name : names) {
@@ -665,7 +682,8 @@ void TProtocolHandlingLogic::DeleteInstrumentFile(const TTreePath& path)
     const TKQData& target = *found;
     if (Notifier().Ask("Are you sure you want to delete the file " + target.Filename) != TAnswer::aYes)
         return;
-    FixAlive();
+    if (!FixAlive())
+        return;
     if (target.isSpread)
         m_instrument->Connector().KQSpread_deleteSpreadFileByName(target.Filename);
     else
@@ -708,7 +726,8 @@ void TProtocolHandlingLogic::AnalyseInstrumentFile(const TTreePath& path)
         return;
     TBusyScope busy(*this);
     const TKQData& target = *found;
-    FixAlive();
+    if (!FixAlive())
+        return;
     const TKQData summary = m_instrument->Connector().KQXML_updateXMLForFile(target.Filename);
     // The link answers an empty summary when it cannot read or parse the file.
     if (summary.Filename.empty()) {

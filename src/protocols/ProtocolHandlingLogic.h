@@ -139,6 +139,8 @@ private:
     class TBusyScope;
     friend class TBusyScope;
     void KeepAlive() const;
+    // Checks the connection, connecting again when needed; when that fails
+    // the user is told why, once: the rest of the command does not try again.
     bool FixAlive();
     void ReloadComputer();
     void ReloadInstrument();
@@ -162,6 +164,7 @@ private:
     // Why the instrument's folder could not be listed; empty when it was.
     std::string m_instrumentUnread;
     bool m_busy = false;
+    bool m_reconnectFailed = false;  // in the command that runs
     std::function<void()> m_keepAlive;
     std::function<void(bool)> m_onBusyChanged;
     std::function<void()> m_onTreesChanged;

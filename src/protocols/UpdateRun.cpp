@@ -105,6 +105,11 @@ bool TInstrumentUpdateTarget::FixAlive()
     return m_instrument.FixAlive();
 }
 
+std::string TInstrumentUpdateTarget::ConnectFailedText() const
+{
+    return m_instrument.ConnectFailedText();
+}
+
 void TInstrumentUpdateTarget::Reconnect()
 {
     const std::string ip = m_instrument.IpNo();
@@ -263,7 +268,11 @@ bool TUpdateRun::RunPackage(const std::filesystem::path& package, const std::str
 {
     const std::string name = package.filename().string();
     Both(UpdateLines::Test);
-    m_target.FixAlive();
+    // An instrument that cannot be reached ends the run before its first step, saying why.
+    if (!m_target.FixAlive()) {
+        Aborted(m_target.ConnectFailedText());
+        return false;
+    }
     if (std::string problem = PackageNameProblem(name); !problem.empty()) {
         Aborted(problem);
         return false;
@@ -274,7 +283,10 @@ bool TUpdateRun::RunPackage(const std::filesystem::path& package, const std::str
         return false;
     }
     Both(UpdateLines::PackageUpload);
-    m_target.FixAlive();
+    if (!m_target.FixAlive()) {
+        Aborted(m_target.ConnectFailedText());
+        return false;
+    }
     if (!UploadWithRetries([&](std::vector<std::string>& lines) { return m_target.UploadPackage(package, lines); })) {
         Aborted("");
         return false;
@@ -331,12 +343,18 @@ bool TUpdateRun::SendDataUpload(const std::string& connectionString, const std::
     } removeAfter{upload};
 
     Both(UpdateLines::Test);
-    m_target.FixAlive();
+    if (!m_target.FixAlive()) {
+        Aborted(m_target.ConnectFailedText());
+        return false;
+    }
     Both(UpdateLines::ConnectionFolder);
     bool ok = Step("/bin/mkdir -p /home/root/connections/", false);
     if (ok) {
         Both(UpdateLines::StringUpload);
-        m_target.FixAlive();
+        if (!m_target.FixAlive()) {
+            Aborted(m_target.ConnectFailedText());
+            return false;
+        }
         ok = UploadWithRetries([&](std::vector<std::string>& lines) {
             std::string result;
             bool done = m_target.UploadDataUploadFile(upload, std::string(KQDataUploadFile), result);

@@ -46,6 +46,8 @@ class TUpdateTarget {
 public:
     virtual ~TUpdateTarget() = default;
     virtual bool FixAlive() = 0;
+    // Why the last `FixAlive` could not connect; empty after a stop.
+    virtual std::string ConnectFailedText() const { return {}; }
     // Disconnects and connects again at the instrument's address.
     virtual void Reconnect() = 0;
     // Uploads into "/updates"; `lines` receives the link's lines about it.
@@ -69,6 +71,7 @@ public:
     TInstrumentUpdateTarget(const TInstrumentUpdateTarget&) = delete;
     TInstrumentUpdateTarget& operator=(const TInstrumentUpdateTarget&) = delete;
     bool FixAlive() override;
+    std::string ConnectFailedText() const override;
     void Reconnect() override;
     bool UploadPackage(const std::filesystem::path& package, std::vector<std::string>& lines) override;
     bool UploadDataUploadFile(const std::filesystem::path& local, const std::string& remote,

@@ -2,6 +2,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -9,7 +10,10 @@
 #include <QTableView>
 #include <QTest>
 #include <QTreeWidget>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <chrono>
+#include <optional>
 #include <tuple>
 
 #include "app/MainCommands.h"
@@ -17,7 +21,9 @@
 #include "app/MainWindowFixture.h"
 #include "app/ProjectExplorer.h"
 #include "app/logic/WindowSizeRules.h"
+#include "app/logic/ExplorerNodes.h"
 #include "instrument/InstrumentHandler.h"
+#include "instrument/ui/InstrumentIPForm.h"
 #include "instrument/InternalInstrument.h"
 #include "instrument/live/StandInAccess.h"
 #include "instrument/live/StandInProjects.h"
@@ -317,7 +323,26 @@ TEST_F(MainCommandsTest, ProjectTreeTogglesBackToItsWidthAndInstrumentItemsFollo
     EXPECT_TRUE(Item("miSendDataUploadText")->isVisible());
     EXPECT_FALSE(Item("miSendDataUploadText")->isEnabled());
 
-    // The instrument dialogs are configured for their command.
+    // An instrument without an address opens no instrument dialog: it says so.
+    std::vector<std::string> shown;
+    Commands().SetDialogRunner([&](QDialog& d) {
+        shown.push_back(d.windowTitle().toStdString());
+        return int(QDialog::Rejected);
+    });
+    Commands().UpdateInstrument(TUpdateCommand::ucUpdate);
+    EXPECT_EQ(shown, std::vector<std::string>{});
+    EXPECT_EQ(notifier.Texts(), std::vector<std::string>{"A connection cannot be made using IP address : no address is "
+                                                          "known for the instrument; connect it first."});
+}
+
+// The instrument dialogs are configured for their command.
+TEST_F(MainCommandsTest, TheUpdateDialogsOpenConfiguredForTheirCommand)
+{
+    QV_REQUIRE_STAND_IN();
+    StandInInstrument standIn;
+    ScopedInstrumentAccess access(AccessTo(standIn));
+    ASSERT_EQ(window->AppInstrumentHandler()->ConnectNewInstrument(AddressOf(standIn)), eNewExists);
+    RightClick(Explorer().InstrumentsRootNode()->child(0));
     std::vector<std::string> shown;
     Commands().SetDialogRunner([&](QDialog& d) {
         shown.push_back(d.windowTitle().toStdString());
@@ -504,6 +529,166 @@ TEST_F(MainCommandsTest, ADownloadIntoAGroupIsShownWhileTheDialogIsOpen)
     ASSERT_EQ(shownWhileOpen.size(), 3) << shownWhileOpen.join(", ").toStdString();
     EXPECT_TRUE(shownWhileOpen.filter("Riverbank line 1").size() == 1) << shownWhileOpen.join(", ").toStdString();
     EXPECT_EQ(Groups()->child(0)->childCount(), 3);
+}
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kStopHonouredWithin = std::chrono::seconds(2);
+// Far beyond the stop: a wait that the End key does not end runs that long.
+constexpr int kHungMs = 6000;
+
+// Access values for instruments at local ports that refuse or never answer.
+TInstrumentAccess LocalAccess(const fs::path& root, int timeoutMs)
+{
+    TInstrumentAccess access;
+    access.KnownHostsFile = root / "known_hosts";
+    access.SftpConnectTimeoutMs = access.SftpIdleTimeoutMs = timeoutMs;
+    access.CommandConnectTimeoutMs = access.CommandTimeoutMs = timeoutMs;
+    return access;
+}
+
+std::string Local(int port) { return "127.0.0.1:" + std::to_string(port); }
+
+bool PanelShows(const QWidget& window, const QString& text)
+{
+    for (const QLabel* label : window.findChildren<QLabel*>())
+        if (label->isVisible() && label->text() == text)
+            return true;
+    return false;
+}
+
+// Manage Projects for an instrument that hangs: while the probe waits the
+// window is painted (a timer fires), the menus are off and another command
+// is refused; the End key ends the wait at once, no dialog opens, nothing is
+// said, and the instrument is left as it was.
+TEST_F(MainCommandsTest, TheEndKeyStopsTheProbeOfAHungInstrumentWithTheWindowAlive)
+{
+    SilentListener hung;
+    ScopedInstrumentAccess access(LocalAccess(root, kHungMs));
+    TInternalInstrument& instrument = *window->AppInstrumentHandler()->Item(0);
+    instrument.SetConnectedIP(Local(hung.Port()));
+    RightClick(Explorer().InstrumentsRootNode()->child(0));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+
+    int opened = 0, ticks = 0;
+    Commands().SetDialogRunner([&](QDialog&) {
+        ++opened;
+        return int(QDialog::Rejected);
+    });
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(50);
+    std::optional<Clock::time_point> pressed;
+    bool menusOff = false;
+    int ticksBefore = 0;
+    QTimer::singleShot(600, window.get(), [&] {
+        menusOff = !window->menuBar()->isEnabled();
+        ticksBefore = ticks;
+        Item("miInstrumentSetTimezone")->trigger();
+        pressed = Clock::now();
+        QTest::keyClick(window.get(), Qt::Key_End);
+    });
+    Commands().ManageProjects();
+    const Clock::time_point ended = Clock::now();
+
+    ASSERT_TRUE(pressed.has_value()) << "no event was handled while the probe waited";
+    EXPECT_LT(ended - *pressed, kStopHonouredWithin);
+    EXPECT_GE(ticksBefore, 5);
+    EXPECT_TRUE(menusOff);
+    EXPECT_TRUE(window->menuBar()->isEnabled());
+    EXPECT_EQ(opened, 0);
+    EXPECT_EQ(notifier.Texts(), std::vector<std::string>{});
+    EXPECT_EQ(instrument.IpNo(), Local(hung.Port()));
+    EXPECT_FALSE(instrument.Connector().EscPressed);
+}
+
+// A probe that cannot connect says why at once, opens no dialog and shows
+// the instrument disconnected in the explorer and its panel.
+TEST_F(MainCommandsTest, AProbeThatCannotConnectTellsWhyAndOpensNoDialog)
+{
+    QV_REQUIRE_STAND_IN();
+    StandInInstrument standIn;
+    ScopedInstrumentAccess access(AccessTo(standIn, 1000));
+    TInstrumentHandler& handler = *window->AppInstrumentHandler();
+    const std::string address = AddressOf(standIn);
+    const std::string prefix = "A connection cannot be made using IP address " + address + ": ";
+    struct Case {
+        const char* Name;
+        std::function<void()> Break, Mend;
+        std::string Text;
+    };
+    const Case cases[] = {
+        {"switched off", [&] { standIn.Stop(); }, [&] { standIn.Start(); },
+         prefix + "the connection was refused (is the instrument switched on?)."},
+        {"hung", [&] { standIn.SuspendServer(); }, [&] { standIn.ResumeServer(); },
+         prefix + "the instrument does not answer."},
+        {"swapped", [&] { standIn.Rekey(); }, [&] {}, prefix + "the instrument there presented another host key"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        notifier.Messages.clear();
+        ASSERT_EQ(handler.ConnectNewInstrument(address), eNewExists);
+        QTreeWidgetItem* node = Explorer().InstrumentsRootNode()->child(0);
+        RightClick(node);
+        Explorer().UpdateNode(node);
+        ASSERT_EQ(static_cast<TNodeTreeItem*>(node)->ImageIndex(), InstrumentImageIndex(true));
+        c.Break();
+        standIn.KillSessions();
+        int opened = 0;
+        Commands().SetDialogRunner([&](QDialog&) {
+            ++opened;
+            return int(QDialog::Rejected);
+        });
+        Commands().ManageProjects();
+        EXPECT_EQ(opened, 0);
+        ASSERT_EQ(notifier.Texts().size(), 1u);
+        EXPECT_THAT(notifier.Texts()[0], ::testing::StartsWith(c.Text));
+        EXPECT_EQ(static_cast<TNodeTreeItem*>(node)->ImageIndex(), InstrumentImageIndex(false));
+        EXPECT_TRUE(PanelShows(*window, "Not connected"));
+        c.Mend();
+    }
+    EXPECT_THAT(notifier.Texts()[0], ::testing::HasSubstr("remove it in the explorer and connect it anew."));
+}
+
+// Connect and Connect New Instrument name the reason of a failure; the End
+// key stops either at once, with nothing said and nothing added.
+TEST_F(MainCommandsTest, ConnectingTellsWhyItFailedAndTheEndKeyStopsIt)
+{
+    SilentListener hung;
+    ScopedInstrumentAccess access(LocalAccess(root, kHungMs));
+    TInstrumentHandler& handler = *window->AppInstrumentHandler();
+    RightClick(Explorer().InstrumentsRootNode()->child(0));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    std::string address;
+    Commands().SetDialogRunner([&](QDialog& d) {
+        static_cast<TInstrumentIPForm&>(d).SetIPAddress(address);
+        return int(QDialog::Accepted);
+    });
+
+    address = Local(ClosedPort());
+    const std::string refused =
+        "A connection cannot be made using IP address " + address + ": the connection was refused (is the instrument switched on?).";
+    Commands().ConnectInstrument();
+    Commands().ConnectNewInstrument();
+    EXPECT_EQ(notifier.Texts(), (std::vector<std::string>{refused, refused}));
+    EXPECT_EQ(handler.Count(), 1);
+
+    notifier.Messages.clear();
+    address = Local(hung.Port());
+    for (const auto& command : {std::function<void()>([&] { Commands().ConnectInstrument(); }),
+                                std::function<void()>([&] { Commands().ConnectNewInstrument(); })}) {
+        std::optional<Clock::time_point> pressed;
+        QTimer::singleShot(400, window.get(), [&] {
+            pressed = Clock::now();
+            QTest::keyClick(window.get(), Qt::Key_End);
+        });
+        command();
+        ASSERT_TRUE(pressed.has_value()) << "no event was handled while connecting";
+        EXPECT_LT(Clock::now() - *pressed, kStopHonouredWithin);
+    }
+    EXPECT_EQ(notifier.Texts(), std::vector<std::string>{});
+    EXPECT_EQ(handler.Count(), 1);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "model/Errors.h"
@@ -23,12 +24,14 @@ struct FakeTarget : TUpdateTarget {
     std::string Uploaded;
     bool HasUpload = false;
     std::string UploadText;
+    bool Reached = true;
 
     bool FixAlive() override
     {
         Calls.push_back("FixAlive");
-        return true;
+        return Reached;
     }
+    std::string ConnectFailedText() const override { return Reached ? "" : "A connection cannot be made: why"; }
     void Reconnect() override { Calls.push_back("Reconnect"); }
     bool Next()
     {
@@ -206,6 +209,26 @@ TEST_F(UpdateRunFixture, FailedStepsAbortInsteadOfReportingCompletion)
         EXPECT_EQ(Count(sink.Lines, Aborted), 1) << c.Command;
         EXPECT_EQ(Count(FileLines(), Aborted), 1) << c.Command;
     }
+}
+
+// An instrument that cannot be reached ends either run at once, saying why,
+// before anything is sent to it.
+TEST_F(UpdateRunFixture, AnInstrumentThatCannotBeReachedAbortsTheRunSayingWhy)
+{
+    target.Reached = false;
+    const fs::path record = dir / "DataUpload.txt";
+    for (const auto& start : {std::function<bool()>([&] { return run.RunPackage(package, "done"); }),
+                              std::function<bool()>([&] { return run.SendDataUpload("s", "s", record, "sent"); })}) {
+        SetUp();
+        sink.Lines.clear();
+        target.Calls.clear();
+        EXPECT_FALSE(start());
+        EXPECT_EQ(target.Calls, std::vector<std::string>{"FixAlive"});
+        EXPECT_EQ(Count(sink.Lines, "//-- A connection cannot be made: why"), 1);
+        EXPECT_EQ(Count(sink.Lines, Aborted), 1);
+        EXPECT_EQ(Count(sink.Lines, Completed), 0);
+    }
+    EXPECT_FALSE(target.HasUpload);
 }
 
 TEST_F(UpdateRunFixture, DataUploadStoresTheStringButRecordsNoPassword)

@@ -32,6 +32,20 @@ void Pump()
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
+// Checks the connection before a command, connecting again when needed; when
+// that fails the user is told why and the command ends.
+bool Reached(TInternalInstrument& instrument)
+{
+    bool alive = false;
+    {
+        BusyCursor busy;
+        alive = instrument.FixAlive();
+    }
+    if (!alive && !instrument.ConnectFailedText().empty())
+        Notifier().Error(instrument.ConnectFailedText());
+    return alive;
+}
+
 }  // namespace
 
 DateTime CurrentUtcTime()
@@ -242,7 +256,10 @@ void TSetTimezoneDialog::LoadTimeData()
 {
     if (!FcInstrument)
         return;
-    const TInstrumentAnswer time = ShowInstrumentTime();
+    const auto time = ShowInstrumentTime();
+    // An instrument no longer reached has been reported: nothing more is asked of it.
+    if (!time)
+        return;
     Pump();
     updateSystemTime();
     Pump();
@@ -250,7 +267,7 @@ void TSetTimezoneDialog::LoadTimeData()
     listing.Text = FcInstrument->Connector().KQTime_GetTimezoneData(FcInstrument->Revision(), listing.Error);
     Pump();
     try {
-        TInstrumentTimeView view = InstrumentTimeView(time, listing);
+        TInstrumentTimeView view = InstrumentTimeView(*time, listing);
         for (const auto& line : view.Skipped)
             AppErrors().Add(eErrorInstrumentComm, eErrSevDebug, "Time-zone line without a zone skipped: " + line,
                             kModule, "LoadTimeData");
@@ -287,12 +304,16 @@ void TSetTimezoneDialog::OnRegionSelected()
         cboZones->setCurrentIndex(0);
 }
 
-TInstrumentAnswer TSetTimezoneDialog::ShowInstrumentTime()
+std::optional<TInstrumentAnswer> TSetTimezoneDialog::ShowInstrumentTime()
 {
-    TInstrumentAnswer time;
     if (!FcInstrument)
-        return time;
-    FcInstrument->FixAlive();
+        return std::nullopt;
+    // Not reached: the user has been told why, and the time is unknown.
+    if (!Reached(*FcInstrument)) {
+        lblCurrentTime->setText(QStr(InstrumentTimeView(TInstrumentAnswer()).Time));
+        return std::nullopt;
+    }
+    TInstrumentAnswer time;
     time.Text = FcInstrument->Connector().KQTime_GetCurrentTime(time.Error);
     lblCurrentTime->setText(QStr(InstrumentTimeView(time).Time));
     return time;
@@ -307,7 +328,10 @@ void TSetTimezoneDialog::btnRefreshTimeClick()
 {
     if (!FcInstrument)
         return;
-    const std::string problem = InstrumentTimeView(ShowInstrumentTime()).Problem;
+    const auto time = ShowInstrumentTime();
+    if (!time)
+        return;
+    const std::string problem = InstrumentTimeView(*time).Problem;
     if (!problem.empty())
         Notifier().Warning(problem);
 }
@@ -316,10 +340,11 @@ void TSetTimezoneDialog::btnSetTimezoneClick()
 {
     if (!FcInstrument || cboTypes->currentIndex() < 0 || cboZones->currentIndex() < 0)
         return;
+    if (!Reached(*FcInstrument))
+        return;
     bool done = false;
     {
         BusyCursor busy;
-        FcInstrument->FixAlive();
         done = FcInstrument->Connector().KQTime_SetTimeZone(StdStr(cboTypes->currentText() + '/' +
                                                                    cboZones->currentText()));
         ShowInstrumentTime();
@@ -331,7 +356,6 @@ void TSetTimezoneDialog::btnSetTimezoneClick()
 bool TSetTimezoneDialog::SyncTimeNTP()
 {
     BusyCursor busy;
-    FcInstrument->FixAlive();
     bool ok = FcInstrument->Connector().KQTime_UpdateTimeNTP(StdStr(edtNTPServer->text().trimmed()));
     if (ok)
         ShowInstrumentTime();
@@ -341,8 +365,7 @@ bool TSetTimezoneDialog::SyncTimeNTP()
 bool TSetTimezoneDialog::SyncTimeSystem()
 {
     BusyCursor busy;
-    FcInstrument->FixAlive();
-    // Read after a possible reconnect, so the instrument is not set behind.
+    // Read after the reconnect that the command checked first, so the instrument is not set behind.
     bool ok = FcInstrument->Connector().KQTime_UpdateTimeDateTime(CurrentUtcTime());
     if (ok)
         ShowInstrumentTime();
@@ -351,7 +374,7 @@ bool TSetTimezoneDialog::SyncTimeSystem()
 
 void TSetTimezoneDialog::btnSynchronizeClick()
 {
-    if (!FcInstrument)
+    if (!FcInstrument || !Reached(*FcInstrument))
         return;
     bool ok = rbtnNTP->isChecked() ? SyncTimeNTP() : SyncTimeSystem();
     Notifier().Information(ok ? "Update successful!" : "Update failed!");
@@ -370,7 +393,8 @@ void TSetTimezoneDialog::btnUploadTimezonesClick()
     std::vector<std::string> failed;
     {
         BusyCursor busy;
-        FcInstrument->FixAlive();
+        if (!Reached(*FcInstrument))
+            return;
         for (const auto& file : packages.Files) {
             switch (FcInstrument->Connector().KQTime_InstallIPKFile(file)) {
             case TIpkInstallResult::irInstalled: ++installed; break;

@@ -51,8 +51,9 @@ protected:
 private:
     void BuildControls();
     void OnRegionSelected();
-    // Reads the instrument's clock into the latest time ("--" when unknown).
-    TInstrumentAnswer ShowInstrumentTime();
+    // Reads the instrument's clock into the latest time ("--" when unknown);
+    // nothing when the instrument was not reached (the user has been told).
+    std::optional<TInstrumentAnswer> ShowInstrumentTime();
     void updateSystemTime();
     bool SyncTimeNTP();
     bool SyncTimeSystem();

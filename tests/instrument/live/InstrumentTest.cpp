@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <utility>
 
 #include "instrument/InstrumentHandler.h"
@@ -328,4 +329,91 @@ TEST(InstrumentConnect, AClosedSessionLeavesTheInstrumentConnectedUntilConnectin
     standIn.Start();
     EXPECT_TRUE(instrument.FixAlive());
     EXPECT_TRUE(instrument.IsConnected());
+}
+
+// Why a connect failed is told to the user in words that say what to do:
+// nothing listens (switched off), nothing answers (hung), another host key
+// (swapped), another instrument. A stopped connect is no failure.
+TEST(InstrumentConnect, AFailedConnectTellsTheUserWhy)
+{
+    QV_REQUIRE_STAND_IN();
+    StandInInstrument standIn;
+    SilentListener silent;
+    ScopedInstrumentAccess access(AccessTo(standIn, 500));
+    ScopedAppErrors errors;
+    const std::string prefix = "A connection cannot be made using IP address ";
+    const std::string closed = "127.0.0.1:" + std::to_string(ClosedPort());
+    const std::string hung = "127.0.0.1:" + std::to_string(silent.Port());
+
+    struct Case {
+        const char* Serial;
+        std::string Address;
+        std::string Text;
+    };
+    const Case cases[] = {
+        {"", closed, prefix + closed + ": the connection was refused (is the instrument switched on?)."},
+        {"", hung, prefix + hung + ": the instrument does not answer."},
+        {"9999", AddressOf(standIn),
+         prefix + AddressOf(standIn) + ": another instrument answered there: 1234, not 9999."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Address);
+        TInternalInstrument instrument(c.Serial);
+        EXPECT_FALSE(instrument.Connect(c.Address));
+        EXPECT_EQ(instrument.ConnectFailedText(), c.Text);
+    }
+
+    // Known at the address, then swapped for an instrument with other keys.
+    TInternalInstrument instrument;
+    ASSERT_TRUE(instrument.Connect(AddressOf(standIn)));
+    EXPECT_EQ(instrument.ConnectFailedText(), "");
+    standIn.Rekey();
+    standIn.KillSessions();
+    EXPECT_FALSE(instrument.FixAlive());
+    EXPECT_EQ(instrument.ConnectFailedText(),
+              prefix + AddressOf(standIn) +
+                  ": the instrument there presented another host key than the one recorded for this address "
+                  "(recorded key " + instrument.Connector().RecordedHostKey() + ", presented key " +
+                  standIn.HostKeyFingerprint() +
+                  "). Nothing was sent to it. If the instrument was really swapped or reset, remove it in the "
+                  "explorer and connect it anew.");
+    EXPECT_NE(instrument.Connector().RecordedHostKey(), standIn.HostKeyFingerprint());
+    EXPECT_THAT(instrument.Connector().RecordedHostKey(), ::testing::StartsWith("SHA256:"));
+
+    // The End key while connecting to a hung instrument: nothing to tell.
+    TInternalInstrument stopped;
+    stopped.Connector().SetPump([&] { stopped.Connector().EscPressed = true; });
+    EXPECT_FALSE(stopped.Connect(hung));
+    EXPECT_EQ(stopped.ConnectFailedText(), "");
+}
+
+// A reconnect that the instrument did not answer is not waited for again by
+// the calls that follow it in the same command; the next probe tries again.
+TEST(InstrumentFixAlive, TheCallsAfterAnUnansweredReconnectFailAtOnce)
+{
+    QV_REQUIRE_STAND_IN();
+    StandInInstrument standIn;
+    constexpr int kWaitMs = 1500;
+    ScopedInstrumentAccess access(AccessTo(standIn, kWaitMs));
+    ScopedAppErrors errors;
+    TInternalInstrument instrument;
+    ASSERT_TRUE(instrument.Connect(AddressOf(standIn)));
+    TKQComm& link = instrument.Connector();
+
+    standIn.SuspendServer();
+    standIn.KillSessions();
+    EXPECT_FALSE(instrument.FixAlive());
+    EXPECT_EQ(instrument.ConnectFailedText(),
+              "A connection cannot be made using IP address " + AddressOf(standIn) + ": the instrument does not answer.");
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(link.DeleteFile("/home/root/protocols/spread1.xml"));
+    EXPECT_FALSE(instrument.ReadProjects(false));
+    EXPECT_EQ(link.KQTime_GetCurrentTime(), "");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(kWaitMs / 2));
+    EXPECT_TRUE(Logged(errors.Errors(), "did not answer just before"));
+
+    standIn.ResumeServer();
+    EXPECT_TRUE(instrument.FixAlive());
+    EXPECT_EQ(instrument.ConnectFailedText(), "");
+    EXPECT_THAT(link.KQTime_GetCurrentTime(), ::testing::Not(::testing::IsEmpty()));
 }

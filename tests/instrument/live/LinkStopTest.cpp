@@ -400,3 +400,35 @@ TEST_F(StopListing, TheListingEndsAtTheStop)
     EXPECT_FALSE(Manage->Busy());
     ExpectStoppedNotFailed();
 }
+
+// Whichever step of connecting the instrument leaves unanswered, the failure
+// is told as "no answer"; the calls that would connect by themselves then
+// fail at once, while the next explicit connect waits again.
+TEST(LinkConnect, AnUnansweredConnectIsNotWaitedForAgainUntilTheNextConnect)
+{
+    QV_REQUIRE_MISBEHAVING_SERVER();
+    constexpr int kWaitMs = 600;
+    for (const char* scenario : {"stall-banner", "stall-kex", "stall-login", "stall-channel", "stall-sftp"}) {
+        SCOPED_TRACE(scenario);
+        MisbehavingServer server({scenario});
+        TInstrumentAccess access = server.Access(kWaitMs, kLongMs);
+        access.SftpConnectTimeoutMs = kWaitMs;
+        ScopedInstrumentAccess scoped(access);
+        ScopedAppErrors errors;
+        TKQComm link;
+        link.SetOnError([](TKQComm&, TKQCAction, const std::string&) {});
+        link.SetHostname(server.Address());
+        EXPECT_FALSE(link.InitComm());
+        EXPECT_EQ(link.LastConnectFailure(), TConnectFailure::NoAnswer) << link.ConnectFailureText();
+        EXPECT_THAT(link.ConnectFailureText(), ::testing::HasSubstr("did not answer"));
+
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_FALSE(link.DeleteFile("/home/root/protocols/spread1.xml"));
+        EXPECT_EQ(link.KQTime_GetCurrentTime(), "");
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(kWaitMs / 2));
+
+        const auto again = std::chrono::steady_clock::now();
+        EXPECT_FALSE(link.InitComm());
+        EXPECT_GE(std::chrono::steady_clock::now() - again, std::chrono::milliseconds(kWaitMs));
+    }
+}

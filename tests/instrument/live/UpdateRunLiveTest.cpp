@@ -141,7 +141,12 @@ TEST(UpdateDeadlines, ShortStepsEndAtTheLinksDeadline)
     TInternalInstrument instrument;
     instrument.SetConnectedIP(server.Address());
     int pumps = 0;
-    TInstrumentUpdateTarget target(instrument, [&] { ++pumps; });
+    // The server is no instrument that could be identified, so a reconnect
+    // would end the run before its steps: the steps' deadlines are what counts here.
+    struct Reached : TInstrumentUpdateTarget {
+        using TInstrumentUpdateTarget::TInstrumentUpdateTarget;
+        bool FixAlive() override { return true; }
+    } target(instrument, [&] { ++pumps; });
     Lines lines;
     TUpdateRun run(target, lines);
     const fs::path folder = fs::path(::testing::TempDir()) / "update-deadlines";

@@ -16,6 +16,7 @@ using test::LocalFile;
 using test::WriteLocal;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::StartsWith;
 
 const std::string Folder = "/home/root/protocols/";
 
@@ -216,14 +217,17 @@ TEST_F(ManagerLive, AnInstrumentFolderThatCannotBeListedIsSaidSo)
     EXPECT_EQ(StandIn().ReadFile(Folder + "fresh.xml"), LocalFile(m_pc / "fresh.xml"));
     EXPECT_THAT(m_notifier.Messages, ElementsAre());
 
-    // An instrument that cannot be reached any more is no empty one either.
+    // An instrument that cannot be reached any more is no empty one either:
+    // the reload says why, and the upload does not go by the empty tree.
     StandIn().Stop();
     ASSERT_TRUE(Logic().LoadFromInstrument());
     EXPECT_EQ(Dump(Logic().InstrumentTree()), "Spreads (not read)\n  Protocols missing spread\n");
     Logic().TransferToInstrument();
-    EXPECT_THAT(m_notifier.Texts(), ElementsAre("The spreads and protocols on the instrument could not be read: the "
-                                                "instrument could not be reached.\n\nNo file was transferred to the "
-                                                "instrument."));
+    EXPECT_THAT(m_notifier.Texts(),
+                ElementsAre(StartsWith("A connection cannot be made using IP address " + test::AddressOf(StandIn())),
+                            "The spreads and protocols on the instrument could not be read: the "
+                            "instrument could not be reached.\n\nNo file was transferred to the "
+                            "instrument."));
 }
 
 TEST_F(ManagerLive, DeletesEachTickedFileOnceAndReadsTheFolderAgain)
@@ -277,6 +281,33 @@ TEST_F(ManagerLive, AnalysesAFileOfTheInstrument)
     Logic().AnalyseInstrumentFile(Find(Logic().InstrumentTree(), "lost.xml"));
     EXPECT_EQ(m_notifier.Messages.back().Text, "Cannot read spread/protocol file: " + Folder + "lost.xml");
     EXPECT_EQ(m_notifier.Messages.back().Kind, TMessageKind::mkError);
+}
+
+// An instrument switched off while the manager is open: each command that
+// needs it says why at once, once, and ends; nothing on either side changes.
+TEST_F(ManagerLive, ACommandForAnInstrumentThatCannotBeReachedSaysWhyOnceAndEnds)
+{
+    WriteLocal(m_pc / "fresh.xml", test::SpreadText("fresh"));
+    WriteLocal(m_pc / "second.xml", test::SpreadText("second"));
+    ASSERT_TRUE(Logic().LoadFromComputer());
+    Logic().ToggleInstrumentNode(Find(Logic().InstrumentTree(), "both.xml"));
+    Logic().ToggleInstrumentNode(Find(Logic().InstrumentTree(), "lost.xml"));
+    const std::string told = "A connection cannot be made using IP address " + test::AddressOf(StandIn()) +
+                             ": the connection was refused (is the instrument switched on?).";
+    StandIn().Stop();
+    StandIn().KillSessions();
+
+    Logic().TransferToComputer();
+    EXPECT_THAT(m_notifier.Texts(), ElementsAre(told));
+    EXPECT_THAT(test::Listing(m_pc), ElementsAre("fresh.xml", "second.xml"));
+    m_notifier.Messages.clear();
+    Logic().ToggleComputerNode(Find(Logic().ComputerTree(), "fresh.xml"));
+    Logic().ToggleComputerNode(Find(Logic().ComputerTree(), "second.xml"));
+    Logic().TransferToInstrument();
+    EXPECT_THAT(m_notifier.Texts(), ElementsAre(told));
+    m_notifier.Messages.clear();
+    Logic().AnalyseInstrumentFile(Find(Logic().InstrumentTree(), "A.xml"));
+    EXPECT_THAT(m_notifier.Texts(), ElementsAre(told));
 }
 
 }  // namespace

@@ -240,13 +240,37 @@ TEST_F(TimeDialogLive, WhatCouldNotBeReadIsSaidOnceAndShownUnknown)
     EXPECT_EQ(Child<QLabel>(dialog, "lblCurrentTime")->text().toStdString(), "--");
     EXPECT_EQ(Child<QComboBox>(dialog, "cboTypes")->count(), 0);
     EXPECT_EQ(Child<QComboBox>(dialog, "cboZones")->count(), 0);
-    const std::string refused = "Cannot connect to " + AddressOf(*standIn) + ": Connection refused.";
+    // The reconnect says why once; nothing more is asked of the instrument.
+    const std::string told = "A connection cannot be made using IP address " + AddressOf(*standIn) +
+                             ": the connection was refused (is the instrument switched on?).";
     ASSERT_EQ(notifier.Messages.size(), 1u);
-    EXPECT_EQ(notifier.Messages[0].Text, "The instrument's time and time zones could not be read: " + refused);
-    EXPECT_EQ(notifier.Messages[0].Kind, TMessageKind::mkWarning);
+    EXPECT_EQ(notifier.Messages[0].Text, told);
+    EXPECT_EQ(notifier.Messages[0].Kind, TMessageKind::mkError);
     dialog.btnRefreshTimeClick();
     ASSERT_EQ(notifier.Messages.size(), 2u);
-    EXPECT_EQ(notifier.Messages[1].Text, "The instrument's time could not be read: " + refused);
+    EXPECT_EQ(notifier.Messages[1].Text, told);
+    EXPECT_EQ(Child<QLabel>(dialog, "lblCurrentTime")->text().toStdString(), "--");
+}
+
+// The instrument switched off while the dialog is open: each command says
+// why at once and ends, with no "Update failed!" or "could not be set" after it.
+TEST_F(TimeDialogLive, ACommandForAnInstrumentThatCannotBeReachedSaysWhyAndEnds)
+{
+    TSetTimezoneDialog dialog;
+    dialog.setInstrument(&instrument);
+    dialog.LoadTimeData();
+    ASSERT_TRUE(notifier.Messages.empty());
+    standIn->Stop();
+    standIn->KillSessions();
+    const std::string told = "A connection cannot be made using IP address " + AddressOf(*standIn) +
+                             ": the connection was refused (is the instrument switched on?).";
+    dialog.btnSetTimezoneClick();
+    dialog.btnSynchronizeClick();
+    dialog.btnRefreshTimeClick();
+    std::vector<std::string> texts;
+    for (const auto& m : notifier.Messages)
+        texts.push_back(m.Text);
+    EXPECT_EQ(texts, (std::vector<std::string>{told, told, told}));
 }
 
 TEST_F(TimeDialogLive, TimeZonePackagesAreInstalledOnceAndFailuresNamed)
