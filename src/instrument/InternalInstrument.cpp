@@ -126,6 +126,7 @@ bool TInternalInstrument::Refuse(bool clearAddress)
     m_isConnected = false;
     m_revision = eREVNone;
     m_uploadString.clear();
+    m_uploadUnread.clear();
     m_hasUploadFile = false;
     return false;
 }
@@ -152,7 +153,8 @@ bool TInternalInstrument::Connect(const std::string& psIPNo)
     // stays as it was, connected, and the next command connects again.
     const bool reconnecting = !psIPNo.empty() && psIPNo == m_ipNo && IsConnected();
     const TInstrumentRev revision = m_revision;
-    const std::string firmware = m_firmwareVersion, tx = m_txVersion, upload = m_uploadString;
+    const std::string firmware = m_firmwareVersion, tx = m_txVersion, upload = m_uploadString,
+                      uploadUnread = m_uploadUnread;
     const bool hasUpload = m_hasUploadFile;
     m_connectFailedText.clear();
     const auto failed = [&](const std::string& reason = {}) {
@@ -165,6 +167,7 @@ bool TInternalInstrument::Connect(const std::string& psIPNo)
         m_txVersion = tx;
         m_hasUploadFile = hasUpload;
         m_uploadString = upload;
+        m_uploadUnread = uploadUnread;
         return false;
     };
     link.SetHostname(psIPNo);
@@ -247,9 +250,21 @@ void TInternalInstrument::ReadVersions()
 void TInternalInstrument::ReadUploadFile()
 {
     // Kept in memory only: the text holds a password.
-    const auto text = m_connector->DownloadText(std::string(KQDataUploadFile), kUploadFileBytes);
-    m_hasUploadFile = text.has_value();
+    const std::string path(KQDataUploadFile);
+    const auto text = m_connector->DownloadText(path, kUploadFileBytes);
     m_uploadString = text ? Trimmed(DecodeText(*text)) : std::string();
+    m_uploadUnread.clear();
+    m_hasUploadFile = text.has_value();
+    if (text)
+        return;
+    // Only an instrument that says there is no such file holds no string; a
+    // file that could not be read may hold one, which a string sent without
+    // knowing it would replace.
+    const std::string why = m_connector->LastErrorText();
+    if (m_connector->FileExists(path) == false)
+        return;
+    m_hasUploadFile = true;
+    m_uploadUnread = why.empty() ? "the file " + path + " could not be read" : why;
 }
 
 void TInternalInstrument::DisConnect()
@@ -257,6 +272,7 @@ void TInternalInstrument::DisConnect()
     m_connector->DisConnect();
     m_isConnected = false;
     m_uploadString.clear();
+    m_uploadUnread.clear();
     m_hasUploadFile = false;
 }
 

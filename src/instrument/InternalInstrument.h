@@ -38,11 +38,16 @@ public:
     const std::string& TXVersion() const { return m_txVersion; }
     bool HasUploadFile() const { return m_hasUploadFile; }
     const std::string& UploadString() const { return m_uploadString; }
+    // Why the data-upload file could not be read when the instrument was
+    // connected; empty when it was read or is not there. The instrument may
+    // then hold a string: `HasUploadFile` is true and `UploadString` empty.
+    const std::string& UploadFileUnread() const { return m_uploadUnread; }
     // After the data-upload string was stored on the instrument or removed from it.
     void SetUploadFile(bool has, std::string text)
     {
         m_hasUploadFile = has;
         m_uploadString = has ? std::move(text) : std::string();
+        m_uploadUnread.clear();
     }
 
     TKQComm& Connector() { return *m_connector; }
@@ -91,6 +96,7 @@ private:
     std::string m_txVersion;
     bool m_hasUploadFile = false;
     std::string m_uploadString;
+    std::string m_uploadUnread;
     std::unique_ptr<TKQComm> m_connector;
     TKQProjects m_projects;
 };

@@ -191,6 +191,8 @@ public:
                                             const std::function<bool(std::string_view)>& enough = {});
     // The whole file ("" when it cannot be read), at most `maxBytes`.
     std::string ReadTextFile(const std::string& path, std::size_t maxBytes = 64u << 20);
+    // Whether the remote file exists: nothing when the instrument cannot tell.
+    std::optional<bool> FileExists(const std::string& path) { return m_sftp.Exists(path); }
     // Removes a remote file (connecting first when needed).
     bool DeleteFile(const std::string& path);
 

@@ -259,6 +259,10 @@ void TfrmUpdateQuendaline::showEvent(QShowEvent* event)
             edtConnString->setText(QStr(FcInstrument->UploadString()));
         else
             FieldsChanged();
+        // An empty string here is not the instrument's when its file could not be read.
+        if (FcInstrument && !FcInstrument->UploadFileUnread().empty())
+            memLog->appendPlainText(QStr("The data upload information on the instrument could not be read (" +
+                                         FcInstrument->UploadFileUnread() + "). What is sent replaces it."));
     }
 }
 

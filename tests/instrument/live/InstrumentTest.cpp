@@ -85,6 +85,37 @@ TEST(InstrumentConnect, IdentityRevisionVersionsAndUploadFile)
     }
 }
 
+// A data-upload file that is there but cannot be read is no missing one: the
+// instrument may hold a string, so deactivating stays offered and the reason
+// is kept for the dialog that would send a new one.
+TEST(InstrumentConnect, AnUploadFileThatCannotBeReadLeavesItsStringUnknown)
+{
+    QV_REQUIRE_STAND_IN();
+    StandInOptions options;
+    options.WithUploadFile = true;
+    StandInInstrument standIn(options);
+    standIn.SetMode(KQDataUploadFile, 0);
+    ScopedInstrumentAccess access(AccessTo(standIn));
+    ScopedAppErrors errors;
+    TInternalInstrument instrument;
+    ASSERT_TRUE(instrument.Connect(AddressOf(standIn)));
+    EXPECT_TRUE(instrument.HasUploadFile());
+    EXPECT_EQ(instrument.UploadString(), "");
+    EXPECT_THAT(instrument.UploadFileUnread(), HasSubstr(std::string(KQDataUploadFile)));
+
+    // Readable again, the next connect reads it; storing a string makes it known.
+    standIn.SetMode(KQDataUploadFile, 0644);
+    ASSERT_TRUE(instrument.Connect(AddressOf(standIn)));
+    EXPECT_EQ(instrument.UploadString(), "sftp://user:secret@example.invalid/data");
+    EXPECT_EQ(instrument.UploadFileUnread(), "");
+    standIn.SetMode(KQDataUploadFile, 0);
+    ASSERT_TRUE(instrument.Connect(AddressOf(standIn)));
+    instrument.SetUploadFile(true, "sftp://other");
+    EXPECT_EQ(instrument.UploadFileUnread(), "");
+    instrument.DisConnect();
+    EXPECT_FALSE(instrument.HasUploadFile());
+}
+
 // A known instrument connected to an address where another instrument answers
 // is refused, and nothing of it stays connected to the other one.
 TEST(InstrumentConnect, AnotherInstrumentAtTheAddressIsRefused)

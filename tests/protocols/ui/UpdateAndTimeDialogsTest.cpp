@@ -164,6 +164,28 @@ TEST(UpdateDialog, ATypedPackagePathIsTheOneUsedAndAMissingOneIsRefused)
     EXPECT_EQ(dialogs.Requests[0].Filter, "KQ Update Package (*.tar)|*.tar|All Files|*.*");
 }
 
+// A stored string that could not be read is not shown as none: an empty
+// field would pass for an instrument without one, and sending replaces it.
+TEST(UpdateDialog, AnUploadStringThatCouldNotBeReadIsSaidSo)
+{
+    QV_REQUIRE_STAND_IN();
+    StandInOptions options;
+    options.WithUploadFile = true;
+    StandInInstrument standIn(options);
+    standIn.SetMode(KQDataUploadFile, 0);
+    ScopedInstrumentAccess access(AccessTo(standIn));
+    ScopedAppErrors errors;
+    TInternalInstrument instrument;
+    ASSERT_TRUE(instrument.Connect(AddressOf(standIn)));
+    TfrmUpdateQuendaline dialog;
+    dialog.setInstrument(&instrument);
+    dialog.Apply(UpdateDialogConfig(TUpdateCommand::ucDataUpload));
+    dialog.show();
+    const std::string log = Child<QPlainTextEdit>(dialog, "memLog")->toPlainText().toStdString();
+    EXPECT_EQ(log.rfind("The data upload information on the instrument could not be read (", 0), 0u) << log;
+    EXPECT_NE(log.find("). What is sent replaces it."), std::string::npos) << log;
+}
+
 struct TimeDialogLive : ::testing::Test {
     std::unique_ptr<StandInInstrument> standIn;
     std::unique_ptr<ScopedInstrumentAccess> access;
