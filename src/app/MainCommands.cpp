@@ -94,14 +94,22 @@ public:
         m_end.setContext(Qt::WindowShortcut);
         QObject::connect(&m_end, &QShortcut::activated, &m_end, [this] { Stop(); });
         m_commands.m_wait = this;
+        // Says what the window waits for, and how to end the wait.
+        if (m_status = m_commands.m_main.StatusBarPanels(); m_status) {
+            m_statusBefore = m_status->messageText();
+            m_status->SetMessageText(kWaitText);
+        }
     }
     ~TLinkWait()
     {
         if (m_handler)
             m_handler->SetLinkHook({});
         Attach(nullptr);
+        if (m_status)
+            m_status->SetMessageText(m_statusBefore.toStdString());
         m_commands.m_wait = nullptr;
     }
+    static constexpr std::string_view kWaitText = "Waiting for the instrument... Press End to stop.";
     TLinkWait(const TLinkWait&) = delete;
     TLinkWait& operator=(const TLinkWait&) = delete;
 
@@ -142,6 +150,8 @@ private:
     QShortcut m_end;
     TKQComm* m_link = nullptr;
     TInstrumentHandler* m_handler = nullptr;
+    QPointer<TMainStatusBar> m_status;
+    QString m_statusBefore;
     bool m_stopped = false;
 };
 

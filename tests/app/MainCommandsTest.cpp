@@ -18,6 +18,7 @@
 
 #include "app/MainCommands.h"
 #include "app/ExplorerInfoPanel.h"
+#include "app/MainStatusBar.h"
 #include "app/MainWindowFixture.h"
 #include "app/ProjectExplorer.h"
 #include "app/logic/WindowSizeRules.h"
@@ -580,9 +581,11 @@ TEST_F(MainCommandsTest, TheEndKeyStopsTheProbeOfAHungInstrumentWithTheWindowAli
     ticker.start(50);
     std::optional<Clock::time_point> pressed;
     bool menusOff = false;
+    QString statusWhileWaiting;
     int ticksBefore = 0;
     QTimer::singleShot(600, window.get(), [&] {
         menusOff = !window->menuBar()->isEnabled();
+        statusWhileWaiting = window->StatusBarPanels()->messageText();
         ticksBefore = ticks;
         Item("miInstrumentSetTimezone")->trigger();
         pressed = Clock::now();
@@ -595,6 +598,8 @@ TEST_F(MainCommandsTest, TheEndKeyStopsTheProbeOfAHungInstrumentWithTheWindowAli
     EXPECT_LT(ended - *pressed, kStopHonouredWithin);
     EXPECT_GE(ticksBefore, 5);
     EXPECT_TRUE(menusOff);
+    EXPECT_EQ(statusWhileWaiting.toStdString(), "Waiting for the instrument... Press End to stop.");
+    EXPECT_EQ(window->StatusBarPanels()->messageText().toStdString(), "");
     EXPECT_TRUE(window->menuBar()->isEnabled());
     EXPECT_EQ(opened, 0);
     EXPECT_EQ(notifier.Texts(), std::vector<std::string>{});

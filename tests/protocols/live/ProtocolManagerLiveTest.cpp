@@ -5,7 +5,7 @@
 #include "instrument/live/StandInAccess.h"
 #include "model/Errors.h"
 #include "protocols/ManagerFixtures.h"
-#include "support/NoFreeFiles.h"
+#include "support/NoReadOverride.h"
 #include "support/RecordingNotifier.h"
 
 namespace qv {
@@ -157,14 +157,17 @@ TEST_F(ManagerLive, NothingReplacesAFileThePCListingDidNotShow)
 {
     WriteLocal(m_pc / "A.xml", "the PC's own A");
     {
-        test::NoFreeFiles full;
+        // A folder without read rights, also for this root process.
+        test::NoReadOverride asAUser;
+        std::filesystem::permissions(m_pc, std::filesystem::perms::none);
         ASSERT_TRUE(Logic().LoadFromComputer());
+        std::filesystem::permissions(m_pc, std::filesystem::perms::owner_all);
     }
     Logic().ToggleInstrumentNode(Find(Logic().InstrumentTree(), "both.xml"));
     Logic().TransferToComputer();
     EXPECT_EQ(LocalFile(m_pc / "A.xml"), "the PC's own A");
     EXPECT_THAT(test::Listing(m_pc), ElementsAre("A.xml"));
-    const std::string unread = "The directory " + m_pc.string() + " could not be read: Too many open files.";
+    const std::string unread = "The directory " + m_pc.string() + " could not be read: Permission denied.";
     EXPECT_THAT(m_notifier.Texts(),
                 ElementsAre(unread + "\n\nSpreads and protocols in it may be missing from the list.",
                             unread + "\n\nNo file was transferred to the computer."));
