@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <filesystem>
 
@@ -259,10 +260,13 @@ void TfrmUpdateQuendaline::showEvent(QShowEvent* event)
             edtConnString->setText(QStr(FcInstrument->UploadString()));
         else
             FieldsChanged();
-        // An empty string here is not the instrument's when its file could not be read.
+        // Empty fields here are not the instrument's when its file could not
+        // be read; said once the dialog is on screen.
         if (FcInstrument && !FcInstrument->UploadFileUnread().empty())
-            memLog->appendPlainText(QStr("The data upload information on the instrument could not be read (" +
-                                         FcInstrument->UploadFileUnread() + "). What is sent replaces it."));
+            QTimer::singleShot(0, this, [why = FcInstrument->UploadFileUnread()] {
+                Notifier().Warning("The data upload information on the instrument could not be read: " + why +
+                                   ".\n\nWhat is sent replaces the information stored there.");
+            });
     }
 }
 

@@ -91,14 +91,11 @@ TEST(InstrumentConnect, IdentityRevisionVersionsAndUploadFile)
 TEST(InstrumentConnect, AnUploadFileThatCannotBeReadLeavesItsStringUnknown)
 {
     QV_REQUIRE_STAND_IN();
-    StandInOptions options;
-    options.WithUploadFile = true;
-    StandInInstrument standIn(options);
-    standIn.SetMode(KQDataUploadFile, 0);
-    ScopedInstrumentAccess access(AccessTo(standIn));
     ScopedAppErrors errors;
-    TInternalInstrument instrument;
-    ASSERT_TRUE(instrument.Connect(AddressOf(standIn)));
+    UnreadableUploadFile unreadable;
+    StandInInstrument& standIn = unreadable.StandIn;
+    TInternalInstrument& instrument = unreadable.Instrument;
+    ASSERT_TRUE(unreadable.Connect());
     EXPECT_TRUE(instrument.HasUploadFile());
     EXPECT_EQ(instrument.UploadString(), "");
     EXPECT_THAT(instrument.UploadFileUnread(), HasSubstr(std::string(KQDataUploadFile)));

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "instrument/InternalInstrument.h"
 #include "instrument/SshClient.h"
 #include "support/fixtures/StandInInstrument.h"
 #include "support/isolated_environment.h"
@@ -42,5 +43,22 @@ inline TSshEndpoint EndpointOf(const StandInInstrument& standIn, int timeoutMs =
     endpoint.IdleTimeoutMs = timeoutMs;
     return endpoint;
 }
+
+// A stand-in whose data-upload file is there but unreadable to the link,
+// pointed at by the program, and an instrument to connect to it.
+struct UnreadableUploadFile {
+    static StandInOptions Options()
+    {
+        StandInOptions options;
+        options.WithUploadFile = true;
+        return options;
+    }
+    UnreadableUploadFile() { StandIn.SetMode(KQDataUploadFile, 0); }
+    bool Connect() { return Instrument.Connect(AddressOf(StandIn)); }
+
+    StandInInstrument StandIn{Options()};
+    ScopedInstrumentAccess Access{AccessTo(StandIn)};
+    TInternalInstrument Instrument;
+};
 
 }  // namespace qv::test

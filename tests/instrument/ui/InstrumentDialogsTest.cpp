@@ -626,6 +626,7 @@ TEST_F(StoppableDialog, TheOpeningListingOfAnInstrumentNoLongerReached)
         const Clock::time_point ended = Clock::now();
         EXPECT_EQ(Log(*form).toStdString(), "Reading project list from instrument\n" + std::string(c.Last));
         EXPECT_EQ(form->findChild<QTreeWidget*>("lstProjects")->topLevelItemCount(), 0);
+        Screenshot(*form, c.Scenario ? "manage_projects_listing_stopped_at_open" : "manage_projects_unreachable");
         EXPECT_TRUE(form->findChild<QPushButton*>("btnClose")->isEnabled());
         if (c.Scenario) {
             EXPECT_FALSE(deadline->Expired()) << "the stop was not honoured";

@@ -169,21 +169,23 @@ TEST(UpdateDialog, ATypedPackagePathIsTheOneUsedAndAMissingOneIsRefused)
 TEST(UpdateDialog, AnUploadStringThatCouldNotBeReadIsSaidSo)
 {
     QV_REQUIRE_STAND_IN();
-    StandInOptions options;
-    options.WithUploadFile = true;
-    StandInInstrument standIn(options);
-    standIn.SetMode(KQDataUploadFile, 0);
-    ScopedInstrumentAccess access(AccessTo(standIn));
     ScopedAppErrors errors;
-    TInternalInstrument instrument;
-    ASSERT_TRUE(instrument.Connect(AddressOf(standIn)));
+    RecordingNotifier notifier;
+    ScopedNotifier scoped{notifier};
+    UnreadableUploadFile unreadable;
+    ASSERT_TRUE(unreadable.Connect());
     TfrmUpdateQuendaline dialog;
-    dialog.setInstrument(&instrument);
+    dialog.setInstrument(&unreadable.Instrument);
     dialog.Apply(UpdateDialogConfig(TUpdateCommand::ucDataUpload));
     dialog.show();
-    const std::string log = Child<QPlainTextEdit>(dialog, "memLog")->toPlainText().toStdString();
-    EXPECT_EQ(log.rfind("The data upload information on the instrument could not be read (", 0), 0u) << log;
-    EXPECT_NE(log.find("). What is sent replaces it."), std::string::npos) << log;
+    QTest::qWait(50);
+    ASSERT_EQ(notifier.Messages.size(), 1u);
+    EXPECT_EQ(notifier.Messages[0].Kind, TMessageKind::mkWarning);
+    const std::string& text = notifier.Messages[0].Text;
+    EXPECT_EQ(text.rfind("The data upload information on the instrument could not be read: ", 0), 0u) << text;
+    EXPECT_NE(text.find(std::string(KQDataUploadFile)), std::string::npos) << text;
+    EXPECT_NE(text.find(".\n\nWhat is sent replaces the information stored there."), std::string::npos) << text;
+    EXPECT_EQ(Child<QLineEdit>(dialog, "edtConnString")->text().toStdString(), "");
 }
 
 struct TimeDialogLive : ::testing::Test {
