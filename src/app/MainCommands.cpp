@@ -951,8 +951,14 @@ void TMainCommands::ConnectNewInstrument()
             if (instrument)
                 selectNode(m_explorer->FindInstrumentNode(*instrument));
             break;
-        case eNewConnFailed: ConnectFailedMessage(address, handler->ConnectFailedText()); break;
-        case eNewStopped: break;
+        case eNewConnFailed:
+        case eNewStopped:
+            // A known instrument that answered at this address and then failed is disconnected now.
+            for (int i = 0; i < handler->Count(); ++i)
+                ShowInstrumentState(*handler->Item(i));
+            if (result == eNewConnFailed)
+                ConnectFailedMessage(address, handler->ConnectFailedText());
+            break;
         case eNewUsed:
             Notifier().Information(AlreadyConnectedText(instrument ? instrument->SerialNumber() : "", address));
             if (instrument)

@@ -101,15 +101,23 @@ void TInstrumentHandler::RememberAddress(const std::string& ip)
         AppIni().SetRecUsedIPNo(ip);
 }
 
+bool TInstrumentHandler::Remember(const TInternalInstrument& instrument, bool connected)
+{
+    m_connectFailedText = instrument.ConnectFailedText();
+    return connected;
+}
+
 bool TInstrumentHandler::Connect(TInternalInstrument& instrument, const std::string& ip)
 {
-    if (m_linkHook)
-        m_linkHook(&instrument.Connector());
-    const bool connected = instrument.Connect(ip);
-    m_connectFailedText = instrument.ConnectFailedText();
-    if (m_linkHook)
-        m_linkHook(nullptr);
-    return connected;
+    if (!m_linkHook)
+        return Remember(instrument, instrument.Connect(ip));
+    // The link may be freed right after this; the caller lets go of it first, whatever happens.
+    struct TUnhook {
+        const TLinkHook& Hook;
+        ~TUnhook() { Hook(nullptr); }
+    } unhook{m_linkHook};
+    m_linkHook(&instrument.Connector());
+    return Remember(instrument, instrument.Connect(ip));
 }
 
 TeNewInstrument TInstrumentHandler::ConnectNewInstrument(const std::string& psIPNo)

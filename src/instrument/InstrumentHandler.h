@@ -90,6 +90,8 @@ private:
     bool ContainsSerial(std::string_view serial) const;
     void RememberAddress(const std::string& ip);
     bool Connect(TInternalInstrument& instrument, const std::string& ip);
+    // Keeps the message of the connect that just ended.
+    bool Remember(const TInternalInstrument& instrument, bool connected);
 
     std::filesystem::path m_file;
     TLinkHook m_linkHook;

@@ -260,10 +260,10 @@ void TInternalInstrument::ReadUploadFile()
     // Only an instrument that says there is no such file holds no string; a
     // file that could not be read may hold one, which a string sent without
     // knowing it would replace.
-    const std::string why = m_connector->LastErrorText();
-    if (m_connector->FileExists(path) == false)
+    if (m_connector->LastOpenMissing())
         return;
     m_hasUploadFile = true;
+    const std::string& why = m_connector->LastErrorText();
     m_uploadUnread = why.empty() ? "the file " + path + " could not be read" : why;
 }
 

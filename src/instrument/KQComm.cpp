@@ -727,9 +727,9 @@ bool TKQComm::DeleteFile(const std::string& path)
 
 TKQFileDatas TKQComm::ListSpreadsProtocols()
 {
-    m_files.clear();
-    UpdateDirList(std::string(KQProtocolsPath));
-    return m_files;
+    TKQFileDatas files;
+    ListSpreadsProtocols(files);
+    return files;
 }
 
 bool TKQComm::ListSpreadsProtocols(TKQFileDatas& files)
@@ -994,12 +994,14 @@ bool TKQComm::DeleteProjectFolder(const std::string& path, const std::string& pr
 
 std::string TKQComm::KQTime_GetCurrentTime()
 {
-    return SucceededOutput(RunRemoteCommand(CurrentTimeCommand));
+    std::string error;
+    return KQTime_GetCurrentTime(error).value_or("");
 }
 
-std::string TKQComm::KQTime_GetTimezoneData(TInstrumentRev /*version*/)
+std::string TKQComm::KQTime_GetTimezoneData(TInstrumentRev version)
 {
-    return SucceededOutput(RunRemoteCommand(TimezoneDataCommand));
+    std::string error;
+    return KQTime_GetTimezoneData(version, error).value_or("");
 }
 
 std::optional<std::string> TKQComm::KQTime_GetCurrentTime(std::string& error)

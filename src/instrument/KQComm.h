@@ -191,8 +191,9 @@ public:
                                             const std::function<bool(std::string_view)>& enough = {});
     // The whole file ("" when it cannot be read), at most `maxBytes`.
     std::string ReadTextFile(const std::string& path, std::size_t maxBytes = 64u << 20);
-    // Whether the remote file exists: nothing when the instrument cannot tell.
-    std::optional<bool> FileExists(const std::string& path) { return m_sftp.Exists(path); }
+    // The last download or read of a file failed because the instrument said
+    // there is no such file.
+    bool LastOpenMissing() const { return m_sftp.LastOpenMissing(); }
     // Removes a remote file (connecting first when needed).
     bool DeleteFile(const std::string& path);
 

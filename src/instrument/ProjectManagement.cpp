@@ -381,11 +381,6 @@ void TProjectManagement::SortByColumn(int column)
     ApplySort();
 }
 
-bool TProjectManagement::DrawList(bool withSizes)
-{
-    return !m_busy && ListProjects(withSizes) == TListed::lsStopped;
-}
-
 TProjectManagement::TListed TProjectManagement::ListProjects(bool withSizes)
 {
     TraceTime("  ** DrawList start: ");

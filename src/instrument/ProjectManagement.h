@@ -140,10 +140,6 @@ public:
     // Lists the projects the first time only; false when it did nothing. The
     // log's last line says whether the list was read, stopped or not read.
     bool FirstShow();
-    // Lists the instrument's projects anew; true when the user's stop ended
-    // the listing (the projects read before it are kept). An instrument that
-    // cannot be reached again is reported to the user and lists nothing.
-    bool DrawList(bool withSizes);
     const std::vector<TProjectRow>& Rows() const { return m_rows; }
     void SetChecked(int row, bool checked);
     bool AnyChecked() const;
@@ -180,6 +176,9 @@ private:
     class TStopScope;
     // How a listing ended: the list read, stopped by the user, or not read.
     enum class TListed { lsRead, lsStopped, lsFailed };
+    // Lists the instrument's projects anew. After a stop the projects read
+    // before it are kept; an instrument that cannot be reached again is
+    // reported to the user and lists nothing.
     TListed ListProjects(bool withSizes);
     // Checks the connection, reconnecting once. When that fails, the user is
     // told why at once (a stop needs no word) and the command ends there:

@@ -944,6 +944,7 @@ std::optional<bool> TSftpClient::Exists(const std::string& path)
 std::unique_ptr<TSftpFile> TSftpClient::OpenFile(const std::string& path, TSftpAccess access,
                                                  TSftpDisposition disposition, std::optional<std::uint32_t> createMode)
 {
+    m_openMissing = false;
     if (Refused())
         return nullptr;
     std::uint32_t flags = access == TSftpAccess::saReadOnly ? FXF_READ : FXF_WRITE;
@@ -957,9 +958,12 @@ std::unique_ptr<TSftpFile> TSftpClient::OpenFile(const std::string& path, TSftpA
         request.U32(ATTR_PERMISSIONS).U32(*createMode);
     else
         request.U32(0);
-    auto handle = OpenHandle(FXP_OPEN, request.Bytes(), "Cannot open " + path);
-    if (!handle)
+    std::optional<std::uint32_t> refusal;
+    auto handle = OpenHandle(FXP_OPEN, request.Bytes(), "Cannot open " + path, &refusal);
+    if (!handle) {
+        m_openMissing = refusal == FX_NO_SUCH_FILE;
         return nullptr;
+    }
     return std::unique_ptr<TSftpFile>(new TSftpFile(*this, std::move(*handle), path));
 }
 

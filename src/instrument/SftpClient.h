@@ -192,6 +192,9 @@ public:
     // server's default, usually 0644, without).
     std::unique_ptr<TSftpFile> OpenFile(const std::string& path, TSftpAccess access, TSftpDisposition disposition,
                                         std::optional<std::uint32_t> createMode = std::nullopt);
+    // The last `OpenFile` was refused with "no such file" (any other failure
+    // says nothing of whether the file is there).
+    bool LastOpenMissing() const { return m_openMissing; }
     // The whole file, or nothing when it cannot be read or is longer than `maxBytes`.
     std::optional<std::string> ReadFile(const std::string& path, std::size_t maxBytes);
 
@@ -284,6 +287,7 @@ private:
     std::string m_error;
     bool m_localFailure = false;
     bool m_stopped = false;
+    bool m_openMissing = false;
     TConnectFailure m_connectFailure = TConnectFailure::None;
     int m_initFailCode = 0;
     std::string m_initFailReason;

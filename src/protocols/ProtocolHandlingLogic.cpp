@@ -408,8 +408,7 @@ void TProtocolHandlingLogic::KeepAlive() const
 
 bool TProtocolHandlingLogic::FixAlive()
 {
-    if (!m_busy)
-        m_reconnectFailed = false;
+    // Every command runs in a busy scope, which forgets the last command's failure.
     if (!m_instrument || m_reconnectFailed)
         return false;
     if (m_instrument->FixAlive())

@@ -254,12 +254,10 @@ void TSetTimezoneDialog::timInitTimer()
 
 void TSetTimezoneDialog::LoadTimeData()
 {
-    if (!FcInstrument)
-        return;
-    const auto time = ShowInstrumentTime();
     // An instrument no longer reached has been reported: nothing more is asked of it.
-    if (!time)
+    if (!FcInstrument || !Reach())
         return;
+    const TInstrumentAnswer time = ShowInstrumentTime();
     Pump();
     updateSystemTime();
     Pump();
@@ -267,7 +265,7 @@ void TSetTimezoneDialog::LoadTimeData()
     listing.Text = FcInstrument->Connector().KQTime_GetTimezoneData(FcInstrument->Revision(), listing.Error);
     Pump();
     try {
-        TInstrumentTimeView view = InstrumentTimeView(*time, listing);
+        TInstrumentTimeView view = InstrumentTimeView(time, listing);
         for (const auto& line : view.Skipped)
             AppErrors().Add(eErrorInstrumentComm, eErrSevDebug, "Time-zone line without a zone skipped: " + line,
                             kModule, "LoadTimeData");
@@ -304,15 +302,16 @@ void TSetTimezoneDialog::OnRegionSelected()
         cboZones->setCurrentIndex(0);
 }
 
-std::optional<TInstrumentAnswer> TSetTimezoneDialog::ShowInstrumentTime()
+bool TSetTimezoneDialog::Reach()
 {
-    if (!FcInstrument)
-        return std::nullopt;
-    // Not reached: the user has been told why, and the time is unknown.
-    if (!Reached(*FcInstrument)) {
-        lblCurrentTime->setText(QStr(InstrumentTimeView(TInstrumentAnswer()).Time));
-        return std::nullopt;
-    }
+    if (Reached(*FcInstrument))
+        return true;
+    lblCurrentTime->setText(QStr(InstrumentTimeView(TInstrumentAnswer()).Time));
+    return false;
+}
+
+TInstrumentAnswer TSetTimezoneDialog::ShowInstrumentTime()
+{
     TInstrumentAnswer time;
     time.Text = FcInstrument->Connector().KQTime_GetCurrentTime(time.Error);
     lblCurrentTime->setText(QStr(InstrumentTimeView(time).Time));
@@ -326,12 +325,9 @@ void TSetTimezoneDialog::updateSystemTime()
 
 void TSetTimezoneDialog::btnRefreshTimeClick()
 {
-    if (!FcInstrument)
+    if (!FcInstrument || !Reach())
         return;
-    const auto time = ShowInstrumentTime();
-    if (!time)
-        return;
-    const std::string problem = InstrumentTimeView(*time).Problem;
+    const std::string problem = InstrumentTimeView(ShowInstrumentTime()).Problem;
     if (!problem.empty())
         Notifier().Warning(problem);
 }
@@ -340,7 +336,7 @@ void TSetTimezoneDialog::btnSetTimezoneClick()
 {
     if (!FcInstrument || cboTypes->currentIndex() < 0 || cboZones->currentIndex() < 0)
         return;
-    if (!Reached(*FcInstrument))
+    if (!Reach())
         return;
     bool done = false;
     {
@@ -374,7 +370,7 @@ bool TSetTimezoneDialog::SyncTimeSystem()
 
 void TSetTimezoneDialog::btnSynchronizeClick()
 {
-    if (!FcInstrument || !Reached(*FcInstrument))
+    if (!FcInstrument || !Reach())
         return;
     bool ok = rbtnNTP->isChecked() ? SyncTimeNTP() : SyncTimeSystem();
     Notifier().Information(ok ? "Update successful!" : "Update failed!");

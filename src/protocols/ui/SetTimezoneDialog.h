@@ -51,9 +51,11 @@ protected:
 private:
     void BuildControls();
     void OnRegionSelected();
-    // Reads the instrument's clock into the latest time ("--" when unknown);
-    // nothing when the instrument was not reached (the user has been told).
-    std::optional<TInstrumentAnswer> ShowInstrumentTime();
+    // Checks the connection; an instrument not reached has been reported to
+    // the user, and its time shows as unknown.
+    bool Reach();
+    // Reads the instrument's clock into the latest time ("--" when unknown).
+    TInstrumentAnswer ShowInstrumentTime();
     void updateSystemTime();
     bool SyncTimeNTP();
     bool SyncTimeSystem();

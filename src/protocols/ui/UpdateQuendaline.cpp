@@ -261,8 +261,8 @@ void TfrmUpdateQuendaline::showEvent(QShowEvent* event)
         else
             FieldsChanged();
         // Empty fields here are not the instrument's when its file could not
-        // be read; said once the dialog is on screen.
-        if (FcInstrument && !FcInstrument->UploadFileUnread().empty())
+        // be read; said once the dialog is on screen, not again after a restore.
+        if (FcInstrument && !FcInstrument->UploadFileUnread().empty() && !event->spontaneous())
             QTimer::singleShot(0, this, [why = FcInstrument->UploadFileUnread()] {
                 Notifier().Warning("The data upload information on the instrument could not be read: " + why +
                                    ".\n\nWhat is sent replaces the information stored there.");

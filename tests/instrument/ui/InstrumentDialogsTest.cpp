@@ -540,18 +540,7 @@ TEST_F(StoppableDialog, TheEndKeyWhileIdleReconnectsWithTheWindowAlive)
 }
 
 // An address where nothing listens any more.
-std::string ClosedPortAddress()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), size), 0);
-    EXPECT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size), 0);
-    ::close(fd);
-    return "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
-}
+std::string ClosedPortAddress() { return "127.0.0.1:" + std::to_string(ClosedPort()); }
 
 // The End key as the dialog opens, before its first listing has started: that
 // listing ends as stopped without asking the instrument anything, the dialog
